@@ -1,0 +1,6 @@
+#include "app/Version.h"
+
+const char* TolvaneVersion()
+{
+    return TOLVANE_VERSION;
+}

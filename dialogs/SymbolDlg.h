@@ -1,0 +1,29 @@
+#pragma once
+
+// The character chart: all 256 byte values as the view's character column shows them, 8 rows
+// of 32, in a font chosen in the dialog. Returns the chosen cell's byte value.
+
+#include "platform/Dialog.h"
+#include "platform/Font.h"
+
+#include <memory>
+
+class CSymbolDlg : public CDialog
+{
+public:
+    explicit CSymbolDlg(QWidget* pParent = nullptr);
+    ~CSymbolDlg() override;
+
+    int m_chSymbol = 0;
+    const unsigned char* m_pCharTable = nullptr;  // the view's table, not owned
+    std::unique_ptr<CFont> m_pListFont;           // only while the dialog is open
+
+    void OnSelChangeFont();
+    void OnDblClkSymbolList();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
+    void OnControlNotify(int nID, Notify code) override;
+    void OnDestroyWindow() override;
+};

@@ -1,0 +1,6 @@
+#include "platform/CmdTarget.h"
+
+bool CCmdTarget::OnCmdMsg(UINT, CCmdUI*)
+{
+    return false;
+}

@@ -1,0 +1,158 @@
+#include "platform/ControlBars.h"
+
+#include "platform/FrameWnd.h"
+#include "platform/Resources.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+constexpr char kBarIdProperty[] = "afxBarId";
+constexpr char kCommandProperty[] = "afxCommand";
+constexpr char kMessagePaneName[] = "afxMessagePane";
+}  // namespace
+
+bool CToolBar::CreateEx(CFrameWnd* pParent, UINT nID)
+{
+    if (!pParent)
+        return false;
+    m_pFrame = pParent;
+    m_pBar = new QToolBar(pParent);
+    m_pBar->setProperty(kBarIdProperty, nID);
+    m_pBar->setObjectName(QStringLiteral("toolbar%1").arg(nID));
+    m_pBar->setMovable(true);
+    m_pBar->setFloatable(true);
+    m_pBar->setAllowedAreas(Qt::TopToolBarArea);
+    m_pBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pBar->toggleViewAction()->setVisible(false);
+    pParent->addToolBar(Qt::TopToolBarArea, m_pBar);
+    return true;
+}
+
+bool CToolBar::LoadToolBar(UINT nIDResource)
+{
+    const ToolbarResource* res = AfxFindToolbar(nIDResource);
+    if (!m_pBar || !res || !res->bitmapXpm)
+        return false;
+    const QImage strip(res->bitmapXpm);
+    if (strip.isNull())
+        return false;
+    m_pBar->setIconSize(QSize(res->imageWidth, res->imageHeight));
+    int image = 0;
+    for (UINT id : res->buttons) {
+        m_buttons.push_back(id);
+        if (id == ID_SEPARATOR) {
+            m_pBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_pFrame->GetCommandAction(id);
+        const QRect cell(image * res->imageWidth, 0, res->imageWidth, res->imageHeight);
+        action->setIcon(QIcon(QPixmap::fromImage(strip.copy(cell))));
+        m_pBar->addAction(action);
+        ++image;
+    }
+    return true;
+}
+
+void CToolBar::EnableDocking(bool bAnySide)
+{
+    if (m_pBar)
+        m_pBar->setAllowedAreas(bAnySide ? Qt::AllToolBarAreas : Qt::TopToolBarArea);
+}
+
+bool CStatusBar::Create(CFrameWnd* pParent, UINT nID)
+{
+    if (!pParent)
+        return false;
+    m_pBar = new QStatusBar(pParent);
+    m_pBar->setProperty(kBarIdProperty, nID);
+    m_pBar->setSizeGripEnabled(true);
+    pParent->setStatusBar(m_pBar);
+    return true;
+}
+
+bool CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
+{
+    if (!m_pBar || nIDCount <= 0 || !lpIDArray)
+        return false;
+    for (int i = 0; i < nIDCount; ++i) {
+        auto* pane = new QLabel(m_pBar);
+        pane->setTextFormat(Qt::PlainText);
+        if (i == 0) {
+            // The message pane: stretches, no border, shows prompts and the idle text.
+            pane->setObjectName(QLatin1String(kMessagePaneName));
+            pane->setFrameStyle(QFrame::NoFrame);
+            pane->setText(AfxLoadString(AFX_IDS_IDLEMESSAGE));
+            m_pBar->addWidget(pane, 1);
+        } else {
+            pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            pane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            m_pBar->addPermanentWidget(pane);
+        }
+        m_panes.push_back(pane);
+        m_widths.push_back(0);
+    }
+    return true;
+}
+
+QLabel* CStatusBar::GetPane(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetCount() ? m_panes[size_t(nIndex)] : nullptr;
+}
+
+void CStatusBar::SetPaneInfo(int nIndex, UINT, UINT nStyle, int cxWidth)
+{
+    QLabel* pane = GetPane(nIndex);
+    if (!pane || nIndex == 0)
+        return;
+    pane->setFrameStyle((nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame : QFrame::Panel | QFrame::Sunken);
+    m_widths[size_t(nIndex)] = cxWidth;
+    FitPane(nIndex);
+}
+
+bool CStatusBar::SetPaneText(int nIndex, const QString& text, bool bUpdate)
+{
+    QLabel* pane = GetPane(nIndex);
+    if (!pane)
+        return false;
+    pane->setText(text);
+    if (nIndex > 0)
+        FitPane(nIndex);
+    if (bUpdate)
+        pane->update();
+    return true;
+}
+
+QString CStatusBar::GetPaneText(int nIndex) const
+{
+    QLabel* pane = GetPane(nIndex);
+    return pane ? pane->text() : QString();
+}
+
+void CStatusBar::SetFont(const QFont& font)
+{
+    if (!m_pBar)
+        return;
+    m_pBar->setFont(font);
+    for (QLabel* pane : m_panes)
+        pane->setFont(font);
+    for (int i = 1; i < GetCount(); ++i)
+        FitPane(i);
+}
+
+void CStatusBar::FitPane(int nIndex)
+{
+    // A pane is as wide as asked, or wider where its text would otherwise be cut: it grows and
+    // does not shrink back, so the bar does not jitter while the caret moves.
+    QLabel* pane = m_panes[size_t(nIndex)];
+    const int frame = 2 * pane->frameWidth() + 2 * pane->margin() + 4;
+    const int needed = QFontMetrics(pane->font()).horizontalAdvance(pane->text()) + frame;
+    const int width = std::max({m_widths[size_t(nIndex)], needed, pane->minimumWidth()});
+    if (pane->minimumWidth() != width)
+        pane->setFixedWidth(width);
+}

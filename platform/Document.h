@@ -1,0 +1,55 @@
+#pragma once
+
+// A document: the data a program shows, with its path, its title and the views that show it.
+
+#include "platform/CmdTarget.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+class CView;
+class CSingleDocTemplate;
+
+class CDocument : public CCmdTarget
+{
+public:
+    CDocument() = default;
+    ~CDocument() override;
+
+    // Clears the document's data; called before new data comes in and when it closes.
+    virtual void DeleteContents();
+    // Starts an empty document: DeleteContents, no path, not modified.
+    virtual bool OnNewDocument();
+    // Loads path. A failure may be raised as an exception; the caller reports it.
+    virtual bool OnOpenDocument(const QByteArray& path);
+    // Closes the document for good (the program ends, or its frame goes).
+    virtual void OnCloseDocument();
+    // May the document's data be replaced? Asks nothing while the document is unmodified.
+    virtual bool SaveModified();
+
+    // Sets the path (bytes, as the system knows it), titles the document with the file's
+    // name and, when asked, adds the path to the application's recent-file list.
+    void SetPathName(const QByteArray& path, bool bAddToMRU = true);
+    const QByteArray& GetPathName() const { return m_strPathName; }
+    void SetTitle(const QString& title);
+    const QString& GetTitle() const { return m_strTitle; }
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+
+    // Tells every view but pSender that the document changed.
+    void UpdateAllViews(CView* pSender, long lHint = 0, void* pHint = nullptr);
+    void AddView(CView* pView);
+    void RemoveView(CView* pView);
+    const std::vector<CView*>& GetViews() const { return m_views; }
+
+    CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    void SetDocTemplate(CSingleDocTemplate* pTemplate) { m_pDocTemplate = pTemplate; }
+
+private:
+    QByteArray m_strPathName;
+    QString m_strTitle;
+    bool m_bModified = false;
+    std::vector<CView*> m_views;
+    CSingleDocTemplate* m_pDocTemplate = nullptr;
+};

@@ -1,0 +1,461 @@
+#include "platform/FrameWnd.h"
+
+#include "platform/ControlBars.h"
+#include "platform/Document.h"
+#include "platform/Report.h"
+#include "platform/Resources.h"
+#include "platform/View.h"
+#include "platform/WinApp.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+namespace {
+
+constexpr char kBarIdProperty[] = "afxBarId";
+constexpr char kCommandProperty[] = "afxCommand";
+constexpr char kMessagePaneName[] = "afxMessagePane";
+
+
+QString PromptOf(UINT id)
+{
+    const QString s = AfxLoadString(id);
+    return s.section(u'\n', 0, 0).left(255);
+}
+
+QString TooltipOf(UINT id)
+{
+    const QString s = AfxLoadString(id);
+    const qsizetype nl = s.indexOf(u'\n');
+    return nl < 0 ? QString() : s.mid(nl + 1).left(80);
+}
+
+}  // namespace
+
+CFrameWnd* AfxGetMainWnd()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+CFrameWnd::CFrameWnd()
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+CFrameWnd::~CFrameWnd()
+{
+    qApp->removeEventFilter(this);
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
+
+bool CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
+{
+    m_strTitle = AfxLoadString(nIDResource).section(u'\n', 0, 0);
+    if (const ResourceSet* res = AfxGetResources(); res && res->iconXpm)
+        setWindowIcon(QIcon(QPixmap(res->iconXpm)));
+    if (const MenuResource* menu = AfxFindMenu(nIDResource))
+        BuildMenu(menu->items);
+    if (const AcceleratorTableResource* accel = AfxFindAccelerators(nIDResource))
+        m_accelerators = accel->entries;
+    qApp->installEventFilter(this);
+
+    if (OnCreate(pContext) == -1)
+        return false;
+    if (layout())
+        layout()->activate();
+    if (m_pView)
+        m_pView->SendInitialSize();
+    OnUpdateFrameTitle();
+
+    if (!m_bIdleConnected) {
+        // Toolbar buttons follow the program's state whenever the event loop runs out of work.
+        m_bIdleConnected = true;
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &CFrameWnd::OnIdleUpdateCmdUI);
+    }
+    return true;
+}
+
+int CFrameWnd::OnCreate(CCreateContext* pContext)
+{
+    if (!pContext || !pContext->newView)
+        return 0;
+    CView* view = pContext->newView();
+    if (!view)
+        return -1;
+    m_pView = view;
+    setCentralWidget(view);
+    if (pContext->pCurrentDoc)
+        pContext->pCurrentDoc->AddView(view);
+    return 0;
+}
+
+CDocument* CFrameWnd::GetActiveDocument() const
+{
+    return m_pView ? m_pView->GetDocument() : nullptr;
+}
+
+void CFrameWnd::SetWindowPos(int x, int y, int cx, int cy)
+{
+    // The size asked for is the outer size; the window manager's frame is known only once the
+    // window is shown, so the inner size is corrected then (see event()).
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(cx - frame.left() - frame.right(), cy - frame.top() - frame.bottom());
+    move(x, y);
+    m_outerSize = QSize(cx, cy);
+}
+
+void CFrameWnd::ActivateFrame(int)
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument*, bool bMakeVisible)
+{
+    if (m_pView)
+        AfxCallHandler([&] { m_pView->OnInitialUpdate(); });
+    if (bMakeVisible)
+        ActivateFrame();
+    OnUpdateFrameTitle();
+}
+
+void CFrameWnd::OnUpdateFrameTitle()
+{
+    CDocument* doc = GetActiveDocument();
+    if (doc && !doc->GetTitle().isEmpty())
+        setWindowTitle(doc->GetTitle() + QStringLiteral(" - ") + m_strTitle);
+    else
+        setWindowTitle(m_strTitle);
+}
+
+bool CFrameWnd::RouteCmdMsg(UINT nID, CCmdUI* pCmdUI)
+{
+    if (m_pView && m_pView->RouteCmdMsg(nID, pCmdUI))
+        return true;
+    if (OnCmdMsg(nID, pCmdUI))
+        return true;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, pCmdUI);
+}
+
+void CFrameWnd::UpdateCommand(CCmdUI* pCmdUI)
+{
+    if (!RouteCmdMsg(pCmdUI->m_nID, pCmdUI))
+        pCmdUI->Enable(false);  // no handler and no rule anywhere on the route
+}
+
+bool CFrameWnd::ExecuteCommand(UINT nID)
+{
+    CCmdUI ui(nID);
+    UpdateCommand(&ui);
+    if (!ui.m_bEnabled)
+        return false;
+    bool ran = false;
+    AfxCallHandler([&] { ran = RouteCmdMsg(nID, nullptr); });
+    if (QAction* action = m_actions.value(nID)) {
+        CCmdUI after(nID);
+        UpdateCommand(&after);
+        ApplyCmdUI(action, after);
+    }
+    return ran;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI()
+{
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            CCmdUI ui(action->property(kCommandProperty).toUInt());
+            ui.m_pAction = action;
+            UpdateCommand(&ui);
+            ApplyCmdUI(action, ui);
+        }
+    }
+}
+
+void CFrameWnd::ApplyCmdUI(QAction* action, const CCmdUI& ui)
+{
+    if (action->isEnabled() != ui.m_bEnabled)
+        action->setEnabled(ui.m_bEnabled);
+    if (ui.m_bCheckSet) {
+        if (!action->isCheckable())
+            action->setCheckable(true);
+        if (action->isChecked() != (ui.m_nCheck != 0))
+            action->setChecked(ui.m_nCheck != 0);
+    }
+}
+
+QAction* CFrameWnd::MakeCommandAction(UINT nID, const QString& text)
+{
+    auto* action = new QAction(text, this);
+    action->setProperty(kCommandProperty, nID);
+    action->setStatusTip(PromptOf(nID));
+    action->setToolTip(TooltipOf(nID));
+    action->setIconVisibleInMenu(false);
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, nID, action] {
+        ExecuteCommand(nID);
+        // A checkable button toggles itself when clicked; the update rule decides.
+        CCmdUI ui(nID);
+        UpdateCommand(&ui);
+        ApplyCmdUI(action, ui);
+    });
+    m_actions.insert(nID, action);
+    return action;
+}
+
+QAction* CFrameWnd::GetCommandAction(UINT nID)
+{
+    if (QAction* action = m_actions.value(nID))
+        return action;
+    return MakeCommandAction(nID, QString());
+}
+
+QMenu* CFrameWnd::GetMenuForTesting(int index) const
+{
+    return index >= 0 && index < int(m_menus.size()) ? m_menus[size_t(index)] : nullptr;
+}
+
+void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
+{
+    QMenuBar* bar = menuBar();
+    std::vector<QMenu*> stack;
+    for (const MenuResourceItem& item : items) {
+        const QString text = QString::fromUtf8(item.text ? item.text : "");
+        switch (item.kind) {
+        case MenuResourceItem::Popup: {
+            QMenu* menu = stack.empty() ? bar->addMenu(text) : stack.back()->addMenu(text);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnMenuAboutToShow(menu); });
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (!QApplication::activePopupWidget())
+                        RestoreIdleMessage();
+                });
+            });
+            if (stack.empty())
+                m_menus.push_back(menu);
+            stack.push_back(menu);
+            break;
+        }
+        case MenuResourceItem::End:
+            if (!stack.empty())
+                stack.pop_back();
+            break;
+        case MenuResourceItem::Separator:
+            if (!stack.empty())
+                stack.back()->addSeparator();
+            break;
+        case MenuResourceItem::Item: {
+            if (stack.empty())
+                break;
+            QAction* action = m_actions.value(item.id);
+            if (!action)
+                action = MakeCommandAction(item.id, text);
+            else
+                action->setText(text);
+            stack.back()->addAction(action);
+            break;
+        }
+        }
+    }
+}
+
+void CFrameWnd::OnMenuAboutToShow(QMenu* menu)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions) {
+        if (action->isSeparator() || action->menu() || !menu->actions().contains(action))
+            continue;
+        CCmdUI ui(action->property(kCommandProperty).toUInt());
+        ui.m_pMenu = menu;
+        ui.m_pAction = action;
+        UpdateCommand(&ui);
+        if (menu->actions().contains(action))
+            ApplyCmdUI(action, ui);
+    }
+}
+
+bool CFrameWnd::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
+{
+    static constexpr CommandMapEntry<CFrameWnd> kMap[] = {
+        OnCommand(ID_VIEW_TOOLBAR, &CFrameWnd::OnViewToolbar),
+        OnUpdateCommand(ID_VIEW_TOOLBAR, &CFrameWnd::OnUpdateViewToolbar),
+        OnCommand(ID_VIEW_STATUS_BAR, &CFrameWnd::OnViewStatusBar),
+        OnUpdateCommand(ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateViewStatusBar),
+    };
+    if (DispatchCommand<CFrameWnd>(this, kMap, nID, pCmdUI))
+        return true;
+    return CCmdTarget::OnCmdMsg(nID, pCmdUI);
+}
+
+QWidget* CFrameWnd::FindBar(UINT nID) const
+{
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->property(kBarIdProperty).toUInt() == nID)
+            return w;
+    }
+    return nullptr;
+}
+
+void CFrameWnd::ShowControlBar(QWidget* bar, bool bShow)
+{
+    if (bar)
+        bar->setVisible(bShow);
+}
+
+void CFrameWnd::OnViewToolbar()
+{
+    if (QWidget* bar = FindBar(AFX_IDW_TOOLBAR))
+        ShowControlBar(bar, !bar->isVisible());
+}
+
+void CFrameWnd::OnViewStatusBar()
+{
+    if (QWidget* bar = FindBar(AFX_IDW_STATUS_BAR))
+        ShowControlBar(bar, !bar->isVisible());
+}
+
+void CFrameWnd::OnUpdateViewToolbar(CCmdUI* pCmdUI)
+{
+    QWidget* bar = FindBar(AFX_IDW_TOOLBAR);
+    pCmdUI->Enable(bar != nullptr);
+    pCmdUI->SetCheck(bar && !bar->isHidden());
+}
+
+void CFrameWnd::OnUpdateViewStatusBar(CCmdUI* pCmdUI)
+{
+    QWidget* bar = FindBar(AFX_IDW_STATUS_BAR);
+    pCmdUI->Enable(bar != nullptr);
+    pCmdUI->SetCheck(bar && !bar->isHidden());
+}
+
+void CFrameWnd::EnableDocking(bool bAnySide)
+{
+    setDockOptions(bAnySide ? QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks
+                            : QMainWindow::AnimatedDocks);
+}
+
+void CFrameWnd::SetMessageText(const QString& text)
+{
+    if (auto* pane = findChild<QLabel*>(QLatin1String(kMessagePaneName)))
+        pane->setText(text);
+}
+
+QString CFrameWnd::GetMessageText() const
+{
+    auto* pane = findChild<QLabel*>(QLatin1String(kMessagePaneName));
+    return pane ? pane->text() : QString();
+}
+
+void CFrameWnd::RestoreIdleMessage()
+{
+    SetMessageText(AfxLoadString(AFX_IDS_IDLEMESSAGE));
+}
+
+bool CFrameWnd::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::StatusTip: {
+        // Prompts go to the message pane; Qt's own temporary message would hide the panes.
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        const bool inMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        if (tip.isEmpty() && !inMenu)
+            RestoreIdleMessage();
+        else
+            SetMessageText(tip);
+        return true;
+    }
+    case QEvent::WindowActivate:
+        if (m_pView)
+            AfxCallHandler([&] { m_pView->OnActivateView(true, m_pView, m_pView); });
+        break;
+    case QEvent::WindowDeactivate:
+        if (m_pView)
+            AfxCallHandler([&] { m_pView->OnActivateView(false, m_pView, m_pView); });
+        break;
+    case QEvent::Show:
+        if (m_outerSize.isValid()) {
+            // Now the window manager's frame is known: make the outer size the one asked for.
+            QTimer::singleShot(0, this, [this] {
+                const QSize outer = frameGeometry().size();
+                if (m_outerSize.isValid() && outer != m_outerSize && !isMaximized()) {
+                    resize(size() + m_outerSize - outer);
+                }
+                m_outerSize = QSize();
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(e);
+}
+
+void CFrameWnd::closeEvent(QCloseEvent* e)
+{
+    CDocument* doc = GetActiveDocument();
+    if (doc && !doc->SaveModified()) {
+        e->ignore();
+        return;
+    }
+    if (doc)
+        doc->OnCloseDocument();
+    e->accept();
+}
+
+bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this && isActiveWindow() && !QApplication::activeModalWidget()
+            && !QApplication::activePopupWidget()) {
+            if (TranslateAccelerator(static_cast<QKeyEvent*>(e)))
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool CFrameWnd::TranslateAccelerator(QKeyEvent* e)
+{
+    const UINT vk = AfxVirtualKeyFromQt(e);
+    if (!vk)
+        return false;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (mods & Qt::MetaModifier)
+        return false;
+    unsigned held = FVIRTKEY;
+    if (mods & Qt::ControlModifier)
+        held |= FCONTROL;
+    if (mods & Qt::ShiftModifier)
+        held |= FSHIFT;
+    if (mods & Qt::AltModifier)
+        held |= FALT;
+    for (const AcceleratorResource& a : m_accelerators) {
+        if (a.key == vk && (a.fVirt | FVIRTKEY) == held) {
+            // A matched key never reaches the view, whether or not its command may run.
+            ExecuteCommand(a.command);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Every message box of a program goes through here: a caption, a text, an icon and an OK
+// button. Tests install a hook that records the box and answers it without showing anything.
+
+#include "platform/Afx.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+struct MessageBoxRecord {
+    QString caption;
+    QString text;
+    MsgIcon icon;
+};
+
+// Shows the box modally over owner (the active window when null); the caption is the
+// application's name.
+void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner = nullptr);
+
+using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
+// Tests only: while set, boxes are handed to the hook instead of being shown.
+void AfxSetMessageBoxHook(MessageBoxHook hook);

@@ -1,0 +1,8 @@
+#include "platform/Report.h"
+
+#include "platform/MessageBox.h"
+
+void AfxReportFileException(const CFileException& e)
+{
+    AfxMessageBox(e.GetErrorMessage(), MsgIcon::Stop);
+}

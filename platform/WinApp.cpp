@@ -1,0 +1,306 @@
+#include "platform/WinApp.h"
+
+#include "platform/CommandLineInfo.h"
+#include "platform/DocTemplate.h"
+#include "platform/Document.h"
+#include "platform/FrameWnd.h"
+#include "platform/RecentFileList.h"
+#include "platform/Resources.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSettings>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+CWinApp* g_app = nullptr;
+
+QByteArray CurrentDirectory()
+{
+    std::vector<char> buf(PATH_MAX + 1);
+    for (;;) {
+        if (getcwd(buf.data(), buf.size()))
+            return QByteArray(buf.data());
+        if (errno != ERANGE)
+            return QByteArray("/");
+        buf.resize(buf.size() * 2);
+    }
+}
+}  // namespace
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWinApp::CWinApp(const char* pszAppName)
+{
+    if (pszAppName)
+        m_strAppName = QString::fromUtf8(pszAppName);
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    m_pDocTemplate.reset();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CWinApp::InitInstance()
+{
+    return true;
+}
+
+int CWinApp::ExitInstance()
+{
+    if (m_pDocTemplate)
+        m_pDocTemplate->CloseAllDocuments();
+    if (m_pRecentFileList) {
+        std::unique_ptr<QSettings> settings = OpenProfile();
+        m_pRecentFileList->WriteList(*settings);
+        settings->sync();
+    }
+    return 0;
+}
+
+void CWinApp::SetRegistryKey(const char* pszCompany)
+{
+    m_strRegistryKey = QString::fromUtf8(pszCompany);
+    if (m_strAppName.isEmpty())
+        m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
+}
+
+std::unique_ptr<QSettings> CWinApp::OpenProfile() const
+{
+    const QString app = m_strAppName.isEmpty() ? AfxLoadString(AFX_IDS_APP_TITLE) : m_strAppName;
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_strRegistryKey, app);
+}
+
+void CWinApp::LoadStdProfileSettings(int nMaxMRU)
+{
+    m_pRecentFileList = std::make_unique<CRecentFileList>(nMaxMRU, QStringLiteral("Recent File List"),
+                                                          QStringLiteral("File%1"));
+    std::unique_ptr<QSettings> settings = OpenProfile();
+    m_pRecentFileList->ReadList(*settings);
+}
+
+void CWinApp::AddDocTemplate(CSingleDocTemplate* pTemplate)
+{
+    m_pDocTemplate.reset(pTemplate);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    rCmdInfo.ParseCommandLine(m_args);
+}
+
+bool CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!OnCmdMsg(ID_FILE_NEW, nullptr))
+            OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
+    default:
+        return false;
+    }
+}
+
+QByteArray CWinApp::CanonicalizePath(const QByteArray& path)
+{
+    QByteArray p = path;
+    if (p.startsWith('"')) {
+        p.remove(0, 1);
+        const qsizetype quote = p.lastIndexOf('"');
+        if (quote >= 0)
+            p.truncate(quote);
+    }
+    if (p.isEmpty())
+        return p;
+    if (!p.startsWith('/')) {
+        QByteArray dir = CurrentDirectory();
+        if (!dir.endsWith('/'))
+            dir += '/';
+        p = dir + p;
+    }
+    // A symbolic link stands for the file it points to; a path that does not resolve is kept,
+    // so that opening it reports what is missing.
+    if (char* resolved = realpath(p.constData(), nullptr)) {
+        p = QByteArray(resolved);
+        free(resolved);
+    }
+    return p;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const QByteArray& path)
+{
+    if (!m_pDocTemplate)
+        return nullptr;
+    const QByteArray full = CanonicalizePath(path);
+    // Linux names are case-sensitive, so the same file is the same bytes.
+    CDocument* current = m_pDocTemplate->GetDocument();
+    if (current && !full.isEmpty() && current->GetPathName() == full) {
+        if (CFrameWnd* frame = m_pDocTemplate->GetFrame())
+            frame->ActivateFrame();
+        return current;
+    }
+    return m_pDocTemplate->OpenDocumentFile(&full);
+}
+
+void CWinApp::AddToRecentFileList(const QByteArray& path)
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->Add(path);
+}
+
+bool CWinApp::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
+{
+    static constexpr CommandMapEntry<CWinApp> kMap[] = {
+        OnCommand(ID_APP_EXIT, &CWinApp::OnAppExit),
+        OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, &CWinApp::OnOpenRecentFile),
+        OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, &CWinApp::OnUpdateRecentFileMenu),
+    };
+    if (DispatchCommand<CWinApp>(this, kMap, nID, pCmdUI))
+        return true;
+    return CCmdTarget::OnCmdMsg(nID, pCmdUI);
+}
+
+void CWinApp::OnFileNew()
+{
+    if (m_pDocTemplate)
+        m_pDocTemplate->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    QWidget* owner = m_pMainWnd;
+    QFileDialog dialog(owner, AfxLoadString(AFX_IDS_OPENFILE));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // "*.*" would hide every name without a dot on Linux; the filter means every file.
+    dialog.setNameFilter(AfxLoadString(AFX_IDS_ALLFILTER).section(u'(', 0, 0).trimmed() + QStringLiteral(" (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenDocumentFile(QFile::encodeName(dialog.selectedFiles().constFirst()));
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+}
+
+void CWinApp::OnOpenRecentFile(UINT nID)
+{
+    const int index = int(nID - ID_FILE_MRU_FILE1);
+    if (!m_pRecentFileList || index >= m_pRecentFileList->GetSize())
+        return;
+    const QByteArray path = (*m_pRecentFileList)[index];
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    QMenu* menu = pCmdUI->m_pMenu;
+    CFrameWnd* frame = m_pMainWnd;
+    if (!m_pRecentFileList || !menu || !frame || pCmdUI->m_nID != ID_FILE_MRU_FILE1) {
+        pCmdUI->Enable(m_pRecentFileList && !m_pRecentFileList->IsEmpty());
+        return;
+    }
+    // The items of the list stand where the first one (or its placeholder) stands.
+    QAction* first = frame->GetCommandAction(ID_FILE_MRU_FILE1);
+    if (!menu->actions().contains(first)) {
+        pCmdUI->Enable(false);
+        return;
+    }
+    const QList<QAction*> actions = menu->actions();
+    const qsizetype at = actions.indexOf(first);
+    QAction* before = at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    for (UINT id = ID_FILE_MRU_FILE1 + 1; id <= ID_FILE_MRU_FILE4; ++id) {
+        QAction* a = frame->GetCommandAction(id);
+        menu->removeAction(a);
+        if (before == a)
+            before = nullptr;
+    }
+    // Find the item after the list again: what followed the first item, minus removed ones.
+    const QList<QAction*> remaining = menu->actions();
+    const qsizetype firstAt = remaining.indexOf(first);
+    before = firstAt + 1 < remaining.size() ? remaining[firstAt + 1] : nullptr;
+
+    if (m_pRecentFileList->IsEmpty()) {
+        pCmdUI->Enable(false);  // the grey placeholder from the menu resource stays
+        return;
+    }
+    const QByteArray cwd = CurrentDirectory();
+    int shown = 0;
+    for (int i = 0; i < m_pRecentFileList->GetSize(); ++i) {
+        if ((*m_pRecentFileList)[i].isEmpty())
+            continue;
+        QAction* a = frame->GetCommandAction(ID_FILE_MRU_FILE1 + UINT(shown));
+        a->setText(m_pRecentFileList->GetMenuText(i, cwd));
+        a->setEnabled(true);
+        if (shown > 0)
+            menu->insertAction(before, a);
+        ++shown;
+    }
+    pCmdUI->Enable(true);
+}
+
+QString CWinApp::GetUsageText() const
+{
+    return QStringLiteral("Usage: %1 [FILE]\n").arg(m_strAppName.toLower());
+}
+
+QString CWinApp::GetVersionText() const
+{
+    return m_strAppName + QLatin1Char('\n');
+}
+
+int AfxWinMain(int argc, char* argv[])
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    // --help and --version answer without a display.
+    {
+        std::vector<QByteArray> raw;
+        for (int i = 1; i < argc; ++i)
+            raw.emplace_back(argv[i]);
+        CCommandLineInfo early;
+        early.ParseCommandLine(raw);
+        if (early.m_nShellCommand == CCommandLineInfo::PrintHelp) {
+            std::fputs(app->GetUsageText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        if (early.m_nShellCommand == CCommandLineInfo::PrintVersion) {
+            std::fputs(app->GetVersionText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
+
+    QApplication qapp(argc, argv);  // takes Qt's own options out of argv
+    std::vector<QByteArray> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    app->SetArguments(std::move(args));
+
+    int status = 0;
+    if (app->InitInstance()) {
+        qapp.exec();
+        status = app->ExitInstance();
+    } else {
+        app->ExitInstance();
+        status = 1;
+    }
+    return status;
+}

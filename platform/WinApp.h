@@ -1,0 +1,81 @@
+#pragma once
+
+// The application object: one per program. It holds the document template, the recent-file
+// list and the settings store, runs the start-up and the message loop, and carries the
+// application-wide commands (open, recent files, exit).
+
+#include "platform/Afx.h"
+#include "platform/CmdTarget.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class CCommandLineInfo;
+class CDocument;
+class CFrameWnd;
+class CRecentFileList;
+class CSingleDocTemplate;
+class QSettings;
+
+class CWinApp : public CCmdTarget
+{
+public:
+    // Without a name the application takes it from string AFX_IDS_APP_TITLE.
+    explicit CWinApp(const char* pszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual bool InitInstance();
+    virtual int ExitInstance();
+
+    // The arguments after the program name, as bytes.
+    void SetArguments(std::vector<QByteArray> args) { m_args = std::move(args); }
+    const std::vector<QByteArray>& GetArguments() const { return m_args; }
+
+    // Settings.
+    void SetRegistryKey(const char* pszCompany);
+    void LoadStdProfileSettings(int nMaxMRU);
+    std::unique_ptr<QSettings> OpenProfile() const;
+
+    void AddDocTemplate(CSingleDocTemplate* pTemplate);
+    CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    bool ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+
+    // Opens path as the document: quotes dropped, made absolute, a symbolic link replaced by
+    // its target; the file already open is only brought to the front.
+    virtual CDocument* OpenDocumentFile(const QByteArray& path);
+    virtual void AddToRecentFileList(const QByteArray& path);
+    CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+
+    // The path as it will be opened: no quotes, absolute, links resolved.
+    static QByteArray CanonicalizePath(const QByteArray& path);
+
+    bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
+
+    const QString& GetAppName() const { return m_strAppName; }
+    virtual QString GetUsageText() const;
+    virtual QString GetVersionText() const;
+
+    CFrameWnd* m_pMainWnd = nullptr;
+
+protected:
+    void OnFileNew();
+    void OnFileOpen();
+    void OnAppExit();
+    void OnOpenRecentFile(UINT nID);
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+
+private:
+    QString m_strAppName;
+    QString m_strRegistryKey;
+    std::vector<QByteArray> m_args;
+    std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
+    std::unique_ptr<CRecentFileList> m_pRecentFileList;
+};
+
+CWinApp* AfxGetApp();
+
+// The program's entry: command line, application, message loop. Returns the exit status.
+int AfxWinMain(int argc, char* argv[]);

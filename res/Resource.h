@@ -1,0 +1,38 @@
+#pragma once
+
+// Tolvane's resource and command numbers.
+
+#include "platform/Afx.h"
+
+inline constexpr UINT IDR_MAINFRAME = 128;
+
+inline constexpr UINT IDD_ABOUTBOX = 100;
+inline constexpr UINT IDD_GOTO_ADDRESS = 130;
+inline constexpr UINT IDD_BYTE_VALUE = 131;
+inline constexpr UINT IDD_FONT_SIZE = 132;
+inline constexpr UINT IDD_SYMBOL = 133;
+
+inline constexpr UINT ID_VIEW_BIN = 32771;
+inline constexpr UINT ID_VIEW_OCT = 32772;
+inline constexpr UINT ID_VIEW_DEC = 32773;
+inline constexpr UINT ID_VIEW_HEX = 32774;
+inline constexpr UINT ID_GOTO_ADDRESS = 32775;
+inline constexpr UINT ID_CHANGE_VALUE = 32776;
+inline constexpr UINT ID_FONT_SIZE = 32782;
+inline constexpr UINT ID_CHARSET_DOS = 32783;
+inline constexpr UINT ID_CHARSET_WINDOWS = 32784;
+
+// Dialog controls.
+inline constexpr int IDC_ADDRESS = 1000;
+inline constexpr int IDC_DEC = 1001;
+inline constexpr int IDC_HEX = 1002;
+inline constexpr int IDC_BIN = 1003;
+inline constexpr int IDC_OCT = 1004;
+inline constexpr int IDC_VALUE = 1005;
+inline constexpr int IDC_FONT_SIZE = 1006;
+inline constexpr int IDC_SYMBOL_LIST = 1009;
+inline constexpr int IDC_SYMBOL_FONT = 1010;
+
+// The resource tables, handed to the framework at start-up.
+struct ResourceSet;
+const ResourceSet& TolvaneResources();

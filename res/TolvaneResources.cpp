@@ -1,0 +1,165 @@
+// Tolvane's resources as reviewable tables: strings, the menu, the accelerators, the toolbar
+// and the dialog templates (positions in dialog units).
+
+#include "res/Resource.h"
+
+#include "platform/Resources.h"
+
+#include "res/tolvane.xpm"
+#include "res/toolbar.xpm"
+
+namespace {
+
+using M = MenuResourceItem;
+using D = DialogItemResource;
+namespace S = DlgStyle;
+
+constexpr StringResource kStrings[] = {
+    {IDR_MAINFRAME, "Tolvane\n\nTolvan\n\n\nTolvane.Document\nTolvan Document"},
+    {AFX_IDS_APP_TITLE, "Tolvane"},
+    {AFX_IDS_IDLEMESSAGE, "Готово"},
+
+    {ID_FILE_OPEN, "Открытие файла\nОткрыть"},
+    {ID_FILE_MRU_FILE1, "Открыть этот файл"},
+    {ID_FILE_MRU_FILE1 + 1, "Открыть этот файл"},
+    {ID_FILE_MRU_FILE1 + 2, "Открыть этот файл"},
+    {ID_FILE_MRU_FILE4, "Открыть этот файл"},
+    {ID_APP_EXIT, "Выход из приложения\nВыход"},
+    {ID_CHANGE_VALUE, "Изменение значения выделенного байта"},
+    {ID_VIEW_TOOLBAR, "Скрытие или отображение панели инструментов\nПанель инструментов"},
+    {ID_VIEW_STATUS_BAR, "Скрытие или отображение строки состояния\nСтрока состояния"},
+    {ID_GOTO_ADDRESS, "Переход на указанный адрес"},
+    // The letters of "c/c" are Latin.
+    {ID_VIEW_BIN, "Отображение данных в двоичной c/c\nДвоичная c/c"},
+    {ID_VIEW_OCT, "Отображение данных в восьмеричной c/c\nВосьмеричная c/c"},
+    {ID_VIEW_DEC, "Отображение данных в десятичной c/c\nДесятичная c/c"},
+    {ID_VIEW_HEX, "Отображение данных в шестнадцатеричной c/c\nШестнадцатеричная c/c"},
+    {ID_FONT_SIZE, "Изменение размера шрифта"},
+    {ID_CHARSET_DOS, "Кодировка DOS"},
+    {ID_CHARSET_WINDOWS, "Кодировка Windows"},
+    {ID_APP_ABOUT, "Отображение информации о программе\nО программе"},
+
+    // The window's system menu.
+    {61184, "Изменение размеров окна"},
+    {61185, "Изменение положения окна"},
+    {61186, "Свёртывание окна в значок"},
+    {61187, "Развёртывание окна до предельного размера"},
+    {61190, "Закрытие окна"},
+    {61202, "Восстановление исходных размеров окна"},
+};
+
+constexpr MenuResourceItem kMainMenu[] = {
+    {M::Popup, "&Файл"},
+        {M::Item, "&Открыть...\tCtrl+O", ID_FILE_OPEN},
+        {M::Separator, nullptr},
+        {M::Item, "Недавно открытый файл", ID_FILE_MRU_FILE1, true},
+        {M::Separator, nullptr},
+        {M::Item, "В&ыход\tEsc", ID_APP_EXIT},
+    {M::End, nullptr},
+    {M::Popup, "&Правка"},
+        {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
+    {M::End, nullptr},
+    {M::Popup, "&Вид"},
+        {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
+        {M::Item, "&Строка состояния", ID_VIEW_STATUS_BAR},
+        {M::Separator, nullptr},
+        {M::Item, "Перейти на &адрес...\tF5", ID_GOTO_ADDRESS},
+        {M::Separator, nullptr},
+        {M::Item, "BIN", ID_VIEW_BIN},
+        {M::Item, "OCT", ID_VIEW_OCT},
+        {M::Item, "DEC", ID_VIEW_DEC},
+        {M::Item, "HEX", ID_VIEW_HEX},
+        {M::Separator, nullptr},
+        {M::Item, "Размер &шрифта...", ID_FONT_SIZE},
+        {M::Popup, "Кодировка"},
+            {M::Item, "DOS", ID_CHARSET_DOS},
+            {M::Item, "WINDOWS", ID_CHARSET_WINDOWS},
+        {M::End, nullptr},
+    {M::End, nullptr},
+    {M::Popup, "&Помощь"},
+        {M::Item, "&О программе...", ID_APP_ABOUT},
+    {M::End, nullptr},
+};
+
+constexpr AcceleratorResource kAccelerators[] = {
+    {'O', FVIRTKEY | FCONTROL, ID_FILE_OPEN},
+    {VK_ESCAPE, FVIRTKEY, ID_APP_EXIT},
+    {VK_F1, FVIRTKEY, ID_APP_ABOUT},
+    {VK_F5, FVIRTKEY, ID_GOTO_ADDRESS},
+    {VK_RETURN, FVIRTKEY, ID_CHANGE_VALUE},
+};
+
+constexpr UINT kToolbarButtons[] = {
+    ID_FILE_OPEN, ID_SEPARATOR, ID_APP_ABOUT, ID_SEPARATOR, ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX,
+};
+
+constexpr DialogItemResource kAboutItems[] = {
+    {D::Static, -1, "Редактор двоичных файлов. Версия 1.0", 20, 10, 139, 8, S::NoPrefix},
+    {D::Static, -1, "© 2026 Pemu. Все права защищены.", 20, 25, 139, 8, 0},
+    {D::DefPushButton, IDOK, "OK", 178, 7, 50, 14, S::TabStop | S::Group},
+};
+
+constexpr DialogItemResource kGotoItems[] = {
+    {D::Static, -1, "Адрес:", 20, 23, 24, 8, 0},
+    {D::Edit, IDC_ADDRESS, "", 50, 20, 65, 14, S::Border | S::TabStop | S::Lowercase | S::AutoHScroll},
+    {D::GroupBox, -1, "Система счисления", 15, 45, 100, 35, 0},
+    {D::RadioButton, IDC_DEC, "DEC", 31, 60, 31, 10, S::AutoRadio | S::Group},
+    {D::RadioButton, IDC_HEX, "HEX", 75, 60, 31, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 135, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 135, 30, 50, 14, S::TabStop},
+    {D::GroupBox, -1, "", 5, 5, 120, 85, 0},
+};
+
+constexpr DialogItemResource kByteValueItems[] = {
+    {D::Static, -1, "Новое значение:", 20, 23, 58, 8, S::Group},
+    {D::Edit, IDC_VALUE, "", 85, 20, 70, 14, S::Border | S::TabStop | S::AutoHScroll | S::Lowercase},
+    {D::GroupBox, -1, "Система счисления", 15, 45, 140, 35, 0},
+    {D::RadioButton, IDC_BIN, "BIN", 25, 60, 28, 10, S::AutoRadio | S::Group},
+    {D::RadioButton, IDC_OCT, "OCT", 55, 60, 31, 10, S::AutoRadio},
+    {D::RadioButton, IDC_DEC, "DEC", 85, 60, 31, 10, S::AutoRadio},
+    {D::RadioButton, IDC_HEX, "HEX", 115, 60, 31, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 175, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 175, 30, 50, 14, S::TabStop},
+    {D::GroupBox, -1, "", 5, 5, 160, 85, 0},
+};
+
+constexpr const char* kFontSizes[] = {"12", "14", "16", "18", "20", "24", "26", "28", "30", "32"};
+
+constexpr DialogItemResource kFontSizeItems[] = {
+    {D::Static, -1, "Размер шрифта:", 20, 23, 57, 8, S::Group},
+    {D::ComboBox, IDC_FONT_SIZE, "", 85, 20, 48, 75, S::DropDownList | S::Sort | S::VScroll | S::TabStop, kFontSizes},
+    {D::DefPushButton, IDOK, "OK", 25, 60, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 85, 60, 50, 14, S::TabStop},
+    {D::GroupBox, -1, "", 5, 0, 145, 50, 0},
+};
+
+constexpr DialogItemResource kSymbolItems[] = {
+    {D::ListBox, IDC_SYMBOL_LIST, "", 5, 5, 346, 82,
+     S::Border | S::TabStop | S::Notify | S::NoIntegralHeight | S::MultiColumn | S::VScroll},
+    {D::Static, -1, "Шрифт:", 10, 97, 26, 8, S::Group},
+    {D::ComboBox, IDC_SYMBOL_FONT, "", 45, 95, 125, 60, S::DropDownList | S::Sort | S::VScroll | S::TabStop},
+    {D::DefPushButton, IDOK, "OK", 240, 95, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 300, 95, 50, 14, S::TabStop},
+};
+
+constexpr unsigned kModal = S::ModalFrame | S::SysMenu;
+
+constexpr DialogResource kDialogs[] = {
+    {IDD_ABOUTBOX, "О программе Tolvane", "MS Sans Serif", 8, 235, 55, kModal, kAboutItems},
+    {IDD_GOTO_ADDRESS, "Переход на адрес", "MS Sans Serif", 8, 192, 95, kModal | S::Center, kGotoItems},
+    {IDD_BYTE_VALUE, "Изменение значения байта", "MS Sans Serif", 8, 232, 95, kModal | S::Center, kByteValueItems},
+    {IDD_FONT_SIZE, "Изменение размера шрифта", "MS Sans Serif", 8, 157, 81, kModal | S::Center, kFontSizeItems},
+    {IDD_SYMBOL, "Выбор символа", "MS Sans Serif", 8, 357, 117, kModal | S::Center, kSymbolItems},
+};
+
+constexpr MenuResource kMenus[] = {{IDR_MAINFRAME, kMainMenu}};
+constexpr AcceleratorTableResource kAcceleratorTables[] = {{IDR_MAINFRAME, kAccelerators}};
+const ToolbarTableResource kToolbars[] = {{IDR_MAINFRAME, {16, 15, kToolbarButtons, toolbar_xpm}}};
+
+}  // namespace
+
+const ResourceSet& TolvaneResources()
+{
+    static const ResourceSet resources{kStrings, kMenus, kAcceleratorTables, kToolbars, kDialogs, tolvane_xpm};
+    return resources;
+}

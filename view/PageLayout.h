@@ -1,0 +1,63 @@
+#pragma once
+
+// The arithmetic of the byte view, apart from any window: page geometry, the clamp, byte and
+// line formatting, the code-page tables, the key steps, the hit test, the scroll scale and the
+// status texts. The view's members call these; tests and benchmarks call them directly.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// File offsets and lengths. Serving files of 2 GiB and more is a change of this alias, the
+// address width and the scroll arithmetic.
+using FileOffset = std::int32_t;
+inline constexpr FileOffset kMaxFileLength = INT32_MAX;
+
+inline constexpr int kScrollMax = 32767;
+
+struct PageGeometry {
+    int rows = 0;
+    int bytesPerLine = 0;
+    int pageBytes = 0;
+    int lineLength = 0;  // characters per line, the terminating NUL included
+};
+
+int DigitsForRadix(int radix);
+PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits);
+void ClampPosition(FileOffset& top, int& caret, FileOffset fileLength, int pageBytes);
+
+// Writes exactly DigitsForRadix(radix) characters, no terminator.
+void FormatByte(unsigned value, int radix, char* out);
+// Formats the page text: rows lines of lineLength characters, each ending in a NUL. Only the
+// first min(fileLength - top, pageBytes) bytes of data are shown.
+void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffset fileLength,
+                const PageGeometry& g, int radix, const unsigned char* charTable);
+
+// The character column's table: 0 = DOS (code page 866 shown through 1251), else Windows.
+void BuildCharTable(unsigned char* table, int codePage);
+
+// One key step of the caret and the page.
+struct KeyStep {
+    FileOffset top;
+    int caret;
+};
+// vk is the virtual-key code (not Tab, which only switches the pane).
+KeyStep ApplyKey(unsigned vk, bool ctrl, FileOffset top, int caret, FileOffset fileLength, int pageBytes,
+                 int bytesPerLine);
+
+// Which byte a point of the page stands on.
+struct HitResult {
+    bool hit = false;
+    int index = 0;  // within the page
+    int pane = 0;   // 0 numeric, 1 character
+};
+HitResult HitTestPoint(int x, int y, const PageGeometry& g, int digits, int charWidth, int lineHeight,
+                       FileOffset top, FileOffset fileLength);
+
+// The scroll scale of 0..32767.
+int ScrollPageSize(int pageBytes, FileOffset fileLength);
+int ScrollPosition(FileOffset top, FileOffset fileLength);
+FileOffset TrackedTopOffset(int position, FileOffset fileLength, int bytesPerLine);
+
+// Panes 1..6 of the status bar for the byte value at offset.
+std::array<QString, 6> FormatByteInfo(unsigned value, FileOffset offset);

@@ -1,0 +1,432 @@
+#include "view/TolvaneView.h"
+
+#include "doc/TolvaneDoc.h"
+#include "frame/MainFrame.h"
+#include "res/Resource.h"
+
+#include "platform/FrameWnd.h"
+#include "platform/WinApp.h"
+
+#include <QElapsedTimer>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QStringDecoder>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The code-page-1251 -> Unicode table, built once from the system's converter.
+const std::array<char16_t, 256>& Cp1251ToUnicode()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QStringDecoder decoder("windows-1251");
+        for (int i = 0; i < 256; ++i) {
+            const char byte = char(i);
+            const QString s = decoder.decode(QByteArrayView(&byte, 1));
+            t[size_t(i)] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Set TOLVANE_REPORT_FIRST_PAINT to have the first painted page reported on stderr, for
+// start-up measurements. Unset, it costs one flag test per paint.
+bool g_firstPaintPending = std::getenv("TOLVANE_REPORT_FIRST_PAINT") != nullptr;
+
+}  // namespace
+
+CTolvaneView::CTolvaneView() : m_pFont(std::make_unique<CFont>())
+{
+    SetViewFont(16);
+    m_dlgGoto.m_nNumberBase = 0;
+    m_dlgGoto.m_nAddress = 0;
+    m_pCharTable = std::make_unique<unsigned char[]>(256);
+    m_nCharset = 1;
+    BuildCharTable(1);
+    m_dlgSymbol.m_pCharTable = m_pCharTable.get();
+}
+
+CTolvaneView::~CTolvaneView() = default;
+
+CTolvaneDoc* CTolvaneView::GetDocument() const
+{
+    return static_cast<CTolvaneDoc*>(CView::GetDocument());
+}
+
+bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
+{
+    using V = CTolvaneView;
+    static constexpr CommandMapEntry<V> kMap[] = {
+        OnCommand(ID_VIEW_BIN, &V::OnViewBin),
+        OnCommand(ID_VIEW_OCT, &V::OnViewOct),
+        OnCommand(ID_VIEW_DEC, &V::OnViewDec),
+        OnCommand(ID_VIEW_HEX, &V::OnViewHex),
+        OnUpdateCommand(ID_VIEW_BIN, &V::OnUpdateViewBin),
+        OnUpdateCommand(ID_VIEW_OCT, &V::OnUpdateViewOct),
+        OnUpdateCommand(ID_VIEW_DEC, &V::OnUpdateViewDec),
+        OnUpdateCommand(ID_VIEW_HEX, &V::OnUpdateViewHex),
+        OnCommand(ID_CHARSET_DOS, &V::OnCharsetDos),
+        OnCommand(ID_CHARSET_WINDOWS, &V::OnCharsetWindows),
+        OnUpdateCommand(ID_CHARSET_DOS, &V::OnUpdateCharsetDos),
+        OnUpdateCommand(ID_CHARSET_WINDOWS, &V::OnUpdateCharsetWindows),
+    };
+    if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
+        return true;
+    return CView::OnCmdMsg(nID, pCmdUI);
+}
+
+PageGeometry CTolvaneView::Geometry() const
+{
+    return {m_nRows, m_nBytesPerLine, m_nPageBytes, m_nLineLength};
+}
+
+void CTolvaneView::SetViewFont(int nHeight)
+{
+    m_pFont->DeleteObject();
+    m_pFont->CreateFont(nHeight, QStringLiteral("Courier New Cyr"));
+    m_nCharWidth = m_pFont->GetAveCharWidth();
+    RebuildGlyphs();
+}
+
+void CTolvaneView::RebuildGlyphs()
+{
+    m_rawFont = QRawFont::fromFont(m_pFont->GetFont());
+    m_ascent = m_rawFont.isValid() ? m_rawFont.ascent() : QFontMetricsF(m_pFont->GetFont()).ascent();
+    const auto& unicode = Cp1251ToUnicode();
+    for (int i = 0; i < 256; ++i) {
+        const QChar ch(unicode[size_t(i)]);
+        quint32 glyph = 0;
+        int count = 1;
+        if (m_rawFont.isValid())
+            m_rawFont.glyphIndexesForChars(&ch, 1, &glyph, &count);
+        m_glyphs[size_t(i)] = glyph;
+    }
+}
+
+void CTolvaneView::RecalcLayout(int cx, int cy)
+{
+    const PageGeometry g = ComputeLayout(cx, cy, m_nCharWidth, m_nLineHeight, m_nDigits);
+    m_nRows = g.rows;
+    m_nBytesPerLine = g.bytesPerLine;
+    m_nPageBytes = g.pageBytes;
+    m_nLineLength = g.lineLength;
+}
+
+void CTolvaneView::ClampPosition()
+{
+    ::ClampPosition(m_nTopOffset, m_nCaret, m_nFileLength, m_nPageBytes);
+}
+
+void CTolvaneView::FormatByte(unsigned value, char* out) const
+{
+    ::FormatByte(value, m_nRadix, out);
+}
+
+void CTolvaneView::BuildPageText()
+{
+    ++m_nBuildCount;
+    m_pPageData.reset();
+    m_pPageData = std::make_unique<unsigned char[]>(size_t(m_nBytesPerLine) * size_t(m_nRows));
+    // Cleared first: bytes that a short read does not deliver (the file shrank behind our back)
+    // show as zeros, not as the previous page.
+    std::memset(m_pPageData.get(), 0, size_t(m_nPageBytes));
+    if (CTolvaneDoc* doc = GetDocument())
+        doc->ReadBlock(m_nTopOffset, m_pPageData.get(), unsigned(m_nPageBytes));
+    m_pPageText.reset();
+    m_pPageText = std::make_unique<char[]>(size_t(m_nLineLength) * size_t(m_nRows));
+    FormatPage(m_pPageText.get(), m_pPageData.get(), m_nTopOffset, m_nFileLength, Geometry(), m_nRadix,
+               m_pCharTable.get());
+}
+
+void CTolvaneView::OnDraw(QPainter* pDC)
+{
+    if (!m_pPageText)
+        return;
+    ++m_nDrawCount;
+    const QRect client = GetClientRect();
+    const int W = client.width();
+    const int H = client.height();
+    if (W <= 0 || H <= 0)
+        return;
+    const QPalette pal = palette();
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(pal.color(QPalette::Base));
+    {
+        QPainter mem(&image);
+        const int w = m_nCharWidth;
+        const int h = m_nLineHeight;
+        const int L = m_nLineLength;
+        // Every character stands at its own column: one glyph run per line with explicit
+        // positions, so neither fractional advances nor control codes can shift a column.
+        if (m_rawFont.isValid()) {
+            std::vector<quint32> glyphs;
+            std::vector<QPointF> positions;
+            glyphs.reserve(size_t(L));
+            positions.reserve(size_t(L));
+            QGlyphRun run;
+            run.setRawFont(m_rawFont);
+            mem.setPen(Qt::black);
+            for (int r = 0; r < m_nRows && r * h < H; ++r) {
+                const unsigned char* line = reinterpret_cast<const unsigned char*>(m_pPageText.get() + r * L);
+                glyphs.clear();
+                positions.clear();
+                const int visible = std::min(L - 1, (W + w - 1) / w);
+                for (int c = 0; c < visible; ++c) {
+                    if (line[c] == ' ')
+                        continue;
+                    glyphs.push_back(m_glyphs[line[c]]);
+                    positions.emplace_back(qreal(c * w), qreal(r * h) + m_ascent);
+                }
+                if (glyphs.empty())
+                    continue;
+                run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+                run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+                mem.drawGlyphRun(QPointF(0, 0), run);
+            }
+        }
+        // The separator between the numeric and the character column.
+        const int x0 = w * (L - m_nBytesPerLine - 3);
+        const QColor colours[6] = {pal.color(QPalette::Button), pal.color(QPalette::Base),
+                                   pal.color(QPalette::Button), pal.color(QPalette::Button),
+                                   pal.color(QPalette::Dark),   Qt::black};
+        for (int i = 0; i < 6; ++i) {
+            if (x0 + i < W)
+                mem.fillRect(x0 + i, 0, 1, H, colours[i]);
+        }
+    }
+    pDC->drawImage(0, 0, image);
+    if (g_firstPaintPending && m_nFileLength > 0) {
+        g_firstPaintPending = false;
+        std::fprintf(stderr, "tolvane: first page painted\n");
+        std::fflush(stderr);
+    }
+}
+
+void CTolvaneView::CreateViewCaret()
+{
+    CreateSolidCaret(m_nPane == 0 ? m_nDigits * m_nCharWidth : m_nCharWidth, m_nLineHeight);
+}
+
+void CTolvaneView::PlaceCaret()
+{
+    if (m_nFileLength == 0 || m_nBytesPerLine == 0)
+        return;
+    const int col = m_nCaret % m_nBytesPerLine;
+    const int row = m_nCaret / m_nBytesPerLine;
+    const int column = m_nPane == 0 ? 10 + col * (m_nDigits + 1) : m_nLineLength - m_nBytesPerLine - 1 + col;
+    SetCaretPos(QPoint(column * m_nCharWidth, row * m_nLineHeight));
+    ShowCaret();
+}
+
+void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    if (bActivate) {
+        CreateViewCaret();
+        PlaceCaret();
+    } else {
+        DestroyCaret();
+    }
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+void CTolvaneView::ShowByteInfo()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame || !m_pPageData)
+        return;
+    const std::array<QString, 6> texts = FormatByteInfo(m_pPageData[size_t(m_nCaret)], m_nTopOffset + m_nCaret);
+    for (int i = 0; i < 6; ++i)
+        frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
+}
+
+void CTolvaneView::OnUpdate(CView*, long, void*)
+{
+    m_nPane = 0;
+    m_nTopOffset = 0;
+    m_nCaret = 0;
+    CTolvaneDoc* doc = GetDocument();
+    m_nFileLength = doc ? FileOffset(doc->GetFileLength()) : 0;
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
+    BuildPageText();
+    Invalidate();
+    CreateViewCaret();
+    PlaceCaret();
+    SetupScrollBar();
+    if (m_nFileLength != 0) {
+        ShowByteInfo();
+    } else if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+        for (int i = 1; i <= 6; ++i)
+            frame->m_wndStatusBar.SetPaneText(i, QString(), true);
+    }
+}
+
+void CTolvaneView::OnSize(UINT nType, int cx, int cy)
+{
+    CView::OnSize(nType, cx, cy);
+    if (cx == 0 || cy == 0)
+        return;
+    RecalcLayout(cx, cy);
+    ClampPosition();
+    BuildPageText();
+    PlaceCaret();
+    if (m_nFileLength != 0)
+        ShowByteInfo();
+    Invalidate();
+}
+
+void CTolvaneView::SetupScrollBar()
+{
+    if (m_nFileLength < m_nPageBytes) {
+        EnableScrollBar(false);
+        return;
+    }
+    EnableScrollBar(true);
+    SetScrollInfo(0, kScrollMax, ScrollPageSize(m_nPageBytes, m_nFileLength), 0);
+}
+
+void CTolvaneView::UpdateScrollPos()
+{
+    if (m_nFileLength == 0)
+        return;
+    SetScrollPos(ScrollPosition(m_nTopOffset, m_nFileLength));
+}
+
+void CTolvaneView::BuildCharTable(int codePage)
+{
+    ::BuildCharTable(m_pCharTable.get(), codePage);
+}
+
+void CTolvaneView::SetCharset(int codePage)
+{
+    m_nCharset = codePage;
+    BuildCharTable(m_nCharset);
+    BuildPageText();
+    Invalidate();
+}
+
+void CTolvaneView::SetRadix(int mode)
+{
+    if (mode == m_nRadix)
+        return;
+    m_nDigits = DigitsForRadix(mode);
+    const QRect client = GetClientRect();
+    m_nRadix = mode;
+    RecalcLayout(client.width(), client.height());
+    ClampPosition();
+    BuildPageText();
+    CreateViewCaret();
+    PlaceCaret();
+    SetupScrollBar();
+    UpdateScrollPos();
+    if (m_nFileLength != 0)
+        ShowByteInfo();
+    Invalidate();
+}
+
+void CTolvaneView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    const int C0 = m_nCaret;
+    const FileOffset T0 = m_nTopOffset;
+    if (nChar == VK_TAB) {
+        m_nPane = 1 - m_nPane;
+        CreateViewCaret();
+        PlaceCaret();
+        return;
+    }
+    if (nChar == VK_CONTROL)
+        m_bCtrlDown = true;
+    const KeyStep step = ApplyKey(nChar, m_bCtrlDown, m_nTopOffset, m_nCaret, m_nFileLength, m_nPageBytes,
+                                  m_nBytesPerLine);
+    m_nTopOffset = step.top;
+    m_nCaret = step.caret;
+    if (m_nCaret != C0)
+        PlaceCaret();
+    if (m_nTopOffset != T0) {
+        UpdateScrollPos();
+        BuildPageText();
+        Invalidate();
+    }
+    if (m_nCaret != C0 || m_nTopOffset != T0)
+        ShowByteInfo();
+    CView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CTolvaneView::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar == VK_CONTROL)
+        m_bCtrlDown = false;
+    CView::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void CTolvaneView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    CView::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void CTolvaneView::OnKillFocus()
+{
+    // A Ctrl released while another window has the focus never reaches the view; without this
+    // the arrows would go on scrolling the page as if Ctrl were held.
+    m_bCtrlDown = false;
+    CView::OnKillFocus();
+}
+
+bool CTolvaneView::HitTest(int x, int y)
+{
+    const HitResult hit = HitTestPoint(x, y, Geometry(), m_nDigits, m_nCharWidth, m_nLineHeight, m_nTopOffset,
+                                       m_nFileLength);
+    if (!hit.hit)
+        return false;
+    const int oldPane = m_nPane;
+    m_nPane = hit.pane;
+    m_nCaret = hit.index;
+    ClampPosition();
+    if (m_nPane != oldPane)
+        CreateViewCaret();
+    PlaceCaret();
+    ShowByteInfo();
+    return true;
+}
+
+void CTolvaneView::OnLButtonDown(UINT nFlags, QPoint point)
+{
+    HitTest(point.x(), point.y());
+    CView::OnLButtonDown(nFlags, point);
+}
+
+void CTolvaneView::OnLButtonDblClk(UINT nFlags, QPoint point)
+{
+    HitTest(point.x(), point.y());
+    CView::OnLButtonDblClk(nFlags, point);
+}
+
+void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)
+{
+    const FileOffset T0 = m_nTopOffset;
+    std::int64_t T = m_nTopOffset;
+    switch (nSBCode) {
+    case SB_LINEUP: T -= m_nBytesPerLine; break;
+    case SB_LINEDOWN: T += m_nBytesPerLine; break;
+    case SB_PAGEUP: T -= m_nPageBytes; break;
+    case SB_PAGEDOWN: T += m_nPageBytes; break;
+    case SB_THUMBTRACK: T = TrackedTopOffset(int(nPos), m_nFileLength, m_nBytesPerLine); break;
+    default: break;
+    }
+    m_nTopOffset = FileOffset(std::clamp<std::int64_t>(T, INT32_MIN, INT32_MAX));
+    ClampPosition();
+    UpdateScrollPos();
+    if (m_nTopOffset != T0) {
+        BuildPageText();
+        Invalidate();
+        ShowByteInfo();
+    }
+    CView::OnVScroll(nSBCode, nPos);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The byte view: one page of the open file as text lines of address, bytes in the chosen
+// radix and characters, with a caret on one byte in either pane.
+
+#include "view/PageLayout.h"
+
+#include "dialogs/GotoAddressDlg.h"
+#include "dialogs/SymbolDlg.h"
+
+#include "platform/Font.h"
+#include "platform/View.h"
+
+#include <QRawFont>
+#include <array>
+#include <memory>
+
+class CTolvaneDoc;
+
+class CTolvaneView : public CView
+{
+    Q_OBJECT
+
+public:
+    CTolvaneView();
+    ~CTolvaneView() override;
+
+    CTolvaneDoc* GetDocument() const;
+
+    // Painting and refresh.
+    void OnDraw(QPainter* pDC) override;
+    void OnUpdate(CView* pSender, long lHint, void* pHint) override;
+    void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
+
+    // Layout and page text.
+    void SetViewFont(int nHeight);
+    void RecalcLayout(int cx, int cy);
+    void ClampPosition();
+    void BuildPageText();
+    void FormatByte(unsigned value, char* out) const;
+
+    // Caret, status and scroll bar.
+    void CreateViewCaret();
+    void PlaceCaret();
+    void ShowByteInfo();
+    void SetupScrollBar();
+    void UpdateScrollPos();
+
+    void BuildCharTable(int codePage);
+    void SetCharset(int codePage);
+    void SetRadix(int mode);
+    bool HitTest(int x, int y);
+
+    // Window notifications.
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnLButtonDown(UINT nFlags, QPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, QPoint point) override;
+    void OnVScroll(UINT nSBCode, UINT nPos) override;
+    void OnKillFocus() override;
+
+    bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
+
+    // Commands.
+    void OnViewBin() { SetRadix(0); }
+    void OnViewOct() { SetRadix(1); }
+    void OnViewDec() { SetRadix(2); }
+    void OnViewHex() { SetRadix(3); }
+    void OnCharsetDos() { SetCharset(0); }
+    void OnCharsetWindows() { SetCharset(1); }
+    void OnUpdateViewBin(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 0); }
+    void OnUpdateViewOct(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 1); }
+    void OnUpdateViewDec(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 2); }
+    void OnUpdateViewHex(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 3); }
+    void OnUpdateCharsetDos(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCharset == 0); }
+    void OnUpdateCharsetWindows(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCharset == 1); }
+
+    // The state, in the order the view's design gives it.
+    CGotoAddressDlg m_dlgGoto;
+    CSymbolDlg m_dlgSymbol;
+    std::unique_ptr<CFont> m_pFont;
+    bool m_bCtrlDown = false;
+    int m_nCharWidth = 0;
+    int m_nLineHeight = 16;
+    int m_nRows = 0;
+    int m_nBytesPerLine = 0;
+    int m_nPageBytes = 0;
+    FileOffset m_nTopOffset = 0;
+    int m_nCaret = 0;
+    int m_nPane = 0;
+    int m_nRadix = 3;
+    int m_nDigits = 2;
+    FileOffset m_nFileLength = 0;
+    int m_nLineLength = 0;
+    int m_nCharset = 1;
+    std::unique_ptr<unsigned char[]> m_pCharTable;
+    std::unique_ptr<unsigned char[]> m_pPageData;
+    std::unique_ptr<char[]> m_pPageText;
+
+    // Diagnostics for tests and benchmarks: how often the page was rebuilt and painted.
+    int m_nBuildCount = 0;
+    int m_nDrawCount = 0;
+
+private:
+    PageGeometry Geometry() const;
+    void RebuildGlyphs();
+
+    QRawFont m_rawFont;
+    std::array<quint32, 256> m_glyphs{};  // glyph of each code-page-1251 character
+    qreal m_ascent = 0;
+};

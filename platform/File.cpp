@@ -201,7 +201,7 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
         failWithErrno();
 
-    // Keeps out a second Tolvane and every program that honours advisory locks.
+    // Keeps out a second instance of the program and every program that honours advisory locks.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         fail(error == EWOULDBLOCK ? int(CFileException::sharingViolation) : CFileException::OsErrorToCause(error),

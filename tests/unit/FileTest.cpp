@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <grp.h>
 #include <string>
 #include <sys/file.h>
@@ -303,6 +304,11 @@ const OpenFailureCase kOpenFailures[] = {
      5, "Access to %1 was denied."},
 };
 
+void PrintTo(const OpenFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class OpenFailureTest : public ::testing::TestWithParam<OpenFailureCase> {};
 
 TEST_P(OpenFailureTest, RaisesTheCauseWithTheFullPath)
@@ -370,6 +376,11 @@ const SpecialFileCase kSpecialFiles[] = {
     {"DevNull", [](const CTempDir&) { return QByteArray("/dev/null"); }},
 };
 
+void PrintTo(const SpecialFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SpecialFileTest : public ::testing::TestWithParam<SpecialFileCase> {};
 
 TEST_P(SpecialFileTest, IsRefusedWithoutBlocking)
@@ -396,6 +407,8 @@ TEST(FileOpenTest, ReadOnlyFileIsDenied)
 
 TEST(FileOpenTest, FileOfAnotherUserOpensWhenWritableThoughItsLeaseIsRefused)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can open a file as a user who does not own it";
     CTempDir dir;
     const QByteArray path = dir.File("shared.bin");
     WriteBytes(path, "data", 0666);
@@ -859,6 +872,11 @@ const WriteFaultCase kWriteFaults[] = {
      "A hardware I/O error was reported while accessing %1."},
     {"FdatasyncEnospc", [](Faults& f) { f.fdatasyncError = ENOSPC; }, 13, "Disk full while accessing %1."},
 };
+
+void PrintTo(const WriteFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WriteFaultTest : public FileFaultTest, public ::testing::WithParamInterface<WriteFaultCase> {};
 

@@ -1,0 +1,347 @@
+#include "platform/File.h"
+
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// Indexed by cause; %1 is the path.
+constexpr std::array<const char*, 15> kCauseTexts = {
+    "No error occurred.",
+    "An unknown error occurred while accessing %1.",
+    "%1 was not found.",
+    "%1 contains an invalid path.",
+    "%1 could not be opened because there are too many open files.",
+    "Access to %1 was denied.",
+    "An invalid file handle was associated with %1.",
+    "%1 could not be removed because it is the current directory.",
+    "%1 could not be created because the directory is full.",
+    "Seek failed on %1",
+    "A hardware I/O error was reported while accessing %1.",
+    "A sharing violation occurred while accessing %1.",
+    "A locking violation occurred while accessing %1.",
+    "Disk full while accessing %1.",
+    "An attempt was made to access %1 past its end.",
+};
+
+constexpr const char* kUnnamedFile = "an unnamed file";
+
+// The folder that holds path's last component, as dirname(3) sees it.
+QByteArray ParentFolder(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    path.truncate(slash);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+bool IsFolder(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const CFile::SystemCalls kDefaultSystemCalls = {::pread, ::pwrite, ::fdatasync};
+const CFile::SystemCalls* g_systemCalls = &kDefaultSystemCalls;
+
+// The one errno a refused special file reports: it is what the kernel itself answers when a
+// special file cannot be opened the way it was asked.
+constexpr int kNotARegularFile = ENXIO;
+
+[[noreturn]] void ThrowNotOpen()
+{
+    throw CFileException(CFileException::invalidFile, EBADF);
+}
+
+}  // namespace
+
+CFileException::CFileException(int cause, int osError, QByteArray fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName))
+{
+}
+
+CFileException CFileException::WithText(int cause, QString text, QByteArray fileName)
+{
+    CFileException e(cause, -1, std::move(fileName));
+    e.m_strText = std::move(text);
+    return e;
+}
+
+QString CFileException::GetErrorMessage() const
+{
+    QString text = m_strText;
+    if (text.isEmpty()) {
+        const bool known = m_cause >= 0 && m_cause < int(kCauseTexts.size());
+        text = QString::fromLatin1(kCauseTexts[known ? m_cause : genericException]);
+    }
+    const QString name =
+        m_strFileName.isEmpty() ? QString::fromLatin1(kUnnamedFile) : QFile::decodeName(m_strFileName);
+    // replace, not arg: a path may itself hold "%1" or "%2", and it must come out as it is.
+    return text.replace(QLatin1String("%1"), name);
+}
+
+int CFileException::OsErrorToCause(int osError, const QByteArray& path)
+{
+    // EAGAIN and EWOULDBLOCK are one value on Linux, so these are tests, not case labels.
+    if (osError == EAGAIN || osError == EWOULDBLOCK)
+        return sharingViolation;
+    switch (osError) {
+    case 0:
+        return none;
+    case ENOENT:
+        // The system says "no such file" for a missing folder too; the user needs to know which.
+        return path.isEmpty() || IsFolder(ParentFolder(path)) ? fileNotFound : badPath;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return badPath;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return accessDenied;
+    case EMFILE:
+    case ENFILE:
+        return tooManyOpenFiles;
+    case ETXTBSY:
+    case EBUSY:
+        return sharingViolation;
+    case EIO:
+        return hardIO;
+    case ENOSPC:
+    case EDQUOT:
+        return diskFull;
+    case EBADF:
+        return invalidFile;
+    default:
+        return genericException;
+    }
+}
+
+const CFile::SystemCalls& CFile::DefaultSystemCalls()
+{
+    return kDefaultSystemCalls;
+}
+
+void CFile::SetSystemCallsForTesting(const SystemCalls* calls)
+{
+    g_systemCalls = calls ? calls : &kDefaultSystemCalls;
+}
+
+CFile::CFile() = default;
+
+CFile::CFile(const QByteArray& path, unsigned flags)
+{
+    Open(path, flags);
+}
+
+CFile::~CFile()
+{
+    if (m_hFile >= 0)
+        ::close(m_hFile);
+}
+
+void CFile::Open(const QByteArray& path, unsigned flags)
+{
+    // The system would stop at an embedded NUL and open some other file.
+    if (path.isEmpty() || path.contains('\0'))
+        throw CFileException(CFileException::badPath, EINVAL, path);
+
+    // Opening a device can act on the device (a watchdog arms, a serial line raises DTR and
+    // resets the board behind it), so special files are refused before they are opened. The
+    // check after the open still decides: the path can change in between.
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw CFileException(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile,
+                             path);
+
+    int access = O_RDONLY;
+    if (flags & modeReadWrite)
+        access = O_RDWR;
+    else if (flags & modeWrite)
+        access = O_WRONLY;
+
+    // O_NONBLOCK: a FIFO put in place of the file after the check above must not hang the open.
+    const int fd = ::open(path.constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error, path), error, path);
+    }
+
+    auto fail = [&](int cause, int error) {
+        ::close(fd);
+        throw CFileException(cause, error, path);
+    };
+    auto failWithErrno = [&] {
+        const int error = errno;
+        fail(CFileException::OsErrorToCause(error), error);
+    };
+
+    if (::fstat(fd, &st) != 0)
+        failWithErrno();
+    if (!S_ISREG(st.st_mode))
+        fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile);
+
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
+        failWithErrno();
+
+    // Keeps out a second instance of the program and every program that honours advisory locks.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        fail(error == EWOULDBLOCK ? int(CFileException::sharingViolation) : CFileException::OsErrorToCause(error),
+             error);
+    }
+
+    // A write lease is granted only while nobody else has the file open, which is the one way
+    // to notice a program that does not lock. Should another process open the file while we
+    // hold the lease, the kernel signals us, by default with SIGIO, whose default action ends
+    // the process; the lease's signal is made one that is ignored by default, and without
+    // that the probe is not worth the risk.
+    if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        } else if (const int error = errno; error == EAGAIN || error == EBUSY) {
+            fail(CFileException::sharingViolation, error);
+        }
+        // Any other refusal (not the owner, a file system without leases) leaves the flock.
+    }
+
+    // Only now is the previous file let go, so that a failed open leaves it usable.
+    if (m_hFile >= 0)
+        ::close(m_hFile);
+    m_hFile = fd;
+    m_nPosition = 0;
+    m_strFileName = path;
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
+{
+    if (m_hFile < 0)
+        ThrowNotOpen();
+
+    std::int64_t base = 0;
+    switch (from) {
+    case begin:
+        base = 0;
+        break;
+    case current:
+        base = std::int64_t(m_nPosition);
+        break;
+    case end:
+        base = std::int64_t(GetLength());
+        break;
+    default:
+        throw CFileException(CFileException::badSeek, EINVAL);
+    }
+
+    std::int64_t position = 0;
+    if (__builtin_add_overflow(base, offset, &position))
+        throw CFileException(CFileException::badSeek, EOVERFLOW);
+    if (position < 0)
+        throw CFileException(CFileException::badSeek, EINVAL);
+    m_nPosition = std::uint64_t(position);
+    return m_nPosition;
+}
+
+unsigned CFile::Read(void* buffer, unsigned count)
+{
+    if (m_hFile < 0)
+        ThrowNotOpen();
+
+    auto* bytes = static_cast<char*>(buffer);
+    unsigned done = 0;
+    while (done < count) {
+        const ssize_t n = g_systemCalls->pread(m_hFile, bytes + done, count - done, off_t(m_nPosition + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            // The position stays: the caller may repeat the whole read.
+            throw CFileException(CFileException::OsErrorToCause(error), error);
+        }
+        if (n == 0)
+            break;
+        done += unsigned(n);
+    }
+    m_nPosition += done;
+    return done;
+}
+
+void CFile::Write(const void* buffer, unsigned count)
+{
+    if (m_hFile < 0)
+        ThrowNotOpen();
+    if (count == 0)
+        return;
+
+    const auto* bytes = static_cast<const char*>(buffer);
+    unsigned done = 0;
+    while (done < count) {
+        const ssize_t n =
+            g_systemCalls->pwrite(m_hFile, bytes + done, count - done, off_t(m_nPosition + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            throw CFileException(CFileException::OsErrorToCause(error, m_strFileName), error, m_strFileName);
+        }
+        // The kernel gives no code for a write that makes no progress; on a regular file it
+        // means there is no room left.
+        if (n == 0)
+            throw CFileException(CFileException::diskFull, ENOSPC, m_strFileName);
+        done += unsigned(n);
+    }
+
+    // Without this a failure of the device would surface, if at all, at some later write or
+    // never, and the user would believe the byte was saved.
+    while (g_systemCalls->fdatasync(m_hFile) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error, m_strFileName), error, m_strFileName);
+    }
+    m_nPosition += done;
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    if (m_hFile < 0)
+        ThrowNotOpen();
+    struct stat st;
+    if (::fstat(m_hFile, &st) != 0) {
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error), error);
+    }
+    return std::uint64_t(st.st_size);
+}
+
+void CFile::Close()
+{
+    if (m_hFile < 0)
+        return;
+    // The descriptor is gone even when close fails (and must not be closed again, it may
+    // already belong to someone else), so the object is closed before the failure is raised.
+    const int result = ::close(m_hFile);
+    const int error = errno;
+    m_hFile = -1;
+    m_nPosition = 0;
+    m_strFileName.clear();
+    if (result != 0)
+        throw CFileException(CFileException::OsErrorToCause(error), error);
+}

@@ -1,0 +1,87 @@
+#include "dialogs/NumberParsing.h"
+
+#include "platform/Runtime.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+const QString& FrameworkIntegerMessage()
+{
+    static const QString text = QStringLiteral("Please enter an integer.");
+    return text;
+}
+
+const QString& EnterIntegerMessage()
+{
+    static const QString text = QStringLiteral("Введите целое число");
+    return text;
+}
+
+TextParse FromDecimal(const QString& text)
+{
+    if (const std::optional<int> value = Rt::ParseDdxInt(text))
+        return {value, {}};
+    return {std::nullopt, FrameworkIntegerMessage()};
+}
+
+TextParse FromScan(Rt::ScanResult scan)
+{
+    if (scan.converted)
+        return {scan.value, {}};
+    return {std::nullopt, EnterIntegerMessage()};
+}
+
+// Binary digits read from the right, the last character being bit 0. The edit box holds at most
+// eight characters; a longer text (set by a program rather than typed) with a one beyond bit 31
+// cannot be represented in an int, so it reads as INT_MAX and fails the range check rather than
+// shifting past the width of the type.
+TextParse FromBinary(const QString& text)
+{
+    std::uint32_t value = 0;
+    bool tooLarge = false;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar c = text[text.size() - 1 - k];
+        if (c == QLatin1Char('1')) {
+            if (k < 32)
+                value |= std::uint32_t(1) << k;
+            else
+                tooLarge = true;
+        } else if (c != QLatin1Char('0')) {
+            return {std::nullopt, EnterIntegerMessage()};
+        }
+    }
+    return {tooLarge ? INT_MAX : std::int32_t(value), {}};
+}
+
+}  // namespace
+
+TextParse ParseAddressText(const QString& text, int numberBase)
+{
+    if (numberBase == 0)
+        return FromDecimal(text);
+    return FromScan(Rt::ScanHex(text));
+}
+
+TextParse ParseByteText(const QString& text, int radix)
+{
+    switch (radix) {
+    case 0:
+        return FromBinary(text);
+    case 1:
+        return FromScan(Rt::ScanOct(text));
+    case 2:
+        return FromDecimal(text);
+    default:
+        return FromScan(Rt::ScanHex(text));
+    }
+}
+
+std::optional<QString> RangeMessage(int value, int min, int max)
+{
+    if (value >= min && value <= max)
+        return std::nullopt;
+    return QStringLiteral("Please enter an integer between %1 and %2.")
+        .arg(QString::number(min), QString::number(max));
+}

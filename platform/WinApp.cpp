@@ -116,13 +116,9 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 
 QByteArray CWinApp::CanonicalizePath(const QByteArray& path)
 {
+    // Quotes are a command-line matter (CCommandLineInfo removes them): on Linux a name chosen
+    // in the Open dialog or kept in the recent-file list may itself begin with a quote.
     QByteArray p = path;
-    if (p.startsWith('"')) {
-        p.remove(0, 1);
-        const qsizetype quote = p.lastIndexOf('"');
-        if (quote >= 0)
-            p.truncate(quote);
-    }
     if (p.isEmpty())
         return p;
     if (!p.startsWith('/')) {

@@ -43,13 +43,13 @@ public:
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     bool ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
-    // Opens path as the document: quotes dropped, made absolute, a symbolic link replaced by
-    // its target; the file already open is only brought to the front.
+    // Opens path as the document: made absolute, a symbolic link replaced by its target; the
+    // file already open is only brought to the front.
     virtual CDocument* OpenDocumentFile(const QByteArray& path);
     virtual void AddToRecentFileList(const QByteArray& path);
     CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
-    // The path as it will be opened: no quotes, absolute, links resolved.
+    // The path as it will be opened: absolute, links resolved.
     static QByteArray CanonicalizePath(const QByteArray& path);
 
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;

@@ -49,7 +49,7 @@ protected:
         }
         if (frame()) {
             frame()->activateWindow();
-            QTest::qWaitForWindowActive(frame(), 2000);
+            (void)QTest::qWaitForWindowActive(frame(), 2000);
         }
         return true;
     }

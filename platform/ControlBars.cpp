@@ -87,6 +87,9 @@ bool CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             // The message pane: stretches, no border, shows prompts and the idle text.
             pane->setObjectName(QLatin1String(kMessagePaneName));
             pane->setFrameStyle(QFrame::NoFrame);
+            // A long prompt is cut at the pane's edge; it must never widen the window.
+            pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            pane->setMinimumWidth(0);
             pane->setText(AfxLoadString(AFX_IDS_IDLEMESSAGE));
             m_pBar->addWidget(pane, 1);
         } else {

@@ -192,3 +192,49 @@ with open(sys.argv[1], "wb") as f:
     f.write(bytes(int(v) for v in sys.argv[2:]))
 EOF
 }
+
+# e2e_xkb lock GROUP | group | keysym KEYCODE: the keyboard's layout group, as a user's layout
+# switch sets it (xdotool cannot: it puts the group back after every key it sends), and the
+# keysym a key gives in the group now in force, in hexadecimal.
+e2e_xkb()
+{
+    python3 - "$@" <<'EOF_PY'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+display = ctypes.c_void_p(display)
+USE_CORE_KBD = 0x100
+
+class State(ctypes.Structure):
+    _fields_ = [("group", ctypes.c_ubyte), ("locked_group", ctypes.c_ubyte),
+                ("base_group", ctypes.c_ushort), ("latched_group", ctypes.c_ushort),
+                ("mods", ctypes.c_ubyte), ("base_mods", ctypes.c_ubyte), ("latched_mods", ctypes.c_ubyte),
+                ("locked_mods", ctypes.c_ubyte), ("compat_state", ctypes.c_ubyte),
+                ("grab_mods", ctypes.c_ubyte), ("compat_grab_mods", ctypes.c_ubyte),
+                ("lookup_mods", ctypes.c_ubyte), ("compat_lookup_mods", ctypes.c_ubyte),
+                ("ptr_buttons", ctypes.c_ushort)]
+
+def group():
+    state = State()
+    if x11.XkbGetState(display, USE_CORE_KBD, ctypes.byref(state)) != 0:
+        sys.exit("XkbGetState failed")
+    return state.group
+
+command = sys.argv[1]
+if command == "lock":
+    if not x11.XkbLockGroup(display, USE_CORE_KBD, int(sys.argv[2])):
+        sys.exit("XkbLockGroup failed")
+    x11.XSync(display, 0)
+    print(group())
+elif command == "group":
+    print(group())
+elif command == "keysym":
+    print(hex(x11.XkbKeycodeToKeysym(display, int(sys.argv[2]), group(), 0)))
+else:
+    sys.exit(f"unknown command {command}")
+EOF_PY
+}

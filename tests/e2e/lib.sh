@@ -69,6 +69,7 @@ e2e_init()
     export XDG_CACHE_HOME=$E2E_TMP/cache
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
+    # shellcheck disable=SC2034  # for the test scripts
     SETTINGS_FILE=$XDG_CONFIG_HOME/Pemu/Tolvane.conf
 
     # The real X server, whatever the caller's session uses.
@@ -104,11 +105,12 @@ e2e_start_x()
 }
 
 # e2e_start_app ARGS...: the program in the background, its output in $E2E_TMP/app.log, run in
-# the folder E2E_APP_CWD (the current one if unset). The subshell becomes the program, so the
-# process id is the program's and its exit status is ours to collect.
+# the folder E2E_APP_CWD (the scratch folder if unset, so the Open dialog never shows the build).
+# The subshell becomes the program, so the process id is the program's and its exit status is
+# ours to collect.
 e2e_start_app()
 {
-    (cd "${E2E_APP_CWD:-.}" && exec "$TOLVANE" "$@") >"$E2E_TMP/app.log" 2>&1 &
+    (cd "${E2E_APP_CWD:-$E2E_TMP}" && exec "$TOLVANE" "$@") >"$E2E_TMP/app.log" 2>&1 &
     E2E_APP_PID=$!
 }
 
@@ -121,16 +123,25 @@ e2e_wait_exit()
         sleep 0.05
     done
     e2e_process_ended "$E2E_APP_PID" || e2e_fail "the program did not end within ${1:-10} s"
+    # shellcheck disable=SC2034  # for the test scripts
     E2E_APP_STATUS=0
+    # shellcheck disable=SC2034
     wait "$E2E_APP_PID" || E2E_APP_STATUS=$?
     E2E_APP_PID=
+}
+
+# e2e_title_regex TITLE: the regular expression that xdotool matches against exactly TITLE.
+e2e_title_regex()
+{
+    # shellcheck disable=SC2016  # the $ in the bracket is a character to escape, not an expansion
+    printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$(){}+?|]/\\&/g')"
 }
 
 # e2e_find_window TITLE [SECONDS]: the id of the visible window titled exactly TITLE.
 e2e_find_window()
 {
     local regex ids
-    regex="^$(printf '%s' "$1" | sed 's/[][\.*^$(){}+?|]/\\&/g')\$"
+    regex=$(e2e_title_regex "$1")
     ids=$(timeout "${2:-15}" xdotool search --sync --onlyvisible --name "$regex" 2>/dev/null) ||
         e2e_fail "no window titled '$1' within ${2:-15} s"
     echo "$ids" | head -n 1
@@ -140,8 +151,32 @@ e2e_find_window()
 e2e_no_window()
 {
     local regex
-    regex="^$(printf '%s' "$1" | sed 's/[][\.*^$(){}+?|]/\\&/g')\$"
+    regex=$(e2e_title_regex "$1")
     ! xdotool search --onlyvisible --name "$regex" >/dev/null 2>&1
+}
+
+# e2e_wait_gone TITLE [SECONDS]: waits until no visible window has that title.
+e2e_wait_gone()
+{
+    local i limit=$((${2:-10} * 20))
+    for ((i = 0; i < limit; i++)); do
+        e2e_no_window "$1" && return 0
+        sleep 0.05
+    done
+    e2e_fail "the window titled '$1' is still there after ${2:-10} s"
+}
+
+# e2e_wait_byte FILE OFFSET HEX [SECONDS]: waits until the byte at OFFSET reads HEX (two lower-case
+# digits), read back by od, a program of its own.
+e2e_wait_byte()
+{
+    local i limit=$((${4:-5} * 20)) got
+    for ((i = 0; i < limit; i++)); do
+        got=$(od -An -tx1 -j "$2" -N 1 "$1" | tr -d ' \n')
+        [ "$got" = "$3" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "byte $2 of $1 is '$got', expected '$3'"
 }
 
 # e2e_focus WINDOW: gives WINDOW the keyboard focus. With no window manager nobody else does,

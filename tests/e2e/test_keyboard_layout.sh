@@ -1,6 +1,7 @@
 # Ctrl+O is a key, not a letter: with a Russian layout in force the key marked O types "щ", and
 # Ctrl with it must still open the "Open" dialog. Two set-ups: the usual us,ru pair switched to
 # its Russian group, and a Russian layout alone, where no group has a Latin o to fall back on.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_x

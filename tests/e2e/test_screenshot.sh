@@ -2,6 +2,7 @@
 # rectangles, found where the screen changes as it blinks, must stand on the text columns of the
 # line layout: byte k's digits at column 10 + 3k, its character at column 60 + k (16 bytes a line).
 # The screenshot is kept for a person to look at, and it is the README's picture of the window.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_x
@@ -28,7 +29,7 @@ read -r -a GEOMETRY <<<"$(e2e_geometry "$WIN")"
 # Prints "x y width height on-shot", x and y within the window.
 caret_rect()
 {
-    local tag=$1 i prev cur rect last= on
+    local tag=$1 i prev cur rect last='' on
     local crop="${GEOMETRY[2]}x${GEOMETRY[3]}+${GEOMETRY[0]}+${GEOMETRY[1]}"
     prev=$E2E_TMP/$tag-0.png
     import -window root -crop "$crop" +repage "$prev"

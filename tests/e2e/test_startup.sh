@@ -1,5 +1,6 @@
 # Start-up on a real X server: the window of a file named on the command line, its place on
 # the screen, Esc to quit, the recent-file list on disk; and a missing file refused without a window.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_x
@@ -42,14 +43,16 @@ if got != want:
     sys.exit(f"recent files {got}, expected {want}")
 EOF
 
-# A file that does not exist: the program says so and ends with status 1, and no window appears.
-# Its box is modal, so it would keep a window up; the only window allowed is that box.
+cp "$SETTINGS_FILE" "$E2E_TMP/settings-after-first-run"
+
+# A file that does not exist: the program says so in a box, ends with status 1, and no main
+# window appears. The box waits for OK, so press it as a user would.
 e2e_start_app "$E2E_TMP/data/missing.bin"
-sleep_limit=100
-for ((i = 0; i < sleep_limit; i++)); do
+BOX_SEEN=
+for ((i = 0; i < 100; i++)); do
     e2e_process_ended "$E2E_APP_PID" && break
-    # The error box waits for OK: press it as a user would.
     if BOX=$(xdotool search --onlyvisible --name '^Tolvane$' 2>/dev/null | head -n 1) && [ -n "$BOX" ]; then
+        BOX_SEEN=yes
         e2e_focus "$BOX"
         e2e_shot missing-file-box "$BOX" >/dev/null
         e2e_key Return
@@ -58,10 +61,10 @@ for ((i = 0; i < sleep_limit; i++)); do
 done
 e2e_wait_exit 5
 [ "$E2E_APP_STATUS" -eq 1 ] || e2e_fail "exit status $E2E_APP_STATUS for a missing file, expected 1"
+[ -n "$BOX_SEEN" ] || e2e_fail "no message box titled Tolvane told of the missing file"
 if xdotool search --name ' - Tolvane$' >/dev/null 2>&1; then
     e2e_fail "a main window was created for a missing file"
 fi
-grep -q "Recent%20File%20List" "$SETTINGS_FILE" && grep -q "File1=$FILE" "$SETTINGS_FILE" ||
-    e2e_fail "the failed start changed the recent-file list: $(cat "$SETTINGS_FILE")"
-grep -q missing.bin "$SETTINGS_FILE" && e2e_fail "the missing file went into the recent-file list"
+cmp -s "$SETTINGS_FILE" "$E2E_TMP/settings-after-first-run" ||
+    e2e_fail "the failed start changed the settings file: $(cat "$SETTINGS_FILE")"
 e2e_note "passed"

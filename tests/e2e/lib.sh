@@ -202,30 +202,14 @@ e2e_geometry()
     echo "$x $y $w $h"
 }
 
-# e2e_shot NAME [WINDOW]: a PNG of the screen, or only of WINDOW's rectangle, in the artifacts.
+# e2e_shot NAME WINDOW: a PNG of WINDOW's rectangle of the screen, in the artifact folder.
 # Prints the file's path.
 e2e_shot()
 {
     local out="$ARTIFACTS/$E2E_NAME-$1.png" g
-    if [ $# -ge 2 ]; then
-        read -r -a g <<<"$(e2e_geometry "$2")"
-        import -window root -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage "$out"
-    else
-        import -window root "$out"
-    fi
+    read -r -a g <<<"$(e2e_geometry "$2")"
+    import -window root -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage "$out"
     echo "$out"
-}
-
-# e2e_make_file PATH BYTES...: writes the given byte values (decimal) to PATH.
-e2e_make_file()
-{
-    local path=$1
-    shift
-    python3 - "$path" "$@" <<'EOF'
-import sys
-with open(sys.argv[1], "wb") as f:
-    f.write(bytes(int(v) for v in sys.argv[2:]))
-EOF
 }
 
 # e2e_xkb lock GROUP | group | keysym KEYCODE: the keyboard's layout group, as a user's layout

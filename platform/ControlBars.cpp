@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -15,6 +16,19 @@ namespace {
 constexpr char kBarIdProperty[] = "afxBarId";
 constexpr char kCommandProperty[] = "afxCommand";
 constexpr char kMessagePaneName[] = "afxMessagePane";
+
+// The button images are drawn pixel by pixel. On a scaled screen each pixel becomes a square block:
+// the smoothing Qt would otherwise apply blurs them.
+QIcon PixelArtIcon(const QImage& image)
+{
+    QIcon icon(QPixmap::fromImage(image));
+    for (int scale = 2; scale <= 4; ++scale) {
+        QPixmap big = QPixmap::fromImage(image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        big.setDevicePixelRatio(scale);
+        icon.addPixmap(big);
+    }
+    return icon;
+}
 }  // namespace
 
 bool CToolBar::CreateEx(CFrameWnd* pParent, UINT nID)
@@ -52,7 +66,7 @@ bool CToolBar::LoadToolBar(UINT nIDResource)
         }
         QAction* action = m_pFrame->GetCommandAction(id);
         const QRect cell(image * res->imageWidth, 0, res->imageWidth, res->imageHeight);
-        action->setIcon(QIcon(QPixmap::fromImage(strip.copy(cell))));
+        action->setIcon(PixelArtIcon(strip.copy(cell)));
         m_pBar->addAction(action);
         ++image;
     }

@@ -156,7 +156,11 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     if (W <= 0 || H <= 0)
         return;
     const QPalette pal = palette();
-    QImage image(W, H, QImage::Format_RGB32);
+    // Composed at the target's own pixel density, so that a scaled screen gets sharp glyphs
+    // instead of a page drawn at one pixel per point and enlarged.
+    const qreal dpr = pDC->device() ? pDC->device()->devicePixelRatioF() : 1.0;
+    QImage image((QSizeF(W, H) * dpr).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
     image.fill(pal.color(QPalette::Base));
     {
         QPainter mem(&image);

@@ -1,0 +1,55 @@
+# Installation and the Debian package. Everything lands where a Linux desktop looks for it: the
+# program in bin/, the desktop entry and the AppStream metainfo that make it appear in the menus and
+# software centres, the icon in the hicolor theme at every size we draw, and the manual page.
+
+include(GNUInstallDirs)
+
+# AppStream wants a reverse-DNS component id. The desktop entry keeps the plain name tolvane.desktop:
+# Qt names the window's application "tolvane" on X11 and Wayland alike, and a desktop finds the
+# entry, and with it the icon, by that name.
+set(TOLVANE_APP_ID io.github.pemu.tolvane)
+
+install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${TOLVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 64 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/res/icons/tolvane-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tolvane.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/res/tolvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tolvane)
+
+# cpack -G DEB
+set(TOLVANE_PACKAGE_CONTACT "Tolvane developers <tolvane@pemu.invalid>"
+    CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+set(CPACK_PACKAGE_NAME tolvane)
+set(CPACK_PACKAGE_VENDOR Pemu)
+set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "binary file editor with a Russian user interface")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Tolvane opens one existing file and shows it a page at a time: addresses, the bytes in binary,\n"
+    "octal, decimal or hexadecimal, and the same bytes as Windows-1251 or DOS-866 characters.\n"
+    "The byte under the caret is changed by value or from a character chart, and every change is\n"
+    "written into the file at once: there is no save step and no undo.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from what the binary links, where dpkg-shlibdeps can tell; the fonts are
+# loaded by name at run time, so no tool can find them.
+find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TOLVANE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6, fonts-liberation2")
+endif()
+include(CPack)
+
+if(TOLVANE_BUILD_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/packaging ${PROJECT_BINARY_DIR}/tests/packaging)
+endif()

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# cmake --install lays out the program, its desktop entry, icons, metainfo and manual page under
+# the prefix, each where a Linux desktop looks for it, and they name one another consistently.
+. "$(dirname "$0")/common.sh"
+need file file
+
+root=$scratch/root
+install_into "$root"
+usr=$root/usr
+id=io.github.pemu.tolvane
+
+for f in bin/tolvane share/applications/tolvane.desktop share/metainfo/$id.metainfo.xml \
+         share/man/man1/tolvane.1 share/icons/hicolor/scalable/apps/tolvane.svg share/doc/tolvane/copyright; do
+  [ -f "$usr/$f" ] || fail "$f is not installed"
+done
+[ -x "$usr/bin/tolvane" ] || fail "bin/tolvane is not executable"
+
+# Each PNG of the theme has the size its folder promises; a desktop picks the file by the folder.
+for size in 16 32 48 64 128; do
+  png=$usr/share/icons/hicolor/${size}x${size}/apps/tolvane.png
+  [ -f "$png" ] || fail "the ${size}x${size} icon is not installed"
+  file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png is $(file -b "$png")"
+done
+grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/tolvane.svg" || fail "the scalable icon is not an SVG"
+
+# The desktop entry starts the installed program on the file it is given, under its own icon.
+entry=$usr/share/applications/tolvane.desktop
+[ "$(desktop_value "$entry" Name)" = Tolvane ] || fail "Name is not Tolvane"
+[ "$(desktop_value "$entry" Exec)" = "tolvane %f" ] || fail "Exec is not 'tolvane %f'"
+[ "$(desktop_value "$entry" Icon)" = tolvane ] || fail "Icon is not tolvane"
+[ "$(desktop_value "$entry" Terminal)" = false ] || fail "Terminal is not false"
+[ "$(desktop_value "$entry" MimeType)" = "application/octet-stream;" ] || fail "MimeType is not application/octet-stream;"
+[ "$(desktop_value "$entry" Categories)" = "Utility;Development;" ] || fail "Categories is not Utility;Development;"
+[ -n "$(desktop_value "$entry" Comment)" ] || fail "there is no English Comment"
+desktop_value "$entry" 'Comment\[ru\]' | grep -qP '\p{Cyrillic}' || fail "there is no Russian Comment[ru]"
+exec_name=$(desktop_value "$entry" Exec | cut -d' ' -f1)
+[ -x "$usr/bin/$exec_name" ] || fail "Exec names $exec_name, which is not in bin/"
+
+# The metainfo points at the desktop entry by its file name.
+grep -q "<launchable type=\"desktop-id\">tolvane.desktop</launchable>" "$usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo does not launch tolvane.desktop"
+grep -q "<id>$id</id>" "$usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo file name and its id differ"
+
+# A version bump must reach the newest release of the metainfo and the manual page's title line.
+newest=$(grep -o '<release version="[^"]*"' "$usr/share/metainfo/$id.metainfo.xml" | head -1 | cut -d'"' -f2)
+[ "$newest" = "$version" ] || fail "the newest release in the metainfo is $newest, the project is $version"
+grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" "$usr/share/man/man1/tolvane.1" || fail "the manual page is not of version $version"
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/tolvane" --version) || fail "tolvane --version failed"
+[ "$out" = "tolvane $version" ] || fail "tolvane --version printed '$out'"
+echo "installed layout ok"

@@ -167,6 +167,11 @@ struct HitCase {
     int pane;
 };
 
+std::ostream& operator<<(std::ostream& os, const HitCase& c)
+{
+    return os << c.name;
+}
+
 class HitTableTest : public ViewFixture, public testing::WithParamInterface<HitCase>
 {
 };

@@ -338,6 +338,7 @@ void CView::EnableScrollBar(bool bEnable)
 {
     m_scroll.bEnabled = bEnable;
     verticalScrollBar()->setEnabled(bEnable);
+    ApplyScrollBar();
 }
 
 void CView::ApplyScrollBar()
@@ -348,6 +349,12 @@ void CView::ApplyScrollBar()
     if (bar->isSliderDown())
         return;
     const QSignalBlocker block(bar);
+    if (!m_scroll.bEnabled) {
+        // Qt draws a disabled bar's thumb where it was, which would claim a place in the file
+        // (Windows shows none): fill the groove instead. Range, page and position stay set.
+        bar->setRange(0, 0);
+        return;
+    }
     const int page = std::max(m_scroll.nPage, 1);
     bar->setRange(m_scroll.nMin, std::max(m_scroll.nMin, m_scroll.nMax - page + 1));
     bar->setPageStep(page);

@@ -1,0 +1,225 @@
+// The status readout and the scroll bar's state after opening, moving and resizing.
+
+#include "ViewFixture.h"
+
+#include "res/Resource.h"
+
+#include <QFile>
+
+#include <array>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A sparse file of length bytes whose last byte is last: it takes no room on disk.
+bool MakeSparseFile(const QByteArray& path, off_t length, unsigned char last)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::ftruncate(fd, length) == 0 && ::pwrite(fd, &last, 1, length - 1) == 1;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+class StatusScrollTest : public ViewFixture
+{
+protected:
+    std::array<QString, 6> Panes() const
+    {
+        std::array<QString, 6> texts;
+        for (int i = 0; i < 6; ++i)
+            texts[size_t(i)] = pane(i + 1);
+        return texts;
+    }
+    static std::array<QString, 6> Texts(const char* a, const char* b, const char* c, const char* d, const char* e,
+                                        const char* f)
+    {
+        return {QLatin1String(a), QLatin1String(b), QLatin1String(c),
+                QLatin1String(d), QLatin1String(e), QLatin1String(f)};
+    }
+    void Click(int x, int y) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y)); }
+};
+
+TEST_F(StatusScrollTest, PanesForTheCaretsByte)
+{
+    QByteArray bytes = Counting(1000);
+    bytes[26] = 0x0A;
+    StartOn(bytes);
+    EXPECT_EQ(Panes(), Texts("00000000", "000", "000", "00", "00000000", "0000000000"));
+    EXPECT_EQ(pane(7), QStringLiteral("1000"));
+    Click(80 + 5 * 24, 0);
+    EXPECT_EQ(Panes(), Texts("00000101", "005", "005", "05", "00000005", "0000000005")) << "zeros, not spaces";
+    Click(80 + 10 * 24, 16);
+    EXPECT_EQ(Panes(), Texts("00001010", "012", "010", "0A", "0000001A", "0000000026"));
+    EXPECT_EQ(pane(7), QStringLiteral("1000"));
+}
+
+TEST_F(StatusScrollTest, TheLargestFileShowsItsLastByte)
+{
+    path = QFile::encodeName(dir.filePath(QStringLiteral("huge.bin")));
+    ASSERT_TRUE(MakeSparseFile(path, 2147483647, 0xFF));
+    ASSERT_TRUE(Start());
+    SetClientSize(kHexClient);
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    ASSERT_EQ(view()->m_nFileLength, 2147483647);
+    EXPECT_EQ(pane(7), QStringLiteral("2147483647"));
+    EXPECT_EQ(view()->GetScrollInfo().nPage, 1);
+
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view()->m_nTopOffset, 2147483647 - 256);
+    EXPECT_EQ(view()->m_nCaret, 255);
+    EXPECT_EQ(Panes(), Texts("11111111", "377", "255", "FF", "7FFFFFFE", "2147483646"));
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + 15 * 77, 9), QByteArray("7FFFFFEF:"));
+    EXPECT_EQ(Bar()->value(), 32766);
+
+    // Nothing wraps at the end of the offsets.
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view()->m_nTopOffset, 2147483647 - 256);
+    EXPECT_EQ(pane(6), QStringLiteral("2147483646"));
+
+    // Halfway on the scale is halfway through the file, on a line.
+    Bar()->setSliderDown(true);
+    Bar()->setSliderPosition(16384);
+    EXPECT_EQ(view()->m_nTopOffset, 1073774592);
+    Bar()->setSliderDown(false);
+    EXPECT_EQ(Bar()->value(), ScrollPosition(1073774592, 2147483647));
+    EXPECT_EQ(pane(5), QStringLiteral("%1").arg(1073774592 + 255, 8, 16, QLatin1Char('0')).toUpper());
+}
+
+TEST_F(StatusScrollTest, TheScaleOfALargeFile)
+{
+    path = QFile::encodeName(dir.filePath(QStringLiteral("ten-million.bin")));
+    ASSERT_TRUE(MakeSparseFile(path, 10'000'000, 0));
+    ASSERT_TRUE(Start());
+    SetClientSize(kHexClient);
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    EXPECT_TRUE(Bar()->isEnabled());
+    EXPECT_EQ(view()->GetScrollInfo().nPage, 1);
+    PutAt(5'000'000, 0);
+    EXPECT_EQ(view()->GetScrollPos(), 16383);
+    EXPECT_EQ(Bar()->value(), 16383);
+}
+
+TEST_F(StatusScrollTest, AFileOfExactlyOnePageHasAnEnabledBar)
+{
+    StartOn(Counting(256));
+    EXPECT_TRUE(Bar()->isEnabled());
+    EXPECT_EQ(view()->GetScrollInfo().nPage, 32767);
+    EXPECT_EQ(Bar()->value(), 0);
+
+    ASSERT_TRUE(app->OpenDocumentFile(MakeFile(QStringLiteral("short.bin"), Counting(255))));
+    EXPECT_FALSE(Bar()->isEnabled()) << "a file shorter than a page";
+    EXPECT_TRUE(Bar()->isVisible());
+}
+
+TEST_F(StatusScrollTest, AnEmptyFileShowsNoByte)
+{
+    StartOn(QByteArray());
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(pane(i), QString()) << "pane " << i;
+    EXPECT_EQ(pane(7), QStringLiteral("0"));
+    EXPECT_FALSE(view()->IsCaretVisible());
+    EXPECT_FALSE(Bar()->isEnabled());
+
+    // Nothing moves it: keys, clicks, the wheel, another activation.
+    Key(Qt::Key_Right);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_PageDown);
+    Click(80, 0);
+    Click(480, 0);
+    frame()->ExecuteCommand(ID_VIEW_BIN);
+    view()->OnActivateView(true, view(), view());
+    EXPECT_EQ(view()->m_nTopOffset, 0);
+    EXPECT_EQ(view()->m_nCaret, 0);
+    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_FALSE(view()->IsCaretVisible());
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(pane(i), QString()) << "pane " << i;
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StatusScrollTest, OpeningAnotherFileStartsAtItsBeginning)
+{
+    StartOn(Counting(1000));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(view()->m_nTopOffset, 744);
+    ASSERT_EQ(view()->m_nPane, 1);
+    ASSERT_GT(Bar()->value(), 0);
+
+    QByteArray second(2000, char(0xAB));
+    ASSERT_TRUE(app->OpenDocumentFile(MakeFile(QStringLiteral("second.bin"), second)));
+    Settle();
+    EXPECT_EQ(view()->m_nFileLength, 2000);
+    EXPECT_EQ(view()->m_nTopOffset, 0);
+    EXPECT_EQ(view()->m_nCaret, 0);
+    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->GetCaretRect(), QRect(80, 0, 16, 16));
+    EXPECT_TRUE(view()->IsCaretVisible());
+    EXPECT_EQ(view()->GetScrollPos(), 0);
+    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_EQ(view()->GetScrollInfo().nPage, ScrollPageSize(256, 2000));
+    EXPECT_EQ(Panes(), Texts("10101011", "253", "171", "AB", "00000000", "0000000000"));
+    EXPECT_EQ(pane(7), QStringLiteral("2000"));
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 12), QByteArray("00000000: AB"));
+}
+
+TEST_F(StatusScrollTest, AShortFileAfterALongOneShowsTheThumbAtTheTop)
+{
+    StartOn(Counting(1000));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_GT(Bar()->value(), 0);
+    ASSERT_TRUE(app->OpenDocumentFile(MakeFile(QStringLiteral("short.bin"), Counting(100))));
+    Settle();
+    EXPECT_FALSE(Bar()->isEnabled());
+    EXPECT_EQ(Bar()->sliderPosition(), 0) << "a disabled bar must not claim a place in the file";
+
+    ASSERT_TRUE(app->OpenDocumentFile(MakeFile(QStringLiteral("long.bin"), Counting(1000))));
+    EXPECT_TRUE(Bar()->isEnabled());
+    EXPECT_EQ(Bar()->pageStep(), 8388);
+    EXPECT_EQ(Bar()->maximum(), 32768 - 8388);
+    EXPECT_EQ(Bar()->value(), 0);
+}
+
+TEST_F(StatusScrollTest, ResizingKeepsTheCaretsByteUnlessThePageShrinksPastIt)
+{
+    StartOn(Counting(1000));
+    PutAt(100, 50);
+    const ScrollInfo scale = view()->GetScrollInfo();
+
+    SetClientSize(QSize(632, 512));
+    EXPECT_EQ(view()->m_nPageBytes, 512);
+    EXPECT_EQ(view()->m_nTopOffset, 100);
+    EXPECT_EQ(CaretOffset(), 150);
+    EXPECT_EQ(pane(6), QStringLiteral("0000000150"));
+
+    PutAt(100, 300);
+    SetClientSize(QSize(632, 128));
+    EXPECT_EQ(view()->m_nPageBytes, 128);
+    EXPECT_EQ(view()->m_nCaret, 127) << "the caret comes back onto the smaller page";
+    EXPECT_EQ(pane(6), QStringLiteral("0000000227")) << "and the readout shows its new byte";
+
+    // The scroll bar keeps what the last open gave it.
+    EXPECT_EQ(view()->GetScrollInfo().nPage, scale.nPage);
+    EXPECT_EQ(view()->GetScrollInfo().nMax, scale.nMax);
+}
+
+TEST_F(StatusScrollTest, AZeroSizeLeavesThePageAsItWas)
+{
+    StartOn(Counting(1000));
+    PutAt(300, 40);
+    const int builds = Builds();
+    view()->OnSize(1, 0, 0);
+    view()->OnSize(1, 632, 0);
+    EXPECT_EQ(Builds(), builds);
+    EXPECT_EQ(view()->m_nRows, 16);
+    EXPECT_EQ(view()->m_nTopOffset, 300);
+    EXPECT_EQ(view()->m_nCaret, 40);
+}

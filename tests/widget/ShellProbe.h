@@ -56,7 +56,8 @@ inline QMenu* Submenu(const QMenu* menu, const QString& title)
     return nullptr;
 }
 
-// Counts the key presses that reach a widget itself.
+// Counts the key presses that reach a widget itself; the modifier keys' own presses, which
+// QTest sends around a key with modifiers, do not count.
 class KeyCounter : public QObject
 {
 public:
@@ -71,8 +72,17 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress)
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+            break;
+        default:
             ++presses;
+        }
         return false;
     }
 

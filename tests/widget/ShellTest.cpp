@@ -282,9 +282,12 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::BarShown: checked = true; break;
                 case Rule::Recent:
                     enabled = state != DocState::NoFile;  // the file opened at start-up is listed
-                    EXPECT_EQ(a->text(), enabled ? QStringLiteral("&1 state.bin").left(3) + a->text().mid(3)
-                                                 : QStringLiteral("Недавно открытый файл"));
-                    EXPECT_TRUE(!enabled || a->text().endsWith(QStringLiteral("state.bin")));
+                    if (enabled) {
+                        EXPECT_TRUE(a->text().startsWith(QStringLiteral("&1 "))) << Str(a->text());
+                        EXPECT_TRUE(a->text().endsWith(QStringLiteral("state.bin"))) << Str(a->text());
+                    } else {
+                        EXPECT_EQ(a->text(), QStringLiteral("Недавно открытый файл"));
+                    }
                     break;
                 }
                 if (row.pending && (enabled || state == DocState::File))

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -41,6 +42,20 @@ QString TooltipOf(UINT id)
     const qsizetype nl = s.indexOf(u'\n');
     return nl < 0 ? QString() : s.mid(nl + 1).left(80);
 }
+
+// A grey item can still be highlighted, and then shows its prompt like any other: most Qt
+// styles skip disabled items, which would hide what "Перейти на адрес..." does until a file is open.
+class MenuStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 }  // namespace
 
@@ -238,12 +253,15 @@ QMenu* CFrameWnd::GetMenuForTesting(int index) const
 void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
 {
     QMenuBar* bar = menuBar();
+    auto* style = new MenuStyle;
+    style->setParent(this);
     std::vector<QMenu*> stack;
     for (const MenuResourceItem& item : items) {
         const QString text = QString::fromUtf8(item.text ? item.text : "");
         switch (item.kind) {
         case MenuResourceItem::Popup: {
             QMenu* menu = stack.empty() ? bar->addMenu(text) : stack.back()->addMenu(text);
+            menu->setStyle(style);
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnMenuAboutToShow(menu); });
             connect(menu, &QMenu::aboutToHide, this, [this] {
                 QTimer::singleShot(0, this, [this] {

@@ -1,0 +1,234 @@
+// The document on real files in a scratch folder, without any view: what it reads, what it
+// writes to disk, and what it keeps when an open fails.
+
+#include "tests/unit/TempDir.h"
+
+#include "doc/TolvaneDoc.h"
+
+#include "platform/File.h"
+
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 53 + 7) & 0xFF);
+    return bytes;
+}
+
+void WriteBytes(const QByteArray& path, const QByteArray& bytes)
+{
+    QFile f(QFile::decodeName(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QByteArray& path)
+{
+    QFile f(QFile::decodeName(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Whether another opener could take the file's lock now, as a second Tolvane would try.
+bool IsLockedByUs(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+std::string Message(const char* format, const QByteArray& path)
+{
+    return QString::fromUtf8(format).arg(QFile::decodeName(path)).toStdString();
+}
+
+class DocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = dir.File("data.bin");
+        original = Pattern(1000);
+        WriteBytes(path, original);
+    }
+
+    CTempDir dir;
+    QByteArray path;
+    QByteArray original;
+    CTolvaneDoc doc;
+};
+
+TEST_F(DocumentTest, WithoutAFileReadsNothingAndHasLengthZero)
+{
+    EXPECT_FALSE(doc.HasFile());
+    EXPECT_EQ(doc.GetFileLength(), 0u);
+    unsigned char buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    doc.ReadBlock(0, buffer, sizeof buffer);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(buffer), 8), QByteArray("\1\2\3\4\5\6\7\x08", 8));
+    EXPECT_NO_THROW(doc.WriteByte(0, 0x55));
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_FALSE(doc.HasFile());
+}
+
+TEST_F(DocumentTest, OpensWithExclusiveAccessUntilItsContentsAreDeleted)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.GetFileLength(), 1000u);
+    EXPECT_TRUE(IsLockedByUs(path));
+    doc.DeleteContents();
+    EXPECT_FALSE(doc.HasFile());
+    EXPECT_EQ(doc.GetFileLength(), 0u);
+    EXPECT_FALSE(IsLockedByUs(path));
+}
+
+TEST_F(DocumentTest, AnEmptyFileOpensWithLengthZero)
+{
+    const QByteArray empty = dir.File("empty.bin");
+    WriteBytes(empty, {});
+    ASSERT_TRUE(doc.OnOpenDocument(empty));
+    EXPECT_TRUE(doc.HasFile());
+    EXPECT_EQ(doc.GetFileLength(), 0u);
+}
+
+TEST_F(DocumentTest, ReadBlockReadsAtTheOffset)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    unsigned char buffer[64];
+    doc.ReadBlock(300, buffer, sizeof buffer);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(buffer), 64), original.mid(300, 64));
+}
+
+TEST_F(DocumentTest, ReadBlockPastTheEndLeavesTheRestOfTheBuffer)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    QByteArray buffer(128, '\xEE');
+    doc.ReadBlock(990, reinterpret_cast<unsigned char*>(buffer.data()), 128);
+    EXPECT_EQ(buffer.left(10), original.right(10));
+    EXPECT_EQ(buffer.mid(10), QByteArray(118, '\xEE'));
+
+    QByteArray beyond(16, '\x11');
+    doc.ReadBlock(1000, reinterpret_cast<unsigned char*>(beyond.data()), 16);
+    EXPECT_EQ(beyond, QByteArray(16, '\x11'));
+}
+
+TEST_F(DocumentTest, WriteByteChangesExactlyThatByteOnDisk)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    QByteArray expected = original;
+    for (const int offset : {0, 511, 999}) {
+        SCOPED_TRACE(offset);
+        const unsigned char value = static_cast<unsigned char>(~expected[offset]);
+        doc.WriteByte(offset, value);
+        expected[offset] = char(value);
+        // Read through another handle while the document holds the file: no save step.
+        EXPECT_EQ(ReadBytes(path), expected);
+        EXPECT_EQ(doc.GetFileLength(), 1000u);
+    }
+    unsigned char back = 0;
+    doc.ReadBlock(511, &back, 1);
+    EXPECT_EQ(back, static_cast<unsigned char>(expected[511]));
+}
+
+// The view only writes bytes below the length it knows; if the file shrank behind our back,
+// the write is refused instead of growing the file with a hole.
+TEST_F(DocumentTest, WriteByteAtOrPastTheEndIsRefusedAndTheFileDoesNotGrow)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(::truncate(path.constData(), 600), 0);
+    const QByteArray shrunk = original.left(600);
+    for (const FileOffset offset : {600, 601, 999}) {
+        SCOPED_TRACE(offset);
+        try {
+            doc.WriteByte(offset, 0x42);
+            ADD_FAILURE() << "no CFileException";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::endOfFile);
+            EXPECT_EQ(e.GetErrorMessage().toStdString(),
+                      Message("An attempt was made to access %1 past its end.", path));
+        }
+        EXPECT_EQ(ReadBytes(path), shrunk);
+    }
+    doc.WriteByte(599, 0x42);  // the last byte is still writable
+    EXPECT_EQ(ReadBytes(path).at(599), '\x42');
+    EXPECT_EQ(ReadBytes(path).size(), 600);
+}
+
+TEST_F(DocumentTest, AFailedSecondOpenLeavesTheFirstOpenAndWritable)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    const QByteArray missing = dir.File("missing.bin");
+    try {
+        doc.OnOpenDocument(missing);
+        ADD_FAILURE() << "no CFileException";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+        EXPECT_EQ(e.GetErrorMessage().toStdString(), Message("%1 was not found.", missing));
+    }
+    ASSERT_TRUE(doc.HasFile());
+    EXPECT_EQ(doc.GetFileLength(), 1000u);
+    EXPECT_TRUE(IsLockedByUs(path));
+    unsigned char first[4];
+    doc.ReadBlock(0, first, 4);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(first), 4), original.left(4));
+    doc.WriteByte(2, 0x00);
+    QByteArray expected = original;
+    expected[2] = '\0';
+    EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST_F(DocumentTest, ASecondFileReplacesTheFirstOnlyOnceItIsOpen)
+{
+    const QByteArray second = dir.File("second.bin");
+    WriteBytes(second, "xyz");
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnOpenDocument(second));
+    EXPECT_EQ(doc.GetFileLength(), 3u);
+    EXPECT_FALSE(IsLockedByUs(path));
+    EXPECT_TRUE(IsLockedByUs(second));
+    doc.WriteByte(0, 'X');
+    EXPECT_EQ(ReadBytes(second), QByteArray("Xyz"));
+    EXPECT_EQ(ReadBytes(path), original);
+}
+
+// Offsets are signed 32-bit: a file of 2^31 bytes or more cannot be served whole, so it is not
+// opened at all, and the file shown before stays.
+TEST_F(DocumentTest, AFileOfTwoGibibytesIsRefusedAndTheFirstStays)
+{
+    const QByteArray huge = dir.File("huge.bin");
+    WriteBytes(huge, {});
+    if (::truncate(huge.constData(), std::int64_t(1) << 31) != 0)
+        GTEST_SKIP() << "this file system has no sparse file of 2 GiB";
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    try {
+        doc.OnOpenDocument(huge);
+        ADD_FAILURE() << "no CFileException";
+    } catch (const CFileException& e) {
+        EXPECT_NE(e.GetErrorMessage().indexOf(QFile::decodeName(huge)), -1) << e.GetErrorMessage().toStdString();
+    }
+    EXPECT_EQ(doc.GetFileLength(), 1000u);
+    EXPECT_TRUE(IsLockedByUs(path));
+    EXPECT_FALSE(IsLockedByUs(huge));
+
+    const QByteArray justBelow = dir.File("below.bin");
+    WriteBytes(justBelow, {});
+    ASSERT_EQ(::truncate(justBelow.constData(), (std::int64_t(1) << 31) - 1), 0);
+    ASSERT_TRUE(doc.OnOpenDocument(justBelow));
+    EXPECT_EQ(doc.GetFileLength(), 2147483647u);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The main frame: where it opens, its status bar and its panes, and the View menu's bar
+// switches.
+
+#include "AppFixture.h"
+#include "ShellProbe.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+struct PlacementCase {
+    int width, height;
+    int x, y;
+};
+
+class CentredPositionTest : public ::testing::TestWithParam<PlacementCase>
+{
+};
+
+TEST_P(CentredPositionTest, CentresByAnArithmeticShift)
+{
+    const PlacementCase& c = GetParam();
+    EXPECT_EQ(CMainFrame::CentredPosition(c.width, c.height), QPoint(c.x, c.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CentredPositionTest,
+                         ::testing::Values(PlacementCase{1024, 768, 192, 144}, PlacementCase{1280, 1024, 320, 272},
+                                           PlacementCase{800, 600, 80, 60}, PlacementCase{640, 480, 0, 0},
+                                           // Smaller than the frame: rounded towards minus infinity.
+                                           PlacementCase{600, 400, -20, -40}, PlacementCase{601, 401, -20, -40},
+                                           PlacementCase{639, 479, -1, -1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// The texts the view writes, at their widest.
+const char* const kWidest[8] = {nullptr, "11111111", "377", "255", "FF", "7FFFFFFF", "0000000000", "0000000000"};
+constexpr int kWidths[8] = {0, 50, 20, 20, 20, 70, 70, 70};
+
+}  // namespace
+
+class FrameTest : public AppFixture
+{
+protected:
+    QLabel* Pane(int i) const { return frame()->m_wndStatusBar.GetPane(i); }
+    QToolBar* ToolBar() const { return frame()->m_wndToolBar.GetToolBar(); }
+    QStatusBar* StatusBar() const { return frame()->m_wndStatusBar.GetStatusBar(); }
+    static void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Chooses item `id` of the View menu as the user does.
+    void ChooseFromViewMenu(UINT id)
+    {
+        QMenu* menu = DropDown(frame(), 2);
+        QAction* a = frame()->GetCommandAction(id);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        CloseMenus();
+        Settle();
+    }
+    bool CheckedInViewMenu(UINT id)
+    {
+        DropDown(frame(), 2);
+        const bool checked = frame()->GetCommandAction(id)->isChecked();
+        CloseMenus();
+        return checked;
+    }
+
+    // The width the label leaves for its text, as it paints it: inside the frame and the margin,
+    // and after the indent a framed label keeps on its aligned side.
+    static int TextRoom(const QLabel* pane)
+    {
+        int room = pane->contentsRect().width() - 2 * pane->margin();
+        int indent = pane->indent();
+        if (indent < 0 && pane->frameWidth() > 0)
+            indent = QFontMetrics(pane->font()).horizontalAdvance(u'x') / 2 - pane->margin();
+        if (indent > 0)
+            room -= indent;
+        return room;
+    }
+};
+
+TEST_F(FrameTest, OpensCentredAt640By480)
+{
+    ASSERT_TRUE(Start());
+    Settle();
+    EXPECT_EQ(frame()->frameGeometry(), QRect(192, 144, 640, 480));
+}
+
+TEST_F(FrameTest, IsCentredAgainAtEveryStart)
+{
+    ASSERT_TRUE(Start());
+    frame()->move(10, 20);
+    frame()->resize(500, 300);
+    Settle();
+    Stop();
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("again.bin"), Counting(10))}));
+    Settle();
+    EXPECT_EQ(frame()->frameGeometry(), QRect(192, 144, 640, 480));
+}
+
+TEST_F(FrameTest, TheToolbarIsDockedAtTheTopAndMayMoveAnywhere)
+{
+    ASSERT_TRUE(Start());
+    QToolBar* bar = ToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(frame()->toolBarArea(bar), Qt::TopToolBarArea);
+    EXPECT_TRUE(bar->isMovable());
+    EXPECT_TRUE(bar->isFloatable());
+    EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_EQ(bar->iconSize(), QSize(16, 15));
+}
+
+TEST_F(FrameTest, TheStatusBarHasEightPanesThatNeverCutTheirText)
+{
+    ASSERT_TRUE(Start());
+    Settle();
+    ASSERT_EQ(frame()->m_wndStatusBar.GetCount(), 8);
+    EXPECT_EQ(Pane(0)->frameShape(), QFrame::NoFrame);
+    for (int i = 1; i < 8; ++i) {
+        frame()->m_wndStatusBar.SetPaneText(i, QString::fromLatin1(kWidest[i]));
+        EXPECT_EQ(Pane(i)->frameShape(), QFrame::Panel) << i;
+        EXPECT_EQ(Pane(i)->frameShadow(), QFrame::Sunken) << i;
+    }
+    Settle();
+    const QRect bar = StatusBar()->rect();
+    int left = Pane(0)->geometry().right();
+    for (int i = 1; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        QLabel* pane = Pane(i);
+        EXPECT_GE(pane->width(), kWidths[i]);
+        EXPECT_GE(TextRoom(pane), pane->fontMetrics().horizontalAdvance(pane->text()));
+        // Left to right in index order, side by side, all inside the bar.
+        EXPECT_GT(pane->geometry().left(), left);
+        left = pane->geometry().right();
+        EXPECT_TRUE(bar.contains(pane->geometry())) << pane->geometry().x() << "+" << pane->width();
+    }
+    // The message pane takes the rest.
+    EXPECT_GT(Pane(0)->width(), 150);
+}
+
+TEST_F(FrameTest, TheStatusFontIsArialsStandInWithAFourteenPixelCell)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const QFont font = Pane(i)->font();
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+        EXPECT_LE(QFontMetrics(font).height(), 14);
+        EXPECT_GE(QFontMetrics(font).height(), 12);  // the largest size that fits, not any
+    }
+}
+
+TEST_F(FrameTest, TheViewMenuHidesAndShowsTheToolbar)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(CheckedInViewMenu(ID_VIEW_TOOLBAR));
+    ChooseFromViewMenu(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(ToolBar()->isVisible());
+    EXPECT_FALSE(CheckedInViewMenu(ID_VIEW_TOOLBAR));
+    ChooseFromViewMenu(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(ToolBar()->isVisible());
+    EXPECT_TRUE(CheckedInViewMenu(ID_VIEW_TOOLBAR));
+    EXPECT_EQ(frame()->toolBarArea(ToolBar()), Qt::TopToolBarArea);
+    EXPECT_EQ(ToolBar()->actions().size(), 8);
+}
+
+TEST_F(FrameTest, TheViewMenuHidesAndShowsTheStatusBarWithItsPanesAndTexts)
+{
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("bar.bin"), Counting(300))}));
+    Key(Qt::Key_Right);
+    QStringList before;
+    for (int i = 1; i < 8; ++i)
+        before << pane(i);
+    ASSERT_EQ(before[6], QStringLiteral("300"));
+    const int rowsWithBar = view()->m_nRows;
+
+    ASSERT_TRUE(CheckedInViewMenu(ID_VIEW_STATUS_BAR));
+    ChooseFromViewMenu(ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(StatusBar()->isVisible());
+    EXPECT_FALSE(CheckedInViewMenu(ID_VIEW_STATUS_BAR));
+    EXPECT_GE(view()->m_nRows, rowsWithBar);  // the view gets the room
+
+    ChooseFromViewMenu(ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(StatusBar()->isVisible());
+    EXPECT_TRUE(CheckedInViewMenu(ID_VIEW_STATUS_BAR));
+    ASSERT_EQ(frame()->m_wndStatusBar.GetCount(), 8);
+    QStringList after;
+    for (int i = 1; i < 8; ++i)
+        after << pane(i);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+    for (int i = 1; i < 8; ++i)
+        EXPECT_TRUE(Pane(i)->isVisible()) << i;
+    EXPECT_EQ(view()->m_nRows, rowsWithBar);
+}

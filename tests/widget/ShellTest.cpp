@@ -1,0 +1,634 @@
+// The command vocabulary as the user meets it: the menu, the accelerator keys, the toolbar, the
+// prompts in the status bar and the tooltips, and the rules that grey and mark each command.
+
+#include "AppFixture.h"
+#include "ShellProbe.h"
+
+#include "res/Resource.h"
+
+#include "platform/Resources.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <string>
+
+namespace {
+
+// How a command's item and button look, by the state of the view.
+enum class Rule {
+    Always,       // enabled, never marked
+    WhileLength,  // enabled while the open file has at least one byte
+    Radix,        // marked while m_nRadix is `mark`
+    Charset,      // marked while m_nCharset is `mark`
+    BarShown,     // marked while its bar is visible
+    Recent,       // the recent-file rule
+};
+
+struct CommandRow {
+    UINT id;
+    int menu;             // index in the menu bar; -1: no menu item
+    const char* submenu;  // the submenu the item is in, or nullptr
+    int position;         // the item's place in its menu, separators counted
+    const char* text;     // "&" and the key after a tab, as the menu shows it
+    UINT key;             // virtual key of the accelerator; 0: none
+    unsigned fVirt;
+    int toolbar;          // place on the toolbar, from 1, separators counted; 0: none
+    const char* prompt;
+    const char* tooltip;  // nullptr: none
+    Rule rule;
+    int mark = 0;
+    // Their dialogs come from another part of the work; the dialogs' own tests cover them
+    // once the commands have handlers.
+    bool pending = false;
+};
+
+constexpr unsigned V = FVIRTKEY;
+
+const CommandRow kCommands[] = {
+    {ID_FILE_OPEN, 0, nullptr, 0, "&Открыть...\tCtrl+O", 'O', V | FCONTROL, 1, "Открытие файла", "Открыть",
+     Rule::Always},
+    {ID_FILE_MRU_FILE1, 0, nullptr, 2, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
+     Rule::Recent},
+    {ID_APP_EXIT, 0, nullptr, 4, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
+    {ID_CHANGE_VALUE, 1, nullptr, 0, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
+     "Изменение значения выделенного байта", nullptr, Rule::WhileLength, 0, true},
+    {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
+     "Панель инструментов", Rule::BarShown},
+    {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
+     "Строка состояния", Rule::BarShown},
+    {ID_GOTO_ADDRESS, 2, nullptr, 3, "Перейти на &адрес...\tF5", VK_F5, V, 0, "Переход на указанный адрес", nullptr,
+     Rule::WhileLength, 0, true},
+    {ID_VIEW_BIN, 2, nullptr, 5, "BIN", 0, 0, 5, "Отображение данных в двоичной c/c", "Двоичная c/c", Rule::Radix, 0},
+    {ID_VIEW_OCT, 2, nullptr, 6, "OCT", 0, 0, 6, "Отображение данных в восьмеричной c/c", "Восьмеричная c/c",
+     Rule::Radix, 1},
+    {ID_VIEW_DEC, 2, nullptr, 7, "DEC", 0, 0, 7, "Отображение данных в десятичной c/c", "Десятичная c/c",
+     Rule::Radix, 2},
+    {ID_VIEW_HEX, 2, nullptr, 8, "HEX", 0, 0, 8, "Отображение данных в шестнадцатеричной c/c",
+     "Шестнадцатеричная c/c", Rule::Radix, 3},
+    {ID_FONT_SIZE, 2, nullptr, 10, "Размер &шрифта...", 0, 0, 0, "Изменение размера шрифта", nullptr, Rule::Always,
+     0, true},
+    {ID_CHARSET_DOS, 2, "Кодировка", 0, "DOS", 0, 0, 0, "Кодировка DOS", nullptr, Rule::Charset, 0},
+    {ID_CHARSET_WINDOWS, 2, "Кодировка", 1, "WINDOWS", 0, 0, 0, "Кодировка Windows", nullptr, Rule::Charset, 1},
+    {ID_APP_ABOUT, 3, nullptr, 0, "&О программе...", VK_F1, V, 3, "Отображение информации о программе",
+     "О программе", Rule::Always},
+    {ID_FILE_NEW, -1, nullptr, 0, nullptr, 0, 0, 0, nullptr, nullptr, Rule::Always},
+};
+
+QString Text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+std::string Str(const QString& s)
+{
+    return s.toStdString();
+}
+
+enum class DocState { NoFile, EmptyFile, File };
+
+const char* Name(DocState s)
+{
+    return s == DocState::NoFile ? "no file" : s == DocState::EmptyFile ? "empty file" : "file";
+}
+
+}  // namespace
+
+class ShellTest : public AppFixture
+{
+protected:
+    bool StartIn(DocState state)
+    {
+        if (state == DocState::NoFile)
+            return Start();
+        return Start({MakeFile(QStringLiteral("state.bin"), state == DocState::File ? Counting(300) : QByteArray())});
+    }
+
+    QAction* Action(UINT id) { return frame()->GetCommandAction(id); }
+    QToolBar* ToolBar() const { return frame()->m_wndToolBar.GetToolBar(); }
+    QToolButton* Button(UINT id)
+    {
+        return qobject_cast<QToolButton*>(ToolBar()->widgetForAction(Action(id)));
+    }
+
+    // Runs the event loop until it runs out of work and waits, as after every user action
+    // (QTest::qWait only polls, so the loop would never go idle).
+    static void Idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Every about box and other dialog that comes up is recorded and closed with OK.
+    void RecordDialogs()
+    {
+        CDialog::SetTestHook([this](CDialog& dlg) {
+            dialogs.push_back(dlg.GetTemplateId());
+            dlg.ClickButton(IDOK);
+        });
+    }
+
+    std::vector<UINT> dialogs;
+};
+
+TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
+{
+    ASSERT_TRUE(Start());
+    QStringList titles;
+    for (QAction* a : frame()->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
+    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(0)),
+              (QStringList{"&Открыть...\tCtrl+O", "-", "Недавно открытый файл", "-", "В&ыход\tEsc"}));
+    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(1)), (QStringList{"&Изменить значение...\tEnter"}));
+    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(2)),
+              (QStringList{"&Панель инструментов", "&Строка состояния", "-", "Перейти на &адрес...\tF5", "-", "BIN",
+                           "OCT", "DEC", "HEX", "-", "Размер &шрифта...", ">Кодировка"}));
+    QMenu* codePage = Submenu(frame()->GetMenuForTesting(2), QStringLiteral("Кодировка"));
+    ASSERT_NE(codePage, nullptr);
+    EXPECT_EQ(MenuTexts(codePage), (QStringList{"DOS", "WINDOWS"}));
+    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(3)), (QStringList{"&О программе..."}));
+}
+
+TEST_F(ShellTest, EveryCommandHasItsItemKeyButtonPromptAndTooltip)
+{
+    ASSERT_TRUE(Start());
+    const AcceleratorTableResource* accel = AfxFindAccelerators(IDR_MAINFRAME);
+    ASSERT_NE(accel, nullptr);
+    const QList<QAction*> buttons = ToolBar()->actions();
+    ASSERT_EQ(buttons.size(), 8);
+    EXPECT_TRUE(buttons[1]->isSeparator());
+    EXPECT_TRUE(buttons[3]->isSeparator());
+
+    QSet<QAction*> placed;  // every item and button must belong to a row
+    for (int m = 0; m < 4; ++m) {
+        QMenu* menu = frame()->GetMenuForTesting(m);
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                for (QAction* sub : a->menu()->actions())
+                    placed.insert(sub);
+            } else if (!a->isSeparator()) {
+                placed.insert(a);
+            }
+        }
+    }
+    for (QAction* a : buttons) {
+        if (!a->isSeparator())
+            placed.insert(a);
+    }
+
+    size_t keys = 0;
+    for (const CommandRow& row : kCommands) {
+        SCOPED_TRACE(row.id);
+        // The accelerator table in force.
+        const AcceleratorResource* entry = nullptr;
+        for (const AcceleratorResource& a : accel->entries) {
+            if (a.command == row.id)
+                entry = &a;
+        }
+        if (row.key) {
+            ++keys;
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->key, row.key);
+            EXPECT_EQ(entry->fVirt | FVIRTKEY, row.fVirt);
+        } else {
+            EXPECT_EQ(entry, nullptr);
+        }
+        if (row.menu < 0 && row.toolbar == 0) {
+            // Nothing the user reaches carries it.
+            for (QAction* a : std::as_const(placed))
+                EXPECT_NE(a->statusTip(), AfxLoadString(row.id).section(u'\n', 0, 0)) << Str(a->text());
+            continue;
+        }
+        QAction* action = Action(row.id);
+        EXPECT_TRUE(placed.remove(action));
+        if (row.menu >= 0) {
+            QMenu* menu = frame()->GetMenuForTesting(row.menu);
+            if (row.submenu)
+                menu = Submenu(menu, Text(row.submenu));
+            ASSERT_NE(menu, nullptr);
+            ASSERT_LT(row.position, menu->actions().size());
+            EXPECT_EQ(menu->actions()[row.position], action);
+            EXPECT_EQ(Str(action->text()), row.text);
+        }
+        if (row.toolbar) {
+            EXPECT_EQ(buttons[row.toolbar - 1], action);
+            EXPECT_FALSE(action->icon().isNull());
+            ASSERT_NE(Button(row.id), nullptr);
+            EXPECT_EQ(Str(Button(row.id)->toolTip()), row.tooltip);
+        }
+        EXPECT_EQ(Str(action->statusTip()), row.prompt);
+        if (row.tooltip) {
+            EXPECT_EQ(Str(action->toolTip()), row.tooltip);
+        }
+    }
+    EXPECT_EQ(keys, accel->entries.size());
+    EXPECT_TRUE(placed.isEmpty());
+}
+
+// Each command's item and button, with no file, with an empty file and with a file, as the
+// menus show them when they drop down and the toolbar once the program is idle.
+TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
+{
+    struct Seen {
+        bool enabled;
+        bool checked;
+    };
+    std::map<UINT, std::vector<Seen>> seen;
+    for (DocState state : {DocState::NoFile, DocState::EmptyFile, DocState::File}) {
+        SCOPED_TRACE(Name(state));
+        ASSERT_TRUE(StartIn(state));
+        Idle();
+        // The toolbar first, before any menu has touched the shared actions.
+        for (const CommandRow& row : kCommands) {
+            if (!row.toolbar)
+                continue;
+            SCOPED_TRACE(row.id);
+            const bool enabled = row.rule != Rule::WhileLength || state == DocState::File;
+            EXPECT_EQ(Button(row.id)->isEnabled(), enabled);
+            EXPECT_EQ(Button(row.id)->isChecked(), row.rule == Rule::Radix && row.mark == 3);
+        }
+        for (int m = 0; m < 4; ++m) {
+            QMenu* menu = DropDown(frame(), m);
+            ASSERT_TRUE(menu->isVisible()) << m;
+            if (m == 2) {
+                QMenu* codePage = Submenu(menu, QStringLiteral("Кодировка"));
+                menu->setActiveAction(codePage->menuAction());
+                if (!codePage->isVisible())
+                    codePage->popup(menu->geometry().topRight());
+                ASSERT_TRUE(codePage->isVisible());
+            }
+            for (const CommandRow& row : kCommands) {
+                if (row.menu != m)
+                    continue;
+                SCOPED_TRACE(row.id);
+                QAction* a = Action(row.id);
+                seen[row.id].push_back({a->isEnabled(), a->isChecked()});
+                bool enabled = true;
+                bool checked = false;
+                switch (row.rule) {
+                case Rule::Always: break;
+                case Rule::WhileLength: enabled = state == DocState::File; break;
+                case Rule::Radix: checked = row.mark == 3; break;          // HEX after start-up
+                case Rule::Charset: checked = row.mark == 1; break;        // WINDOWS after start-up
+                case Rule::BarShown: checked = true; break;
+                case Rule::Recent:
+                    enabled = state != DocState::NoFile;  // the file opened at start-up is listed
+                    if (enabled) {
+                        EXPECT_TRUE(a->text().startsWith(QStringLiteral("&1 "))) << Str(a->text());
+                        EXPECT_TRUE(a->text().endsWith(QStringLiteral("state.bin"))) << Str(a->text());
+                    } else {
+                        EXPECT_EQ(a->text(), QStringLiteral("Недавно открытый файл"));
+                    }
+                    break;
+                }
+                if (row.pending && (enabled || state == DocState::File))
+                    continue;  // checked below, or by the dialogs' tests
+                EXPECT_EQ(a->isEnabled(), enabled);
+                EXPECT_EQ(a->isChecked(), checked);
+                if (checked) {
+                    EXPECT_TRUE(a->isEnabled());
+                }
+            }
+            CloseMenus();
+        }
+        Stop();
+    }
+    // Font size is always available, whatever file is open or not.
+    const auto& font = seen[ID_FONT_SIZE];
+    ASSERT_EQ(font.size(), 3u);
+    EXPECT_EQ(font[0].enabled, font[1].enabled);
+    EXPECT_EQ(font[0].enabled, font[2].enabled);
+}
+
+TEST_F(ShellTest, RadixAndCodePageCommandsMoveTheirMarks)
+{
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("r.bin"), Counting(64))}));
+    Idle();
+    QTest::mouseClick(Button(ID_VIEW_BIN), Qt::LeftButton);
+    Idle();
+    EXPECT_EQ(view()->m_nRadix, 0);
+    for (UINT id : {ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX})
+        EXPECT_EQ(Button(id)->isChecked(), id == ID_VIEW_BIN) << id;
+
+    QMenu* viewMenu = DropDown(frame(), 2);
+    for (UINT id : {ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX})
+        EXPECT_EQ(Action(id)->isChecked(), id == ID_VIEW_BIN) << id;
+    QTest::mouseClick(viewMenu, Qt::LeftButton, {}, viewMenu->actionGeometry(Action(ID_VIEW_DEC)).center());
+    CloseMenus();
+    Idle();
+    EXPECT_EQ(view()->m_nRadix, 2);
+    for (UINT id : {ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX})
+        EXPECT_EQ(Button(id)->isChecked(), id == ID_VIEW_DEC) << id;
+
+    // A second click on the pressed button leaves it pressed: the rule decides, not the click.
+    QTest::mouseClick(Button(ID_VIEW_DEC), Qt::LeftButton);
+    Idle();
+    EXPECT_TRUE(Button(ID_VIEW_DEC)->isChecked());
+    EXPECT_EQ(view()->m_nRadix, 2);
+
+    viewMenu = DropDown(frame(), 2);
+    QMenu* codePage = Submenu(viewMenu, QStringLiteral("Кодировка"));
+    codePage->popup(viewMenu->geometry().topRight());
+    QTest::mouseClick(codePage, Qt::LeftButton, {}, codePage->actionGeometry(Action(ID_CHARSET_DOS)).center());
+    CloseMenus();
+    EXPECT_EQ(view()->m_nCharset, 0);
+    viewMenu = DropDown(frame(), 2);
+    codePage->popup(viewMenu->geometry().topRight());
+    EXPECT_TRUE(Action(ID_CHARSET_DOS)->isChecked());
+    EXPECT_FALSE(Action(ID_CHARSET_WINDOWS)->isChecked());
+    CloseMenus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accelerators.
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool reachesView;
+    int abouts;
+    int fileDialogs;
+    bool closes;
+};
+
+const KeyCase kKeys[] = {
+    {"F1", Qt::Key_F1, Qt::NoModifier, false, 1, 0, false},
+    {"ShiftF1", Qt::Key_F1, Qt::ShiftModifier, true, 0, 0, false},
+    {"CtrlF1", Qt::Key_F1, Qt::ControlModifier, true, 0, 0, false},
+    {"CtrlO", Qt::Key_O, Qt::ControlModifier, false, 0, 1, false},
+    {"CtrlShiftO", Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, true, 0, 0, false},
+    {"CtrlAltO", Qt::Key_O, Qt::ControlModifier | Qt::AltModifier, true, 0, 0, false},
+    {"PlainO", Qt::Key_O, Qt::NoModifier, true, 0, 0, false},
+    {"Esc", Qt::Key_Escape, Qt::NoModifier, false, 0, 0, true},
+    {"ShiftEsc", Qt::Key_Escape, Qt::ShiftModifier, true, 0, 0, false},
+    {"CtrlEsc", Qt::Key_Escape, Qt::ControlModifier, true, 0, 0, false},
+    // Without a file F5 and Enter are disabled: taken from the view, and nothing happens.
+    {"F5", Qt::Key_F5, Qt::NoModifier, false, 0, 0, false},
+    {"ShiftF5", Qt::Key_F5, Qt::ShiftModifier, true, 0, 0, false},
+    {"Enter", Qt::Key_Return, Qt::NoModifier, false, 0, 0, false},
+    {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, false, 0, 0, false},
+    {"ShiftEnter", Qt::Key_Return, Qt::ShiftModifier, true, 0, 0, false},
+    {"CtrlEnter", Qt::Key_Return, Qt::ControlModifier, true, 0, 0, false},
+};
+
+class AcceleratorTest : public ShellTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(AcceleratorTest, MatchesOnlyWithExactlyItsModifiers)
+{
+    const KeyCase& c = GetParam();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(frame()->isActiveWindow());
+    RecordDialogs();
+    FileDialogAnswerer fileDialogs;
+    KeyCounter reached(view());
+    const int caret = view()->m_nCaret;
+
+    QTest::keyClick(view(), c.key, c.mods);
+    Idle();
+
+    EXPECT_EQ(reached.presses, c.reachesView ? 1 : 0);
+    EXPECT_EQ(int(dialogs.size()), c.abouts);
+    if (c.abouts) {
+        EXPECT_EQ(dialogs[0], IDD_ABOUTBOX);
+    }
+    EXPECT_EQ(fileDialogs.titles.size(), c.fileDialogs);
+    EXPECT_EQ(frame()->isVisible(), !c.closes);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(view()->m_nCaret, caret);
+}
+
+INSTANTIATE_TEST_SUITE_P(, AcceleratorTest, ::testing::ValuesIn(kKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, DisabledKeysDoNothingWithAnEmptyFileToo)
+{
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("empty.bin"), {})}));
+    RecordDialogs();
+    KeyCounter reached(view());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_F5})
+        QTest::keyClick(view(), key);
+    QTest::keyClick(view(), Qt::Key_Enter, Qt::KeypadModifier);
+    Idle();
+    EXPECT_EQ(reached.presses, 0);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadAll(doc()->GetPathName()), QByteArray());
+}
+
+// With a Russian layout the key labelled O types a Cyrillic letter; Ctrl+O still means Open.
+TEST_F(ShellTest, CtrlOIsThePhysicalKeyWhateverTheLayout)
+{
+    ASSERT_TRUE(Start());
+    FileDialogAnswerer fileDialogs;
+    KeyCounter reached(view());
+    constexpr quint32 kScanCodeOfO = 32;  // X11 key code of the O key
+    const auto kCyrillicShcha = Qt::Key(0x0429);  // what that key types in a Russian layout
+    QKeyEvent press(QEvent::KeyPress, kCyrillicShcha, Qt::ControlModifier, kScanCodeOfO, 0, 0,
+                    QStringLiteral("щ"));
+    QApplication::sendEvent(view(), &press);
+    Idle();
+    EXPECT_EQ(fileDialogs.titles, QStringList{"Open"});
+    EXPECT_EQ(reached.presses, 0);
+
+    // The Cyrillic letter on another key is not O.
+    QKeyEvent other(QEvent::KeyPress, kCyrillicShcha, Qt::ControlModifier, 31, 0, 0, QStringLiteral("щ"));
+    QApplication::sendEvent(view(), &other);
+    Idle();
+    EXPECT_EQ(fileDialogs.titles.size(), 1);
+}
+
+TEST_F(ShellTest, F1OpensTheAboutBoxAndKeysInsideItNeverReachTheMainWindow)
+{
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("about.bin"), Counting(100))}));
+    int shown = 0;
+    KeyCounter reached(view());
+    CDialog::SetTestHook([&](CDialog& dlg) {
+        ASSERT_EQ(dlg.GetTemplateId(), IDD_ABOUTBOX);
+        if (++shown > 1) {
+            dlg.ClickButton(IDOK);
+            return;
+        }
+        QDialog* wnd = dlg.GetWindow();
+        EXPECT_EQ(wnd->windowTitle(), QStringLiteral("О программе Tolvane"));
+        EXPECT_TRUE(wnd->isModal());
+        QStringList texts;
+        for (QLabel* label : wnd->findChildren<QLabel*>())
+            texts << label->text();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[0], QStringLiteral("Редактор двоичных файлов. Версия 1.0"));
+        EXPECT_TRUE(texts[1].contains(QRegularExpression(QStringLiteral("\\d{4}")))) << Str(texts[1]);
+        EXPECT_FALSE(texts[1].contains(u'\n'));
+        auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(ok->isDefault());
+
+        // The main window's keys, pressed in the box and behind it, do nothing while it is up.
+        QTest::keyClick(wnd, Qt::Key_F1);
+        QTest::keyClick(view(), Qt::Key_F1);
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QTest::keyClick(view(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(frame()->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), wnd);
+
+        QTest::keyClick(wnd, Qt::Key_Escape);  // Esc ends the box, not the program
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    FileDialogAnswerer fileDialogs;
+    QTest::keyClick(view(), Qt::Key_F1);
+    Idle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(fileDialogs.titles.isEmpty());
+    EXPECT_TRUE(frame()->isVisible());
+    EXPECT_EQ(doc()->GetFileLength(), 100u);
+
+    // And once it is gone and the main window is active again, the keys work again.
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame(), 2000));
+    QTest::keyClick(view(), Qt::Key_F1);
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(ShellTest, TheAboutButtonOpensTheAboutBox)
+{
+    ASSERT_TRUE(Start());
+    RecordDialogs();
+    Idle();
+    QTest::mouseClick(Button(ID_APP_ABOUT), Qt::LeftButton);
+    EXPECT_EQ(dialogs, std::vector<UINT>{IDD_ABOUTBOX});
+}
+
+TEST_F(ShellTest, EscClosesTheWindowAndTheFileWithoutAQuestion)
+{
+    const QByteArray path = MakeFile(QStringLiteral("esc.bin"), Counting(10));
+    ASSERT_TRUE(Start({path}));
+    RecordDialogs();
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(frame()->isVisible());
+    EXPECT_FALSE(doc()->HasFile());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(ShellTest, ExitFromTheMenuClosesTheWindow)
+{
+    ASSERT_TRUE(Start());
+    QMenu* file = DropDown(frame(), 0);
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(Action(ID_APP_EXIT)).center());
+    CloseMenus();
+    EXPECT_FALSE(frame()->isVisible());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// File Open.
+
+TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
+{
+    const QByteArray chosen = MakeFile(QStringLiteral("noext"), Counting(33));
+    ASSERT_TRUE(Start());
+    Idle();
+    FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
+        d->selectFile(QFile::decodeName(chosen));
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(Button(ID_FILE_OPEN), Qt::LeftButton);
+    Idle();
+    EXPECT_EQ(fileDialogs.titles, QStringList{"Open"});
+    EXPECT_EQ(fileDialogs.fileMode, QFileDialog::ExistingFile);
+    ASSERT_EQ(fileDialogs.nameFilters.size(), 1);
+    // The one filter must match every name, those without a dot too.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^All Files \\((.*)\\)$")).match(fileDialogs.nameFilters[0]);
+    ASSERT_TRUE(m.hasMatch()) << Str(fileDialogs.nameFilters[0]);
+    const QStringList patterns = m.captured(1).split(u' ', Qt::SkipEmptyParts);
+    for (const char* name : {"noext", "a.bin", ".hidden", "Makefile"})
+        EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("noext - Tolvane"));
+    EXPECT_EQ(view()->m_nFileLength, 33);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ShellTest, CancellingTheOpenDialogChangesNothing)
+{
+    const QByteArray path = MakeFile(QStringLiteral("kept.bin"), Counting(12));
+    ASSERT_TRUE(Start({path}));
+    FileDialogAnswerer fileDialogs;
+    Key(Qt::Key_O, Qt::ControlModifier);
+    Idle();
+    EXPECT_EQ(fileDialogs.titles.size(), 1);
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("kept.bin - Tolvane"));
+    EXPECT_TRUE(doc()->HasFile());
+    EXPECT_EQ(view()->m_nFileLength, 12);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prompts and tooltips.
+
+TEST_F(ShellTest, AHighlightedMenuItemShowsItsPromptUntilTheMenuCloses)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+    QMenu* viewMenu = DropDown(frame(), 2);
+    ASSERT_TRUE(viewMenu->isVisible());
+    viewMenu->setActiveAction(Action(ID_FONT_SIZE));
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Изменение размера шрифта"));
+    viewMenu->setActiveAction(Action(ID_VIEW_HEX));
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Отображение данных в шестнадцатеричной c/c"));
+    // A submenu title has no prompt of its own.
+    viewMenu->setActiveAction(Submenu(viewMenu, QStringLiteral("Кодировка"))->menuAction());
+    EXPECT_EQ(frame()->GetMessageText(), QString());
+    CloseMenus();
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+
+    // A grey item is highlighted and prompts like any other, and clicking it does nothing.
+    RecordDialogs();
+    viewMenu = DropDown(frame(), 2);
+    ASSERT_FALSE(Action(ID_GOTO_ADDRESS)->isEnabled());
+    viewMenu->setActiveAction(Action(ID_GOTO_ADDRESS));
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Переход на указанный адрес"));
+    QTest::mouseClick(viewMenu, Qt::LeftButton, {}, viewMenu->actionGeometry(Action(ID_GOTO_ADDRESS)).center());
+    CloseMenus();
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+
+    // And again the next time: the idle text must not stick once a menu has been open.
+    viewMenu = DropDown(frame(), 2);
+    viewMenu->setActiveAction(Action(ID_FONT_SIZE));
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Изменение размера шрифта"));
+    CloseMenus();
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+}
+
+TEST_F(ShellTest, HoveringAButtonShowsItsPromptAndItsTooltip)
+{
+    ASSERT_TRUE(Start());
+    Idle();
+    QToolButton* bin = Button(ID_VIEW_BIN);
+    ASSERT_NE(bin, nullptr);
+    EXPECT_EQ(bin->toolTip(), QStringLiteral("Двоичная c/c"));
+    QTest::mouseMove(bin);
+    QTRY_COMPARE(frame()->GetMessageText(), QStringLiteral("Отображение данных в двоичной c/c"));
+
+    QHelpEvent help(QEvent::ToolTip, bin->rect().center(), bin->mapToGlobal(bin->rect().center()));
+    QApplication::sendEvent(bin, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Двоичная c/c"));
+    QToolTip::hideText();
+
+    QTest::mouseMove(view(), view()->rect().center());
+    QTRY_COMPARE(frame()->GetMessageText(), QStringLiteral("Готово"));
+}

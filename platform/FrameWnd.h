@@ -86,7 +86,6 @@ protected:
 private:
     void BuildMenu(std::span<const MenuResourceItem> items);
     void OnMenuAboutToShow(QMenu* menu);
-    void OnMenuHovered(QAction* action);
     void ApplyCmdUI(QAction* action, const CCmdUI& ui);
     QAction* MakeCommandAction(UINT nID, const QString& text);
     QWidget* FindBar(UINT nID) const;
@@ -97,7 +96,6 @@ private:
     QHash<UINT, QAction*> m_actions;
     std::vector<QMenu*> m_menus;
     std::span<const AcceleratorResource> m_accelerators;
-    bool m_bInMenu = false;
     bool m_bIdleConnected = false;
     QSize m_outerSize;
 };

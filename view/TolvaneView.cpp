@@ -281,6 +281,10 @@ void CTolvaneView::OnSize(UINT nType, int cx, int cy)
     ClampPosition();
     BuildPageText();
     PlaceCaret();
+    // The page size has changed, so the bar's scale must follow: left as it was, a file that
+    // fitted before and no longer does would keep a disabled bar it cannot be scrolled with.
+    SetupScrollBar();
+    UpdateScrollPos();
     if (m_nFileLength != 0)
         ShowByteInfo();
     Invalidate();

@@ -206,9 +206,28 @@ TEST_F(StatusScrollTest, ResizingKeepsTheCaretsByteUnlessThePageShrinksPastIt)
     EXPECT_EQ(view()->m_nCaret, 127) << "the caret comes back onto the smaller page";
     EXPECT_EQ(pane(6), QStringLiteral("0000000227")) << "and the readout shows its new byte";
 
-    // The scroll bar keeps what the last open gave it.
-    EXPECT_EQ(view()->GetScrollInfo().nPage, scale.nPage);
+    // The scroll bar follows the new page: its thumb is the page's share of the file and stands
+    // where the page starts.
     EXPECT_EQ(view()->GetScrollInfo().nMax, scale.nMax);
+    EXPECT_EQ(view()->GetScrollInfo().nPage, 128 * 32767 / 1000);
+    EXPECT_EQ(view()->GetScrollPos(), 100 * 32767 / 1000);
+}
+
+TEST_F(StatusScrollTest, AFileThatNoLongerFitsAfterAResizeGetsAScrollBarItCanUse)
+{
+    StartOn(Counting(300), QSize(632, 512));
+    ASSERT_EQ(view()->m_nPageBytes, 512);
+    EXPECT_FALSE(Bar()->isEnabled());
+
+    SetClientSize(QSize(632, 128));
+    ASSERT_EQ(view()->m_nPageBytes, 128);
+    EXPECT_TRUE(Bar()->isEnabled());
+    EXPECT_EQ(view()->GetScrollInfo().nPage, 128 * 32767 / 300);
+    Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view()->m_nTopOffset, 128);
+
+    SetClientSize(QSize(632, 512));
+    EXPECT_FALSE(Bar()->isEnabled()) << "the whole file fits again";
 }
 
 TEST_F(StatusScrollTest, AZeroSizeLeavesThePageAsItWas)

@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
@@ -181,9 +182,13 @@ void CWinApp::OnFileOpen()
     QFileDialog dialog(owner, AfxLoadString(AFX_IDS_OPENFILE));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // "*.*" would hide every name without a dot on Linux; the filter means every file.
-    dialog.setNameFilter(AfxLoadString(AFX_IDS_ALLFILTER).section(u'(', 0, 0).trimmed() + QStringLiteral(" (*)"));
+    // The filter reads "All Files (*.*)" and means every file; as a pattern "*.*" would hide every
+    // name without a dot on Linux, so the pattern is "*" and only the text shown keeps the name.
+    const QString allFiles = AfxLoadString(AFX_IDS_ALLFILTER);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter(allFiles.section(u'(', 0, 0).trimmed() + QStringLiteral(" (*)"));
+    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); types && types->count() == 1)
+        types->setItemText(0, allFiles);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     OpenDocumentFile(QFile::encodeName(dialog.selectedFiles().constFirst()));

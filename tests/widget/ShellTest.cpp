@@ -8,6 +8,7 @@
 
 #include "platform/Resources.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
@@ -541,7 +542,10 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     const QByteArray chosen = MakeFile(QStringLiteral("noext"), Counting(33));
     ASSERT_TRUE(Start());
     Idle();
+    QString shownFilter;
     FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
+        if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            shownFilter = types->currentText();
         d->selectFile(QFile::decodeName(chosen));
         static_cast<QDialog*>(d)->accept();
     });
@@ -557,6 +561,7 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     const QStringList patterns = m.captured(1).split(u' ', Qt::SkipEmptyParts);
     for (const char* name : {"noext", "a.bin", ".hidden", "Makefile"})
         EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+    EXPECT_EQ(shownFilter, QStringLiteral("All Files (*.*)")) << "the filter's name as the user reads it";
 
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("noext - Tolvane"));
     EXPECT_EQ(view()->m_nFileLength, 33);

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QGlyphRun>
-#include <QImage>
 #include <QPainter>
 #include <QStringDecoder>
 
@@ -155,15 +154,14 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     const int H = client.height();
     if (W <= 0 || H <= 0)
         return;
+    // Qt paints a window into its back buffer and shows the buffer once the paint is done, so
+    // drawing straight into pDC never shows a half-drawn page. An image of our own would only
+    // add an allocation, a fill and a copy of the whole client area to every paint.
     const QPalette pal = palette();
-    // Composed at the target's own pixel density, so that a scaled screen gets sharp glyphs
-    // instead of a page drawn at one pixel per point and enlarged.
-    const qreal dpr = pDC->device() ? pDC->device()->devicePixelRatioF() : 1.0;
-    QImage image((QSizeF(W, H) * dpr).toSize(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(pal.color(QPalette::Base));
+    pDC->save();
     {
-        QPainter mem(&image);
+        QPainter& mem = *pDC;
+        mem.fillRect(client, pal.color(QPalette::Base));
         const int w = m_nCharWidth;
         const int h = m_nLineHeight;
         const int L = m_nLineLength;
@@ -205,7 +203,7 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                 mem.fillRect(x0 + i, 0, 1, H, colours[i]);
         }
     }
-    pDC->drawImage(0, 0, image);
+    pDC->restore();
     if (g_firstPaintPending && m_nFileLength > 0) {
         g_firstPaintPending = false;
         std::fprintf(stderr, "tolvane: first page painted\n");

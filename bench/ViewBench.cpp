@@ -1,0 +1,264 @@
+// Micro benchmarks of the byte view's own code: building the page text, painting a whole page
+// and a Page Down step, each over a real file opened through the document, on Qt's offscreen
+// platform. The paint is set against the least Qt can do for the same page: filling the image and
+// drawing the same glyphs from one glyph run per line laid out beforehand.
+
+#include "doc/TolvaneDoc.h"
+#include "view/TolvaneView.h"
+
+#include "platform/Afx.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pseudo-random bytes, so that every byte value and every glyph of both panes turns up.
+QByteArray g_path;
+constexpr qint64 kFileBytes = 16 << 20;
+
+bool MakeFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<char> block(1 << 20);
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (qint64 done = 0; done < kFileBytes; done += qint64(block.size())) {
+        for (char& c : block) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            c = char(x >> 56);
+        }
+        if (f.write(block.data(), qint64(block.size())) != qint64(block.size()))
+            return false;
+    }
+    return true;
+}
+
+const char* RadixName(int radix)
+{
+    static const char* const kNames[] = {"BIN", "OCT", "DEC", "HEX"};
+    return kNames[radix];
+}
+
+// A view of the given client size, font height and radix with the benchmark file open in it,
+// as the program has it after opening a file: the page of offset 0 built.
+class ViewOnFile
+{
+public:
+    ViewOnFile(int cx, int cy, int lineHeight, int radix)
+    {
+        view = std::make_unique<CTolvaneView>();
+        if (lineHeight != view->m_nLineHeight) {
+            view->m_nLineHeight = lineHeight;
+            view->SetViewFont(lineHeight);
+        }
+        view->m_nRadix = radix;
+        view->m_nDigits = DigitsForRadix(radix);
+        SetClientSize(cx, cy);
+        doc.AddView(view.get());
+        doc.OnOpenDocument(g_path);
+    }
+
+    bool Ok() const { return view->GetClientRect().size() == size && view->m_pPageText != nullptr; }
+
+    CTolvaneDoc doc;
+    std::unique_ptr<CTolvaneView> view;  // after doc: goes first, while its document still exists
+    QSize size;
+
+private:
+    // The widget's frame and scroll bar lie around the client area: size it so that the
+    // client area itself is cx x cy, then deliver the size as the frame's creation does.
+    void SetClientSize(int cx, int cy)
+    {
+        size = QSize(cx, cy);
+        view->resize(size);
+        view->SendInitialSize();
+        const QSize chrome = view->size() - view->viewport()->size();
+        view->resize(size + chrome);
+        view->SendInitialSize();
+    }
+};
+
+void SetPageCounters(benchmark::State& state, const CTolvaneView& view)
+{
+    const double bytes = view.m_nPageBytes;
+    state.counters["page_bytes"] = bytes;
+    state.counters["per_byte"] =
+        benchmark::Counter(bytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * view.m_nPageBytes);
+}
+
+void BuildPageText(benchmark::State& state, int cx, int cy, int lineHeight, int radix)
+{
+    ViewOnFile v(cx, cy, lineHeight, radix);
+    CTolvaneView& view = *v.view;
+    view.RecalcLayout(cx, cy);
+    if (!v.Ok() || view.m_nPageBytes <= 0) {
+        state.SkipWithError("the view has no page");
+        return;
+    }
+    for (auto _ : state) {
+        view.BuildPageText();
+        benchmark::DoNotOptimize(view.m_pPageText.get());
+        benchmark::ClobberMemory();
+    }
+    SetPageCounters(state, view);
+}
+
+void OnDraw(benchmark::State& state, int cx, int cy)
+{
+    ViewOnFile v(cx, cy, 16, 3);
+    if (!v.Ok()) {
+        state.SkipWithError("the view has no page");
+        return;
+    }
+    QImage target(v.size, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        v.view->OnDraw(&painter);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+    SetPageCounters(state, *v.view);
+}
+
+// The same glyphs at the same places as the view's page, each line one glyph run prepared
+// before the timing starts; each paint clears the image first, as a page paint must.
+void GlyphRunReference(benchmark::State& state, int cx, int cy)
+{
+    ViewOnFile v(cx, cy, 16, 3);
+    if (!v.Ok()) {
+        state.SkipWithError("the view has no page");
+        return;
+    }
+    const CTolvaneView& view = *v.view;
+    const QRawFont font = QRawFont::fromFont(view.m_pFont->GetFont());
+    if (!font.isValid()) {
+        state.SkipWithError("no raw font");
+        return;
+    }
+    QStringDecoder decoder("windows-1251");
+    const int w = view.m_nCharWidth;
+    const int h = view.m_nLineHeight;
+    const int L = view.m_nLineLength;
+    std::vector<QGlyphRun> runs;
+    for (int r = 0; r < view.m_nRows && r * h < cy; ++r) {
+        const QString line = decoder.decode(QByteArrayView(view.m_pPageText.get() + r * L, L - 1));
+        const QList<quint32> all = font.glyphIndexesForString(line);
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (int c = 0; c < L - 1 && c < all.size(); ++c) {
+            if (line.at(c) == u' ')
+                continue;
+            glyphs.append(all[c]);
+            positions.append(QPointF(c * w, r * h + font.ascent()));
+        }
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        runs.push_back(run);
+    }
+    const QColor base = view.palette().color(QPalette::Base);
+    QImage target(v.size, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.fillRect(target.rect(), base);
+        painter.setPen(Qt::black);
+        for (const QGlyphRun& run : runs)
+            painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+    SetPageCounters(state, view);
+}
+
+// Page Down as the keyboard delivers it: the key handler moves the page and rebuilds it, and the
+// paint that follows draws it. Near the end of the file the page goes back to the start, so that
+// every step is a real move.
+void PageDownStep(benchmark::State& state, int cx, int cy)
+{
+    ViewOnFile v(cx, cy, 16, 3);
+    if (!v.Ok()) {
+        state.SkipWithError("the view has no page");
+        return;
+    }
+    CTolvaneView& view = *v.view;
+    QImage target(v.size, QImage::Format_RGB32);
+    const int builds = view.m_nBuildCount;
+    for (auto _ : state) {
+        if (view.m_nTopOffset > view.m_nFileLength - 2 * view.m_nPageBytes)
+            view.m_nTopOffset = 0;
+        view.OnKeyDown(VK_NEXT, 1, 0);
+        QPainter painter(&target);
+        view.OnDraw(&painter);
+    }
+    if (view.m_nBuildCount - builds != int(state.iterations()))
+        state.SkipWithError("a Page Down did not rebuild the page");
+    benchmark::DoNotOptimize(target.constBits());
+    SetPageCounters(state, view);
+}
+
+std::string Size(int cx, int cy)
+{
+    return std::to_string(cx) + "x" + std::to_string(cy);
+}
+
+void Register()
+{
+    struct Build {
+        int cx, cy, lineHeight, radix;
+    };
+    for (const Build& b : {Build{640, 480, 16, 3}, Build{3840, 2160, 12, 0}, Build{3840, 2160, 12, 3}}) {
+        const std::string name = "BuildPageText/" + Size(b.cx, b.cy) + "/" + RadixName(b.radix) + "/lh" +
+                                 std::to_string(b.lineHeight);
+        benchmark::RegisterBenchmark(name.c_str(), BuildPageText, b.cx, b.cy, b.lineHeight, b.radix)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const QSize s : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        const std::string size = Size(s.width(), s.height());
+        benchmark::RegisterBenchmark(("OnDraw/" + size).c_str(), OnDraw, s.width(), s.height())
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("GlyphRunReference/" + size).c_str(), GlyphRunReference, s.width(), s.height())
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("PageDownStep/1920x1080", PageDownStep, 1920, 1080)->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bytes.bin"));
+    if (!dir.isValid() || !MakeFile(path)) {
+        std::fprintf(stderr, "view_bench: cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    g_path = QFile::encodeName(path);
+    Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds Tolvane and its benchmarks in a release build, runs the micro benchmarks and the
+# whole-process figures under a private Xvfb and prints one table: bench/run.sh [RUNS]
+# RUNS (default 5) is how many runs each whole-process figure takes the median of. The exit
+# status is 0 when every target is met, 2 when one is missed, 1 on any other failure.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$here/scripts/setup.sh"
+tolvane_install_missing test
+
+runs=${1:-5}
+jobs=$(nproc 2>/dev/null || echo 2)
+build="$here/build/bench"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
+  -DTOLVANE_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target tolvane view_bench baseline bench_report >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The files: 1 KiB of random bytes, and two sparse files that cost no disk.
+head -c 1024 /dev/urandom >"$work/small.bin"
+truncate -s 1073741824 "$work/large.bin"
+truncate -s 2147483647 "$work/largest.bin"
+
+echo "micro benchmarks (offscreen platform)..." >&2
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
+  "$build/bench/view_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_out="$work/micro.json" \
+  --benchmark_out_format=json >"$work/micro.txt" 2>&1 || { cat "$work/micro.txt" >&2; exit 1; }
+
+# A private X server; -displayfd picks a free display number and writes it once it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+
+mkdir -p "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+echo "whole-process figures (Xvfb, $runs runs each)..." >&2
+status=0
+env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u WAYLAND_DISPLAY DISPLAY=":$(cat "$work/display")" \
+  XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
+  "$build/bench/bench_report" --tolvane "$build/tolvane" --baseline "$build/bench/baseline" \
+  --micro "$work/micro.json" --small "$work/small.bin" --large "$work/large.bin" \
+  --largest "$work/largest.bin" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
+exit "$status"

@@ -21,8 +21,9 @@ trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+targets=(NumberParsingFuzz CommandLineFuzz PathDisplayFuzz PageLayoutFuzz)
 failed=()
-for target in NumberParsingFuzz CommandLineFuzz PathDisplayFuzz PageLayoutFuzz; do
+for target in "${targets[@]}"; do
     corpus="$here/fuzz/corpus/$target"
     mkdir -p "$scratch/$target"
     echo "== $target: ${seconds}s from $(find "$corpus" -type f | wc -l) inputs"
@@ -36,8 +37,9 @@ for target in NumberParsingFuzz CommandLineFuzz PathDisplayFuzz PageLayoutFuzz; 
     fi
 done
 
+echo "fuzz targets, ${seconds}s each:"
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -ne 0 ]; then
     echo "fuzzing found faults in: ${failed[*]} (inputs in $artifacts)" >&2
     exit 1
 fi
-echo "fuzzing: ${seconds}s per target, no faults"

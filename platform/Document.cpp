@@ -45,7 +45,14 @@ void CDocument::SetPathName(const QByteArray& path, bool bAddToMRU)
 {
     m_strPathName = path;
     const qsizetype slash = path.lastIndexOf('/');
-    SetTitle(QFile::decodeName(slash < 0 ? path : path.mid(slash + 1)));
+    // A name may hold line breaks and other control characters, which a caption cannot show:
+    // they get the mark that bytes which are no character get.
+    QString title = QFile::decodeName(slash < 0 ? path : path.mid(slash + 1));
+    for (QChar& c : title) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    SetTitle(title);
     if (bAddToMRU) {
         if (CWinApp* app = AfxGetApp())
             app->AddToRecentFileList(path);

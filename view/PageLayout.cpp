@@ -32,7 +32,9 @@ PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int di
 
 void ClampPosition(FileOffset& top, int& caret, FileOffset fileLength, int pageBytes)
 {
-    if (fileLength - top < pageBytes)
+    // In 64 bits: a top just before the start (a step up from offset 0) of a file near 2^31
+    // bytes would wrap the difference negative and send the page to the end of the file.
+    if (std::int64_t(fileLength) - top < pageBytes)
         top = fileLength - pageBytes;
     if (top < 0)
         top = 0;

@@ -1,0 +1,79 @@
+// The command-line parser on any list of arguments (the input split at NUL bytes, which no
+// argument can hold). The outcome is compared with the rules restated here: switches end at
+// "--", the first of --help/-h/--version wins, the first other non-empty argument is the file,
+// its bytes kept exactly apart from the surrounding quotes.
+
+#include "platform/CommandLineInfo.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+#define CHECK(cond)                                                                       \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);       \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+QByteArray ReferenceStrip(const QByteArray& arg)
+{
+    if (arg.isEmpty() || arg[0] != '"')
+        return arg;
+    QByteArray rest = arg.mid(1);
+    for (qsizetype i = rest.size() - 1; i >= 0; --i) {
+        if (rest[i] == '"')
+            return rest.left(i);
+    }
+    return rest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    std::vector<QByteArray> args;
+    const QByteArray all(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!all.isEmpty()) {
+        for (const QByteArray& part : all.split('\0'))
+            args.push_back(part);
+    }
+
+    CCommandLineInfo info;
+    info.ParseCommandLine(args);
+
+    CCommandLineInfo::Shell print = CCommandLineInfo::FileNew;
+    QByteArray file;
+    qsizetype unknown = 0;
+    bool ended = false;
+    for (const QByteArray& arg : args) {
+        if (!ended && arg == "--") {
+            ended = true;
+        } else if (!ended && arg.size() > 1 && arg[0] == '-') {
+            const bool help = arg == "--help" || arg == "-h";
+            const bool version = arg == "--version";
+            if (!help && !version)
+                ++unknown;
+            else if (print == CCommandLineInfo::FileNew)
+                print = help ? CCommandLineInfo::PrintHelp : CCommandLineInfo::PrintVersion;
+        } else if (file.isEmpty()) {
+            file = ReferenceStrip(arg);
+        }
+        CHECK(CCommandLineInfo::StripPathQuotes(arg) == ReferenceStrip(arg));
+    }
+
+    CHECK(info.m_strFileName == file);
+    CHECK(info.m_unknownSwitches.size() == unknown);
+    if (print != CCommandLineInfo::FileNew)
+        CHECK(info.m_nShellCommand == print);
+    else
+        CHECK(info.m_nShellCommand == (file.isEmpty() ? CCommandLineInfo::FileNew : CCommandLineInfo::FileOpen));
+    CHECK(!info.m_strFileName.contains('\0'));
+    return 0;
+}

@@ -1,0 +1,458 @@
+// The program under file faults: failing system calls, a file changed, shrunk or deleted by
+// someone else while open, a second instance, special files and the size limits. Each fault
+// must give its one message, leave the program working and change no byte of the file but the
+// one written.
+
+#include "AppFixture.h"
+
+#include "platform/File.h"
+#include "platform/Report.h"
+#include "platform/WinApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// What the seam does instead of the real call; zero errno means "call the system".
+struct Faults {
+    int preadErrno = 0;
+    int pwriteErrno = 0;
+    bool shortWrite = false;
+    int fdatasyncErrno = 0;
+};
+Faults g_faults;
+
+ssize_t FaultyPread(int fd, void* buf, size_t count, off_t offset)
+{
+    if (g_faults.preadErrno) {
+        errno = g_faults.preadErrno;
+        return -1;
+    }
+    return ::pread(fd, buf, count, offset);
+}
+
+ssize_t FaultyPwrite(int fd, const void* buf, size_t count, off_t offset)
+{
+    if (g_faults.pwriteErrno) {
+        errno = g_faults.pwriteErrno;
+        return -1;
+    }
+    if (g_faults.shortWrite)
+        return 0;  // what a full device answers once nothing fits any more
+    return ::pwrite(fd, buf, count, offset);
+}
+
+int FaultyFdatasync(int fd)
+{
+    if (g_faults.fdatasyncErrno) {
+        errno = g_faults.fdatasyncErrno;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+const CFile::SystemCalls kFaultyCalls = {FaultyPread, FaultyPwrite, FaultyFdatasync};
+
+QString Text(const char* cause, const QByteArray& path)
+{
+    return QString::fromUtf8(cause).replace(QStringLiteral("%1"), QFile::decodeName(path));
+}
+
+QByteArray ReadAt(const QByteArray& path, off_t offset, int count)
+{
+    QByteArray bytes(count, '\0');
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), offset);
+    ::close(fd);
+    bytes.resize(n < 0 ? 0 : qsizetype(n));
+    return bytes;
+}
+
+}  // namespace
+
+class FaultTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        g_faults = {};
+        CFile::SetSystemCallsForTesting(&kFaultyCalls);
+    }
+    void TearDown() override
+    {
+        CFile::SetSystemCallsForTesting(nullptr);
+        g_faults = {};
+        AppFixture::TearDown();
+    }
+
+    // Writes one byte at the caret as the byte-changing commands do: inside one handler, so
+    // that a failure ends it with its box.
+    void WriteAtCaret(unsigned char value)
+    {
+        AfxCallHandler([&] { doc()->WriteByte(CaretOffset(), value); });
+    }
+    FileOffset CaretOffset() const { return view()->m_nTopOffset + view()->m_nCaret; }
+
+    // The page as the file holds it: the view's data and its first address.
+    void ExpectPageShowsFile(const QByteArray& path)
+    {
+        const FileOffset top = view()->m_nTopOffset;
+        const int shown = std::min<int>(view()->m_nPageBytes, view()->m_nFileLength - top);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->m_pPageData.get()), shown),
+                  ReadAt(path, top, shown));
+        EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 8),
+                  QStringLiteral("%1").arg(std::uint32_t(top), 8, 16, QLatin1Char('0')).toUpper().toLatin1());
+    }
+
+    QByteArray MakeSparse(const QString& name, off_t length, char last)
+    {
+        const QByteArray path = MakeFile(name, {});
+        const int fd = ::open(path.constData(), O_WRONLY);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, length), 0);
+        EXPECT_EQ(::pwrite(fd, &last, 1, length - 1), 1);
+        ::close(fd);
+        return path;
+    }
+};
+
+struct WriteFaultCase {
+    const char* name;
+    Faults faults;
+    const char* message;
+    bool byteReachesFile;  // the write itself went through; only the wait for the device failed
+};
+
+class WriteFaultTest : public FaultTest, public ::testing::WithParamInterface<WriteFaultCase>
+{
+};
+
+TEST_P(WriteFaultTest, IsReportedOnceAndTheProgramGoesOn)
+{
+    const WriteFaultCase& c = GetParam();
+    const QByteArray original = Counting(5000);
+    const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
+    ASSERT_TRUE(Start({path}));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    const FileOffset at = CaretOffset();
+    ASSERT_GT(at, 0);
+
+    g_faults = c.faults;
+    WriteAtCaret(0xAB);
+    g_faults = {};
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text(c.message, path));
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Tolvane"));
+    QByteArray expected = original;
+    if (c.byteReachesFile)
+        expected[at] = char(0xAB);
+    EXPECT_EQ(ReadAll(path), expected);
+
+    // The program goes on: the caret moves and the next write lands, with no further box.
+    Key(Qt::Key_Right);
+    EXPECT_EQ(CaretOffset(), at + 1);
+    WriteAtCaret(0xCD);
+    EXPECT_EQ(boxes.size(), 1u);
+    expected[at + 1] = char(0xCD);
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteFaultTest,
+    ::testing::Values(
+        WriteFaultCase{"PwriteEnospc", {0, ENOSPC, false, 0}, "Disk full while accessing %1.", false},
+        WriteFaultCase{"PwriteEio", {0, EIO, false, 0}, "A hardware I/O error was reported while accessing %1.", false},
+        WriteFaultCase{"ShortWrite", {0, 0, true, 0}, "Disk full while accessing %1.", false},
+        WriteFaultCase{"FdatasyncEio", {0, 0, false, EIO},
+                       "A hardware I/O error was reported while accessing %1.", true},
+        WriteFaultCase{"FdatasyncEnospc", {0, 0, false, ENOSPC}, "Disk full while accessing %1.", true}),
+    [](const ::testing::TestParamInfo<WriteFaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FaultTest, AFailingPageReadIsReportedAndTheNextStepShowsTheRightPage)
+{
+    const QByteArray original = Counting(20000);
+    const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
+    ASSERT_TRUE(Start({path}));
+    const int page = view()->m_nPageBytes;
+
+    g_faults.preadErrno = EIO;
+    Key(Qt::Key_PageDown);
+    g_faults = {};
+    ASSERT_EQ(boxes.size(), 1u);
+    // A read carries no path: the document reports it as an unnamed file.
+    EXPECT_EQ(boxes[0].text, QStringLiteral("A hardware I/O error was reported while accessing an unnamed file."));
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(view()->m_nTopOffset, 2 * page);
+    ExpectPageShowsFile(path);
+    EXPECT_EQ(ReadAll(path), original);
+}
+
+TEST_F(FaultTest, AFileShrunkByAnotherProgramShowsZerosAndRefusesWritesPastItsEnd)
+{
+    const QByteArray original = Counting(4096);
+    const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
+    ASSERT_TRUE(Start({path}));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    const FileOffset top = view()->m_nTopOffset;
+    const int page = view()->m_nPageBytes;
+    ASSERT_GT(top, 0);
+    ASSERT_GT(page, 32);
+
+    const off_t newEnd = top + 20;
+    ASSERT_EQ(::truncate(path.constData(), newEnd), 0);
+    // Rebuild the same last page: one line up and back.
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view()->m_nTopOffset, top);
+    EXPECT_TRUE(boxes.empty());
+    const unsigned char* data = view()->m_pPageData.get();
+    for (int i = 0; i < page; ++i) {
+        const unsigned char expected = i < 20 ? static_cast<unsigned char>(original[top + i]) : 0;
+        ASSERT_EQ(data[i], expected) << "page byte " << i;
+    }
+    // The length shown is the one taken at the open, so the zeros are formatted as bytes.
+    const int L = view()->m_nLineLength;
+    const int B = view()->m_nBytesPerLine;
+    const int lastByte = page - 1;
+    const char* digits = view()->m_pPageText.get() + (lastByte / B) * L + 10 + (lastByte % B) * 3;
+    EXPECT_EQ(QByteArray(digits, 2), QByteArray("00"));
+
+    // The caret is on the file's old last byte, now past the end: the write is refused and the
+    // file does not grow.
+    ASSERT_EQ(CaretOffset(), 4095);
+    WriteAtCaret(0x77);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text("An attempt was made to access %1 past its end.", path));
+    EXPECT_EQ(ReadAll(path), original.left(newEnd));
+
+    // A byte inside the new end is still written.
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    WriteAtCaret(0x77);
+    EXPECT_EQ(boxes.size(), 1u);
+    QByteArray expected = original.left(newEnd);
+    expected[0] = 0x77;
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+TEST_F(FaultTest, AFileDeletedWhileOpenKeepsWorking)
+{
+    const QByteArray original = Counting(20000);
+    const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(::unlink(path.constData()), 0);
+
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Down);
+    const FileOffset at = CaretOffset();
+    WriteAtCaret(0xEE);
+    EXPECT_TRUE(boxes.empty());
+
+    // The open file is reached through the descriptor the program holds.
+    QByteArray open;
+    for (int fd = 0; fd < 1024 && open.isEmpty(); ++fd) {
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        char target[PATH_MAX + 1];
+        const ssize_t n = ::readlink(link.constData(), target, PATH_MAX);
+        if (n > 0 && QByteArray(target, qsizetype(n)) == doc()->GetPathName() + " (deleted)")
+            open = link;
+    }
+    ASSERT_FALSE(open.isEmpty());
+    QByteArray expected = original;
+    expected[at] = char(0xEE);
+    EXPECT_EQ(ReadAll(open), expected);
+
+    Key(Qt::Key_PageDown);
+    EXPECT_TRUE(boxes.empty());
+    ExpectPageShowsFile(open);
+}
+
+TEST_F(FaultTest, ASecondInstanceOnTheSameFileIsRefusedAndLeavesItUntouched)
+{
+    const QString binary = QCoreApplication::applicationDirPath() + QStringLiteral("/../tolvane");
+    if (!QFileInfo(binary).isExecutable())
+        GTEST_SKIP() << "the program itself is not built beside the tests: " << binary.toStdString();
+    const QByteArray original = Counting(3000);
+    const QByteArray path = MakeFile(QStringLiteral("shared.bin"), original);
+    ASSERT_TRUE(Start({path}));
+
+    QTemporaryDir config;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    second.setProcessEnvironment(env);
+    second.start(binary, {QFile::decodeName(path)});
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance hangs";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    // Without a screen the box's text goes to stderr.
+    EXPECT_TRUE(second.readAllStandardError().contains(
+        Text("Tolvane: A sharing violation occurred while accessing %1.", path).toUtf8()));
+    EXPECT_EQ(ReadAll(path), original);
+
+    // The first instance still owns the file.
+    WriteAtCaret(0x01);
+    EXPECT_TRUE(boxes.empty());
+    QByteArray expected = original;
+    expected[0] = 0x01;
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+struct SpecialFileCase {
+    const char* name;
+    // Makes the special file in folder and returns its path.
+    QByteArray (*make)(const QByteArray& folder);
+};
+
+QByteArray MakeFolder(const QByteArray& folder)
+{
+    const QByteArray path = folder + "/folder";
+    ::mkdir(path.constData(), 0755);
+    return path;
+}
+QByteArray MakeFifo(const QByteArray& folder)
+{
+    const QByteArray path = folder + "/fifo";
+    ::mkfifo(path.constData(), 0644);
+    return path;
+}
+QByteArray DevZero(const QByteArray&)
+{
+    return "/dev/zero";
+}
+QByteArray MakeSocket(const QByteArray& folder)
+{
+    const QByteArray path = folder + "/socket";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);  // the name stays in the file system
+    return path;
+}
+
+class SpecialFileTest : public FaultTest, public ::testing::WithParamInterface<SpecialFileCase>
+{
+};
+
+TEST_P(SpecialFileTest, IsRefusedAtOnceAtStartUpAndLater)
+{
+    const QByteArray special = GetParam().make(QFile::encodeName(dir.path()));
+    struct stat st;
+    ASSERT_EQ(::stat(special.constData(), &st), 0);
+    const QString denied = Text("Access to %1 was denied.", CWinApp::CanonicalizePath(special));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Start({special}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, denied);
+    Stop();
+
+    const QByteArray original = Counting(300);
+    const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
+    ASSERT_TRUE(Start({path}));
+    EXPECT_EQ(app->OpenDocumentFile(special), nullptr);
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, denied);
+    // The file open before stays open and shown.
+    EXPECT_EQ(doc()->GetPathName(), CWinApp::CanonicalizePath(path));
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("data.bin - Tolvane"));
+    WriteAtCaret(0x42);
+    EXPECT_EQ(boxes.size(), 2u);
+    QByteArray expected = original;
+    expected[0] = 0x42;
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SpecialFileTest,
+                         ::testing::Values(SpecialFileCase{"Folder", MakeFolder}, SpecialFileCase{"Fifo", MakeFifo},
+                                           SpecialFileCase{"CharacterDevice", DevZero},
+                                           SpecialFileCase{"Socket", MakeSocket}),
+                         [](const ::testing::TestParamInfo<SpecialFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(FaultTest, AFileOfTheLargestSizeWorksToItsLastByte)
+{
+    const QByteArray path = MakeSparse(QStringLiteral("largest.bin"), INT32_MAX, 0x5A);
+    ASSERT_TRUE(Start({path}));
+    EXPECT_EQ(view()->m_nFileLength, INT32_MAX);
+    EXPECT_EQ(pane(7), QStringLiteral("2147483647"));
+
+    // At the start a step before the first byte stays at the start.
+    Key(Qt::Key_Left, Qt::ControlModifier);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(view()->m_nTopOffset, 0);
+    EXPECT_EQ(view()->m_nCaret, 0);
+
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(CaretOffset(), INT32_MAX - 1);
+    EXPECT_EQ(pane(5), QStringLiteral("7FFFFFFE"));
+    EXPECT_EQ(pane(6), QStringLiteral("2147483646"));
+    EXPECT_EQ(pane(4), QStringLiteral("5A"));
+
+    WriteAtCaret(0xC3);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadAt(path, INT32_MAX - 1, 2), QByteArray(1, char(0xC3)));
+    EXPECT_EQ(QFileInfo(QFile::decodeName(path)).size(), qint64(INT32_MAX));
+    // A step past the last byte stays on it.
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(CaretOffset(), INT32_MAX - 1);
+    // The last page read afresh shows the new value.
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(pane(4), QStringLiteral("C3"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FaultTest, AFileOfTwoGibibytesIsRefusedWithItsReason)
+{
+    const QByteArray path = MakeSparse(QStringLiteral("huge.bin"), off_t(1) << 31, 0x11);
+    const QString tooLarge =
+        QFile::decodeName(path) +
+        QStringLiteral(" is too large: Tolvane edits files shorter than 2 GiB (2147483648 bytes).");
+    EXPECT_FALSE(Start({path}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, tooLarge);
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+    Stop();
+
+    const QByteArray small = MakeFile(QStringLiteral("small.bin"), Counting(10));
+    ASSERT_TRUE(Start({small}));
+    EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, tooLarge);
+    EXPECT_EQ(view()->m_nFileLength, 10);
+    EXPECT_EQ(ReadAt(path, (off_t(1) << 31) - 1, 1), QByteArray(1, 0x11));
+}

@@ -1,5 +1,6 @@
 #include "platform/Document.h"
 
+#include "platform/PathDisplay.h"
 #include "platform/View.h"
 #include "platform/WinApp.h"
 
@@ -45,14 +46,7 @@ void CDocument::SetPathName(const QByteArray& path, bool bAddToMRU)
 {
     m_strPathName = path;
     const qsizetype slash = path.lastIndexOf('/');
-    // A name may hold line breaks and other control characters, which a caption cannot show:
-    // they get the mark that bytes which are no character get.
-    QString title = QFile::decodeName(slash < 0 ? path : path.mid(slash + 1));
-    for (QChar& c : title) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    SetTitle(title);
+    SetTitle(ShowableName(QFile::decodeName(slash < 0 ? path : path.mid(slash + 1))));
     if (bAddToMRU) {
         if (CWinApp* app = AfxGetApp())
             app->AddToRecentFileList(path);

@@ -61,3 +61,12 @@ QString AbbreviatePath(const QByteArray& fullPath, const QByteArray& currentDir,
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return shown;
 }
+
+QString ShowableName(QString name)
+{
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return name;
+}

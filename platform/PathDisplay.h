@@ -13,3 +13,7 @@
 // even "/first/.../name" does not fit, the file name shows alone, however long. Every '&' is
 // doubled so that a menu shows it as itself rather than as an access key.
 QString AbbreviatePath(const QByteArray& fullPath, const QByteArray& currentDir, int maxChars = 30);
+
+// A name for a caption or a menu: line breaks and other control characters, which neither can
+// show, get the mark that bytes which are no character get.
+QString ShowableName(QString name);

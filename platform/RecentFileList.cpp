@@ -77,5 +77,5 @@ void CRecentFileList::WriteList(QSettings& settings) const
 
 QString CRecentFileList::GetMenuText(int index, const QByteArray& currentDir) const
 {
-    return QStringLiteral("&%1 ").arg(index + 1) + AbbreviatePath(m_entries[size_t(index)], currentDir, 30);
+    return QStringLiteral("&%1 ").arg(index + 1) + ShowableName(AbbreviatePath(m_entries[size_t(index)], currentDir, 30));
 }

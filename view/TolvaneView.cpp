@@ -136,12 +136,23 @@ void CTolvaneView::BuildPageText()
     // Cleared first: bytes that a short read does not deliver (the file shrank behind our back)
     // show as zeros, not as the previous page.
     std::memset(m_pPageData.get(), 0, size_t(m_nPageBytes));
-    if (CTolvaneDoc* doc = GetDocument())
-        doc->ReadBlock(m_nTopOffset, m_pPageData.get(), unsigned(m_nPageBytes));
     m_pPageText.reset();
     m_pPageText = std::make_unique<char[]>(size_t(m_nLineLength) * size_t(m_nRows));
-    FormatPage(m_pPageText.get(), m_pPageData.get(), m_nTopOffset, m_nFileLength, Geometry(), m_nRadix,
-               m_pCharTable.get());
+    auto format = [this] {
+        FormatPage(m_pPageText.get(), m_pPageData.get(), m_nTopOffset, m_nFileLength, Geometry(), m_nRadix,
+                   m_pCharTable.get());
+    };
+    if (CTolvaneDoc* doc = GetDocument()) {
+        try {
+            doc->ReadBlock(m_nTopOffset, m_pPageData.get(), unsigned(m_nPageBytes));
+        } catch (const CFileException&) {
+            // The read failed and ends the operation; the page text still describes the page's
+            // bytes as they now stand, so the page, the caret and the status bar agree.
+            format();
+            throw;
+        }
+    }
+    format();
 }
 
 void CTolvaneView::OnDraw(QPainter* pDC)

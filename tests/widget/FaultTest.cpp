@@ -205,6 +205,11 @@ TEST_F(FaultTest, AFailingPageReadIsReportedAndTheNextStepShowsTheRightPage)
     // A read carries no path: the document reports it as an unnamed file.
     EXPECT_EQ(boxes[0].text, QStringLiteral("A hardware I/O error was reported while accessing an unnamed file."));
     EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
+    // The page on screen describes the bytes the view now holds: the page it moved to, with
+    // zeros where the read delivered nothing, so the status bar cannot disagree with it.
+    const QByteArray address = QByteArray::number(view()->m_nTopOffset, 16).toUpper().rightJustified(8, '0');
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 8), address);
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + 10, 2), QByteArray("00"));
 
     Key(Qt::Key_PageDown);
     EXPECT_EQ(boxes.size(), 1u);

@@ -352,6 +352,11 @@ int CDialog::DoModal()
     OnDestroyWindow();
     m_controls.clear();
     m_pWnd = nullptr;
+    wnd.hide();
+    // As a modal dialog's end does on Windows, the owner gets the keyboard back. Most window
+    // managers would do it too; without one (a bare X server) the focus would go nowhere.
+    if (parent && parent->isVisible())
+        parent->window()->activateWindow();
     return m_nResult;
 }
 

@@ -294,6 +294,15 @@ TEST_F(DialogMachineryTest, EnterPressesTheDefaultButtonEscapeAndTheCloseBoxCanc
     EXPECT_TRUE(boxes.empty());
 }
 
+// When the dialog ends its owner has the keyboard again, so the program's keys work at once.
+TEST_F(DialogMachineryTest, TheOwnerIsActiveAgainWhenTheDialogEnds)
+{
+    CGotoAddressDlg dlg;
+    dlg.m_nNumberBase = 0;
+    RunModal(dlg, [](CDialog& d) { EXPECT_EQ(QApplication::activeWindow(), d.GetWindow()); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame(); }, 2000));
+}
+
 // On opening the first tab stop has the focus, an edit with all its text selected, so typing
 // replaces the value; Tab goes round the tab stops only and selects an edit's text again.
 TEST_F(DialogMachineryTest, AnEditGettingTheFocusHasItsWholeTextSelected)

@@ -2,20 +2,126 @@
 
 #include "res/Resource.h"
 
+#include <QComboBox>
+#include <QListWidget>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int kCell = 16;  // pixels, both ways
+constexpr int kRows = 8;
+constexpr int kColumns = 32;
+
+// The table holds code-page-1251 characters; the list shows them as Unicode.
+QChar FromCp1251(unsigned char code)
+{
+    static const std::array<QChar, 256> table = [] {
+        std::array<QChar, 256> t{};
+        QStringDecoder decoder("windows-1251");
+        for (int i = 0; i < 256; ++i) {
+            const char byte = char(i);
+            const QString s = decoder.decode(QByteArrayView(&byte, 1));
+            t[size_t(i)] = s.isEmpty() ? QChar(u'?') : s.at(0);
+        }
+        return t;
+    }();
+    return table[code];
+}
+
+}  // namespace
+
 CSymbolDlg::CSymbolDlg(QWidget* pParent) : CDialog(IDD_SYMBOL, pParent) {}
 
 CSymbolDlg::~CSymbolDlg() = default;
 
-void CSymbolDlg::DoDataExchange(CDataExchange*) {}
+void CSymbolDlg::DoDataExchange(CDataExchange* pDX)
+{
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    const auto* list = GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
+    const int item = list ? list->currentRow() : -1;
+    if (item >= 0)
+        m_chSymbol = ByteOfItem(item);
+}
 
 bool CSymbolDlg::OnInitDialog()
 {
-    return CDialog::OnInitDialog();
+    CDialog::OnInitDialog();
+    auto* combo = GetDlgItemAs<QComboBox>(IDC_SYMBOL_FONT);
+    auto* list = GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
+    if (!combo || !list)
+        return true;
+
+    // The families are enumerated afresh on every opening.
+    for (const QString& family : AfxFontFamilies()) {
+        if (!family.isEmpty())
+            AfxComboAddString(combo, family);
+    }
+
+    // A multi-column list: columns of 16-pixel cells filled from the top, 8 to a column, so the
+    // 32 columns read like a code chart of 8 rows.
+    list->setViewMode(QListView::ListMode);
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Fixed);
+    list->setUniformItemSizes(true);
+    list->setGridSize(QSize(kCell, kCell));
+    list->setSpacing(0);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The whole chart is visible at once. The template's 82 by 346 units were drawn for a dialog
+    // font a pixel taller than the one here, which would leave room for 7 rows only; the list is
+    // made 8 cells high, and at least 32 cells wide. Qt starts a new column once a cell would
+    // touch the viewport's last pixel row, hence the one pixel more.
+    const int frame = 2 * list->frameWidth();
+    list->resize(std::max(list->width(), kColumns * kCell + frame), kRows * kCell + frame + 1);
+
+    // The view's face. No Linux family is called "Courier New Cyr"; then the family that stands
+    // for it here is the one the view draws with.
+    const QString face = QStringLiteral("Courier New Cyr");
+    if (AfxComboSelectString(combo, face) < 0)
+        AfxComboSelectString(combo, CFont::SubstituteFace(face));
+    OnSelChangeFont();
+
+    for (int j = 0; j < kColumns; ++j) {
+        for (int k = 0; k < kRows; ++k) {
+            const unsigned char code = m_pCharTable ? m_pCharTable[kColumns * k + j] : 0x20;
+            auto* item = new QListWidgetItem(QString(FromCp1251(code)));
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setSizeHint(QSize(kCell, kCell));
+            list->addItem(item);
+        }
+    }
+    list->setCurrentRow(ItemOfByte(m_chSymbol & 0xFF));
+    return true;
 }
 
-void CSymbolDlg::OnControlNotify(int, Notify) {}
+void CSymbolDlg::OnControlNotify(int nID, Notify code)
+{
+    if (nID == IDC_SYMBOL_FONT && code == SelChange)
+        OnSelChangeFont();
+    else if (nID == IDC_SYMBOL_LIST && code == DblClk)
+        OnDblClkSymbolList();
+}
 
-void CSymbolDlg::OnSelChangeFont() {}
+void CSymbolDlg::OnSelChangeFont()
+{
+    const auto* combo = GetDlgItemAs<QComboBox>(IDC_SYMBOL_FONT);
+    auto* list = GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
+    if (!combo || !list)
+        return;
+    const QString face = combo->currentIndex() >= 0 ? combo->currentText() : QString();
+    auto font = std::make_unique<CFont>();
+    font->CreateFont(kCell, face);
+    list->setFont(font->GetFont());
+    list->viewport()->update();
+    // The new font replaces the previous one, so one list font exists at a time.
+    m_pListFont = std::move(font);
+}
 
 void CSymbolDlg::OnDblClkSymbolList()
 {

@@ -14,6 +14,10 @@ public:
     explicit CSymbolDlg(QWidget* pParent = nullptr);
     ~CSymbolDlg() override;
 
+    // The chart is filled column by column: item n shows byte (n mod 8) * 32 + n div 8.
+    static int ByteOfItem(int item) { return (item % 8) * 32 + item / 8; }
+    static int ItemOfByte(int byte) { return (byte % 32) * 8 + byte / 32; }
+
     int m_chSymbol = 0;
     const unsigned char* m_pCharTable = nullptr;  // the view's table, not owned
     std::unique_ptr<CFont> m_pListFont;           // only while the dialog is open

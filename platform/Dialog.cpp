@@ -11,11 +11,13 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QValidator>
 
 #include <vector>
@@ -38,6 +40,85 @@ public:
         return Acceptable;
     }
 };
+
+// The arrow keys move the focus to the previous or next button of a radio group, wrapping
+// around inside the group and never leaving it; in an auto group the button reached is checked.
+// Qt's own arrow navigation skips buttons that are not tab stops, which radio buttons are not.
+class RadioGroupKeys : public QObject
+{
+public:
+    RadioGroupKeys(QButtonGroup* group, bool autoCheck) : QObject(group), m_group(group), m_bAuto(autoCheck) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: step = 1; break;
+        default: return false;
+        }
+        const QList<QAbstractButton*> buttons = m_group->buttons();
+        const qsizetype from = buttons.indexOf(qobject_cast<QAbstractButton*>(watched));
+        if (from < 0)
+            return false;
+        const qsizetype n = buttons.size();
+        for (qsizetype k = 1; k < n; ++k) {
+            QAbstractButton* next = buttons[((from + step * k) % n + n) % n];
+            if (!next->isEnabled() || next->isHidden())
+                continue;
+            next->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            if (m_bAuto && !next->isChecked())
+                next->click();
+            break;
+        }
+        return true;
+    }
+
+private:
+    QButtonGroup* m_group;
+    bool m_bAuto;
+};
+
+// A single-selection list box: the user moves the selection but cannot empty it (Qt would let
+// Ctrl+click deselect the one item).
+class ListBox : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* e) const override
+    {
+        const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, e);
+        if (selectionMode() == SingleSelection && (flags & QItemSelectionModel::Deselect))
+            return QItemSelectionModel::NoUpdate;
+        return flags;
+    }
+};
+
+// Puts the dialog's centre on the centre of its owner's window, kept inside the owner's screen.
+void CentreOnOwner(QDialog* wnd, QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : wnd->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect around = owner && owner->isVisible() ? owner->window()->frameGeometry() : area;
+    QRect r(QPoint(0, 0), wnd->size());
+    r.moveCenter(around.center());
+    if (area.isValid()) {
+        r.moveRight(std::min(r.right(), area.right()));
+        r.moveBottom(std::min(r.bottom(), area.bottom()));
+        r.moveLeft(std::max(r.left(), area.left()));
+        r.moveTop(std::max(r.top(), area.top()));
+    }
+    wnd->move(r.topLeft());
+}
 
 // The dialog's window: Esc and the close box cancel through the dialog object.
 class DialogWindow : public QDialog
@@ -119,6 +200,7 @@ void CDialog::Build(QDialog* wnd, const DialogResource& res)
 
     QWidget* previousTabStop = nullptr;
     QButtonGroup* radioGroup = nullptr;
+    RadioGroupKeys* radioKeys = nullptr;
     std::vector<QWidget*> groupBoxes;
     for (const DialogItemResource& item : res.items) {
         const QString text = QString::fromUtf8(item.text ? item.text : "");
@@ -154,9 +236,11 @@ void CDialog::Build(QDialog* wnd, const DialogResource& res)
             if (!radioGroup) {
                 radioGroup = new QButtonGroup(wnd);
                 radioGroup->setExclusive(item.style & DlgStyle::AutoRadio);
+                radioKeys = new RadioGroupKeys(radioGroup, item.style & DlgStyle::AutoRadio);
             }
             radioGroup->addButton(radio);
             radio->setAutoExclusive(false);
+            radio->installEventFilter(radioKeys);
             w = radio;
             break;
         }
@@ -171,7 +255,7 @@ void CDialog::Build(QDialog* wnd, const DialogResource& res)
             break;
         }
         case DialogItemResource::ListBox: {
-            auto* list = new QListWidget(wnd);
+            auto* list = new ListBox(wnd);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setFrameShape((item.style & DlgStyle::Border) ? QFrame::StyledPanel : QFrame::NoFrame);
             const int id = item.id;
@@ -194,7 +278,11 @@ void CDialog::Build(QDialog* wnd, const DialogResource& res)
             break;
         }
         }
-        const QRect r = toPixels(item.x, item.y, item.cx, item.cy);
+        QRect r = toPixels(item.x, item.y, item.cx, item.cy);
+        // Our fonts run a pixel or two wider than the one the templates were laid out with: a
+        // label grows to the right rather than clip its text.
+        if (item.kind == DialogItemResource::Static)
+            r.setWidth(std::max(r.width(), w->sizeHint().width()));
         if (item.kind == DialogItemResource::ComboBox)
             w->setGeometry(r.x(), r.y(), r.width(), std::max(w->sizeHint().height(), 14 * base.height() / 8));
         else
@@ -233,6 +321,7 @@ int CDialog::DoModal()
     m_controls.clear();
     Build(&wnd, *res);
     wnd.setModal(true);
+    CentreOnOwner(&wnd, parent);
 
     const bool focusFirst = OnInitDialog();
     if (focusFirst) {
@@ -263,6 +352,11 @@ int CDialog::DoModal()
     OnDestroyWindow();
     m_controls.clear();
     m_pWnd = nullptr;
+    wnd.hide();
+    // As a modal dialog's end does on Windows, the owner gets the keyboard back. Most window
+    // managers would do it too; without one (a bare X server) the focus would go nowhere.
+    if (parent && parent->isVisible())
+        parent->window()->activateWindow();
     return m_nResult;
 }
 
@@ -351,6 +445,12 @@ void CDialog::SetDlgItemText(int nID, const QString& text)
         label->setText(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(text);
+}
+
+void CDialog::LimitText(int nID, int nChars)
+{
+    if (auto* edit = GetDlgItemAs<QLineEdit>(nID))
+        edit->setMaxLength(nChars > 0 ? nChars : 32767);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value)

@@ -72,6 +72,8 @@ public:
     }
     QString GetDlgItemText(int nID) const;
     void SetDlgItemText(int nID, const QString& text);
+    // EM_LIMITTEXT: the edit takes at most nChars characters, typed or pasted.
+    void LimitText(int nID, int nChars);
     // Clicks a button of the dialog as the user would (tests, and the default button).
     void ClickButton(int nID);
     UINT GetTemplateId() const { return m_nIDTemplate; }

@@ -1,10 +1,14 @@
 #include "view/TolvaneView.h"
 
+#include "dialogs/ByteValueDlg.h"
+#include "dialogs/FontSizeDlg.h"
 #include "doc/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "res/Resource.h"
 
 #include "platform/FrameWnd.h"
+#include "platform/MessageBox.h"
+#include "platform/Runtime.h"
 #include "platform/WinApp.h"
 
 #include <QElapsedTimer>
@@ -75,6 +79,11 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_CHARSET_WINDOWS, &V::OnCharsetWindows),
         OnUpdateCommand(ID_CHARSET_DOS, &V::OnUpdateCharsetDos),
         OnUpdateCommand(ID_CHARSET_WINDOWS, &V::OnUpdateCharsetWindows),
+        OnCommand(ID_GOTO_ADDRESS, &V::OnGotoAddress),
+        OnUpdateCommand(ID_GOTO_ADDRESS, &V::OnUpdateNeedsFile),
+        OnCommand(ID_CHANGE_VALUE, &V::OnChangeValue),
+        OnUpdateCommand(ID_CHANGE_VALUE, &V::OnUpdateNeedsFile),
+        OnCommand(ID_FONT_SIZE, &V::OnFontSize),
     };
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;
@@ -421,8 +430,81 @@ void CTolvaneView::OnLButtonDown(UINT nFlags, QPoint point)
 
 void CTolvaneView::OnLButtonDblClk(UINT nFlags, QPoint point)
 {
-    HitTest(point.x(), point.y());
+    if (HitTest(point.x(), point.y()))
+        OnChangeValue();
     CView::OnLButtonDblClk(nFlags, point);
+}
+
+void CTolvaneView::OnGotoAddress()
+{
+    if (m_dlgGoto.DoModal() != IDOK)
+        return;
+    const FileOffset A = m_dlgGoto.m_nAddress;
+    const FileOffset N = m_nFileLength;
+    const int P = m_nPageBytes;
+    m_nTopOffset = A;
+    m_nCaret = 0;
+    if (N - A < P) {
+        // Near the end the last page is shown with the caret on the offset.
+        m_nTopOffset = std::max(N - P, 0);
+        m_nCaret = A - m_nTopOffset;
+        if (A >= N)
+            AfxMessageBox(QStringLiteral("Введённый адрес превышает размер файла"), MsgIcon::None, AfxGetMainWnd());
+    }
+    // Beyond the end this puts the caret on the file's last byte.
+    ClampPosition();
+    PlaceCaret();
+    UpdateScrollPos();
+    BuildPageText();
+    ShowByteInfo();
+    Invalidate();
+}
+
+void CTolvaneView::OnChangeValue()
+{
+    CTolvaneDoc* doc = GetDocument();
+    if (!doc || m_nFileLength == 0 || !m_pPageData)
+        return;
+    const unsigned current = m_pPageData[size_t(m_nCaret)];
+    const FileOffset offset = m_nTopOffset + m_nCaret;
+    if (m_nPane == 0) {
+        CByteValueDlg dlg;
+        dlg.m_nRadix = m_nRadix;
+        dlg.m_nValue = int(current);
+        if (dlg.DoModal() != IDOK)
+            return;
+        doc->WriteByte(offset, static_cast<unsigned char>(dlg.m_nValue & 0xFF));
+    } else {
+        m_dlgSymbol.m_chSymbol = int(current);
+        if (m_dlgSymbol.DoModal() != IDOK)
+            return;
+        doc->WriteByte(offset, static_cast<unsigned char>(m_dlgSymbol.m_chSymbol & 0xFF));
+    }
+    // A failing write has ended the command above; the page is reread only after a write.
+    BuildPageText();
+    ShowByteInfo();
+    Invalidate();
+}
+
+void CTolvaneView::OnFontSize()
+{
+    CFontSizeDlg dlg;
+    dlg.m_strSize = Rt::Itoa(m_nLineHeight, 10);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_nLineHeight = Rt::Atoi(dlg.m_strSize);
+    SetViewFont(m_nLineHeight);
+    const QRect client = GetClientRect();
+    RecalcLayout(client.width(), client.height());
+    ClampPosition();
+    BuildPageText();
+    CreateViewCaret();
+    PlaceCaret();
+    SetupScrollBar();
+    UpdateScrollPos();
+    if (m_nFileLength != 0)
+        ShowByteInfo();
+    Invalidate();
 }
 
 void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)

@@ -76,6 +76,11 @@ public:
     void OnUpdateViewHex(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 3); }
     void OnUpdateCharsetDos(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCharset == 0); }
     void OnUpdateCharsetWindows(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCharset == 1); }
+    void OnGotoAddress();
+    void OnChangeValue();
+    void OnFontSize();
+    // Go to address and change value need a byte to stand on.
+    void OnUpdateNeedsFile(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0); }
 
     // The state, in the order the view's design gives it.
     CGotoAddressDlg m_dlgGoto;

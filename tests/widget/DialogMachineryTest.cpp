@@ -1,0 +1,373 @@
+// The dialog machinery on the program's own templates: geometry from dialog units, centring,
+// edit styles, radio groups under the arrow keys, the default button, cancelling, focus and
+// selection, and what a failed exchange leaves behind.
+
+#include "AppFixture.h"
+
+#include "dialogs/ByteValueDlg.h"
+#include "dialogs/FontSizeDlg.h"
+#include "dialogs/GotoAddressDlg.h"
+#include "dialogs/SymbolDlg.h"
+#include "res/Resource.h"
+
+#include "platform/Resources.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+
+#include <functional>
+#include <span>
+
+namespace {
+
+// Waits until the dialog's window has the keyboard, so that focus changes reach its widgets.
+void WaitActive(CDialog& d)
+{
+    QDialog* w = d.GetWindow();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
+}
+
+// Runs dlg modally with `fill` acting on it once it is open. A dialog that fill leaves open is
+// cancelled, so that a failing check never leaves a test in a modal loop.
+int RunModal(CDialog& dlg, const std::function<void(CDialog&)>& fill)
+{
+    CDialog::SetTestHook([&](CDialog& d) {
+        WaitActive(d);
+        fill(d);
+        if (!d.IsEnded())
+            d.ClickButton(IDCANCEL);
+    });
+    const int result = dlg.DoModal();
+    CDialog::SetTestHook(nullptr);
+    return result;
+}
+
+QLineEdit* Edit(CDialog& d, int id)
+{
+    return d.GetDlgItemAs<QLineEdit>(id);
+}
+
+void ClickRadio(CDialog& d, int id)
+{
+    auto* radio = d.GetDlgItemAs<QRadioButton>(id);
+    ASSERT_NE(radio, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, indicator.center());
+}
+
+QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy)
+{
+    // The base units of the dialog's font: the average width of the 52 letters, rounded, and
+    // the font's height; a horizontal unit is a quarter of the first, a vertical unit an eighth
+    // of the second.
+    const QFontMetrics fm(font);
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int bx = (letters / 26 + 1) / 2;
+    const int by = fm.height();
+    return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
+}
+
+class DialogMachineryTest : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(Start());
+    }
+};
+
+struct TemplateCase {
+    const char* name;
+    std::function<std::unique_ptr<CDialog>()> make;
+};
+
+const TemplateCase kTemplates[] = {
+    {"goto", [] { return std::make_unique<CGotoAddressDlg>(); }},
+    {"bytevalue",
+     [] {
+         auto d = std::make_unique<CByteValueDlg>();
+         d->m_nRadix = 3;
+         d->m_nValue = 0x41;
+         return d;
+     }},
+    {"fontsize",
+     [] {
+         auto d = std::make_unique<CFontSizeDlg>();
+         d->m_strSize = QStringLiteral("16");
+         return d;
+     }},
+    {"symbol",
+     [] {
+         static unsigned char table[256];
+         BuildCharTable(table, 1);
+         auto d = std::make_unique<CSymbolDlg>();
+         d->m_pCharTable = table;
+         d->m_chSymbol = 0x61;
+         return d;
+     }},
+};
+
+}  // namespace
+
+// Every control stands where its template puts it, in the dialog font's units, and the texts
+// fit in their controls. Each dialog is also saved as a picture for a look by eye.
+TEST_F(DialogMachineryTest, ControlsStandWhereTheTemplatePutsThemAndTheirTextsFit)
+{
+    for (const TemplateCase& c : kTemplates) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDialog> dlg = c.make();
+        const DialogResource* res = AfxFindDialog(dlg->GetTemplateId());
+        ASSERT_NE(res, nullptr);
+        RunModal(*dlg, [&](CDialog& d) {
+            QDialog* w = d.GetWindow();
+            const QFont font = w->font();
+            EXPECT_EQ(w->size(), DialogUnitsToPixels(font, 0, 0, res->cx, res->cy).size());
+            EXPECT_EQ(w->windowTitle(), QString::fromUtf8(res->caption));
+            std::vector<QRect> boxes;
+            for (const DialogItemResource& item : res->items) {
+                if (item.kind == DialogItemResource::GroupBox)
+                    boxes.push_back(DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy));
+            }
+            for (QGroupBox* box : w->findChildren<QGroupBox*>()) {
+                const QRect r = box->geometry();
+                EXPECT_NE(std::find(boxes.begin(), boxes.end(), r), boxes.end())
+                    << "group box " << box->title().toStdString();
+                EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->title()) + 8, r.width());
+            }
+            for (const DialogItemResource& item : res->items) {
+                if (item.id < 0)
+                    continue;
+                SCOPED_TRACE(item.id);
+                QWidget* control = d.GetDlgItem(item.id);
+                ASSERT_NE(control, nullptr);
+                const QRect expected = DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy);
+                if (item.kind == DialogItemResource::ComboBox) {
+                    // A drop-down list's height in the template is its dropped-down height.
+                    EXPECT_EQ(control->geometry().topLeft(), expected.topLeft());
+                    EXPECT_EQ(control->width(), expected.width());
+                } else if (item.kind == DialogItemResource::ListBox) {
+                    EXPECT_EQ(control->geometry().topLeft(), expected.topLeft());
+                } else {
+                    EXPECT_EQ(control->geometry(), expected);
+                }
+                const QFontMetrics fm(control->font());
+                if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+                    QStyleOptionButton option;
+                    option.initFrom(radio);
+                    option.text = radio->text();
+                    const QRect label = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+                    EXPECT_LE(label.left() + fm.horizontalAdvance(radio->text()), radio->width()) << "text cut";
+                } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+                    EXPECT_LE(fm.horizontalAdvance(button->text()) + 8, button->width()) << "text cut";
+                }
+                // Controls inside a group box's rectangle lie wholly inside it.
+                for (const QRect& box : boxes) {
+                    if (box.contains(control->geometry().center())) {
+                        EXPECT_TRUE(box.contains(control->geometry())) << "sticks out of a group box";
+                    }
+                }
+            }
+            for (QLabel* label : w->findChildren<QLabel*>())
+                EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+            w->grab().save(QDir::tempPath() + QStringLiteral("/dialogs-%1.png").arg(QLatin1String(c.name)));
+        });
+    }
+}
+
+TEST_F(DialogMachineryTest, TheDialogIsCentredOnItsOwner)
+{
+    frame()->move(40, 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->pos() == QPoint(40, 60); }, 2000));
+    for (const TemplateCase& c : kTemplates) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDialog> dlg = c.make();
+        RunModal(*dlg, [&](CDialog& d) {
+            const QPoint centre = d.GetWindow()->frameGeometry().center();
+            const QPoint owner = frame()->frameGeometry().center();
+            EXPECT_LE((centre - owner).manhattanLength(), 1) << centre.x() << "," << centre.y();
+        });
+    }
+}
+
+TEST_F(DialogMachineryTest, TypedAndPastedLettersBecomeLowerCase)
+{
+    CByteValueDlg dlg;
+    dlg.m_nRadix = 3;
+    RunModal(dlg, [&](CDialog& d) {
+        QLineEdit* edit = Edit(d, IDC_VALUE);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("Ab"));
+        EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("CD"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
+    });
+}
+
+// The limit counts what is typed and what is pasted; the go-to edit takes 10, the byte edit 8.
+TEST_F(DialogMachineryTest, EditsTakeNoMoreThanTheirLimit)
+{
+    CGotoAddressDlg go;
+    go.m_nNumberBase = 0;
+    RunModal(go, [&](CDialog& d) {
+        QLineEdit* edit = Edit(d, IDC_ADDRESS);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("123456789012"));
+        EXPECT_EQ(edit->text(), QStringLiteral("1234567890"));
+    });
+    CByteValueDlg value;
+    value.m_nRadix = 0;
+    RunModal(value, [&](CDialog& d) {
+        QLineEdit* edit = Edit(d, IDC_VALUE);
+        edit->clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("1111111111"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("11111111"));
+        QTest::keyClick(edit, Qt::Key_1);
+        EXPECT_EQ(edit->text(), QStringLiteral("11111111"));
+    });
+}
+
+// The arrow keys move the check along the group in template order and wrap around inside it;
+// neither the check nor the focus ever leaves the group.
+TEST_F(DialogMachineryTest, ArrowKeysMoveTheCheckWithinTheRadioGroup)
+{
+    struct Step {
+        Qt::Key key;
+        int expected;
+    };
+    const Step byteSteps[] = {
+        {Qt::Key_Right, IDC_OCT}, {Qt::Key_Down, IDC_DEC}, {Qt::Key_Right, IDC_HEX}, {Qt::Key_Right, IDC_BIN},
+        {Qt::Key_Left, IDC_HEX},  {Qt::Key_Up, IDC_DEC},   {Qt::Key_Up, IDC_OCT},    {Qt::Key_Up, IDC_BIN},
+    };
+    const Step gotoSteps[] = {
+        {Qt::Key_Right, IDC_HEX}, {Qt::Key_Right, IDC_DEC}, {Qt::Key_Left, IDC_HEX}, {Qt::Key_Down, IDC_DEC},
+    };
+    auto walk = [](CDialog& d, const std::vector<int>& group, int start, std::span<const Step> steps) {
+        ClickRadio(d, start);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.expected);
+            QTest::keyClick(QApplication::focusWidget(), s.key);
+            for (int id : group) {
+                auto* radio = d.GetDlgItemAs<QRadioButton>(id);
+                EXPECT_EQ(radio->isChecked(), id == s.expected) << id;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(s.expected));
+        }
+    };
+    CByteValueDlg value;
+    value.m_nRadix = 2;
+    RunModal(value, [&](CDialog& d) { walk(d, {IDC_BIN, IDC_OCT, IDC_DEC, IDC_HEX}, IDC_BIN, byteSteps); });
+    CGotoAddressDlg go;
+    go.m_nNumberBase = 0;
+    RunModal(go, [&](CDialog& d) { walk(d, {IDC_DEC, IDC_HEX}, IDC_DEC, gotoSteps); });
+}
+
+TEST_F(DialogMachineryTest, EnterPressesTheDefaultButtonEscapeAndTheCloseBoxCancel)
+{
+    CByteValueDlg dlg;
+    dlg.m_nRadix = 2;
+    dlg.m_nValue = 7;
+    EXPECT_EQ(RunModal(dlg, [](CDialog& d) { QTest::keyClick(Edit(d, IDC_VALUE), Qt::Key_Return); }), IDOK);
+    EXPECT_EQ(RunModal(dlg, [](CDialog& d) { QTest::keyClick(Edit(d, IDC_VALUE), Qt::Key_Escape); }), IDCANCEL);
+    EXPECT_EQ(RunModal(dlg, [](CDialog& d) { d.GetWindow()->close(); }), IDCANCEL);
+    // A push button with the focus is the one Enter presses.
+    EXPECT_EQ(RunModal(dlg,
+                       [](CDialog& d) {
+                           d.GetDlgItem(IDCANCEL)->setFocus(Qt::TabFocusReason);
+                           QTest::keyClick(d.GetDlgItem(IDCANCEL), Qt::Key_Return);
+                       }),
+              IDCANCEL);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// When the dialog ends its owner has the keyboard again, so the program's keys work at once.
+TEST_F(DialogMachineryTest, TheOwnerIsActiveAgainWhenTheDialogEnds)
+{
+    CGotoAddressDlg dlg;
+    dlg.m_nNumberBase = 0;
+    RunModal(dlg, [](CDialog& d) { EXPECT_EQ(QApplication::activeWindow(), d.GetWindow()); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame(); }, 2000));
+}
+
+// On opening the first tab stop has the focus, an edit with all its text selected, so typing
+// replaces the value; Tab goes round the tab stops only and selects an edit's text again.
+TEST_F(DialogMachineryTest, AnEditGettingTheFocusHasItsWholeTextSelected)
+{
+    CGotoAddressDlg dlg;
+    dlg.m_nNumberBase = 1;
+    dlg.m_nAddress = 0x1abc;
+    RunModal(dlg, [&](CDialog& d) {
+        QLineEdit* edit = Edit(d, IDC_ADDRESS);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("1abc"));
+        edit->deselect();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(IDOK));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(IDCANCEL));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("1abc"));
+        QTest::keyClicks(edit, QStringLiteral("ff"));
+        EXPECT_EQ(edit->text(), QStringLiteral("ff"));
+    });
+}
+
+// A refused OK shows its box and leaves the dialog open with the text as typed and the focus
+// on the edit; the next OK runs the whole exchange again.
+TEST_F(DialogMachineryTest, AFailedExchangeKeepsTheDialogOpenWithTheTextAsTyped)
+{
+    CByteValueDlg dlg;
+    dlg.m_nRadix = 3;
+    dlg.m_nValue = 0x41;
+    const int result = RunModal(dlg, [&](CDialog& d) {
+        QLineEdit* edit = Edit(d, IDC_VALUE);
+        QTest::keyClicks(edit, QStringLiteral("zz"));
+        ClickRadio(d, IDC_HEX);
+        QTest::keyClick(d.GetDlgItem(IDC_HEX), Qt::Key_Return);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_TRUE(d.GetWindow()->isVisible());
+        EXPECT_EQ(edit->text(), QStringLiteral("zz"));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("zz"));
+        QTest::keyClicks(edit, QStringLiteral("7f"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.m_nValue, 0x7f);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A single-selection list always has its one selected item: Ctrl+click does not empty it.
+TEST_F(DialogMachineryTest, TheUserCannotEmptyASingleSelectionList)
+{
+    unsigned char table[256];
+    BuildCharTable(table, 1);
+    CSymbolDlg dlg;
+    dlg.m_pCharTable = table;
+    dlg.m_chSymbol = 0x41;
+    RunModal(dlg, [&](CDialog& d) {
+        auto* list = d.GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
+        QListWidgetItem* item = list->item(CSymbolDlg::ItemOfByte(0x41));
+        ASSERT_TRUE(item->isSelected());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(item).center());
+        EXPECT_TRUE(item->isSelected());
+        EXPECT_EQ(list->selectedItems().size(), 1);
+    });
+}

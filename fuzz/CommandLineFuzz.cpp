@@ -3,6 +3,8 @@
 // "--", the first of --help/-h/--version wins, the first other non-empty argument is the file,
 // its bytes kept exactly apart from the surrounding quotes.
 
+#include "FuzzCheck.h"
+
 #include "platform/CommandLineInfo.h"
 
 #include <QByteArray>
@@ -13,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-#define CHECK(cond)                                                                       \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);       \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
 
 QByteArray ReferenceStrip(const QByteArray& arg)
 {

@@ -6,6 +6,8 @@
 // Input: byte 0 picks the radix, bytes 1-8 give the file length and the page size for the jump,
 // the rest is the text of the edit box (UTF-8, so any character can reach the parser).
 
+#include "FuzzCheck.h"
+
 #include "dialogs/NumberParsing.h"
 #include "view/PageLayout.h"
 
@@ -20,14 +22,6 @@
 #include <string>
 
 namespace {
-
-#define CHECK(cond)                                                                       \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);       \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
 
 // The text as the C runtime's "C" locale sees it: anything outside ASCII, and NUL, is a
 // character that is neither a digit nor white space, like '?'.

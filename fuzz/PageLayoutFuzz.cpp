@@ -8,6 +8,8 @@
 // Input: 16 bytes of parameters (client size, font cell, radix, code page, file length, top,
 // caret), then one byte per step.
 
+#include "FuzzCheck.h"
+
 #include "view/PageLayout.h"
 
 #include "platform/Afx.h"
@@ -23,14 +25,6 @@
 #include <vector>
 
 namespace {
-
-#define CHECK(cond)                                                                       \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);       \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
 
 struct Reader {
     const std::uint8_t* data;

@@ -6,6 +6,8 @@
 // Input: byte 0 is the width (-8 to 247), then the path and the current folder separated by
 // the first NUL.
 
+#include "FuzzCheck.h"
+
 #include "platform/PathDisplay.h"
 
 #include <QFile>
@@ -16,14 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-#define CHECK(cond)                                                                       \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);       \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
 
 // The text with every "&&" turned back into '&'; nullopt-like empty flag when a lone '&' is seen.
 bool Undouble(const QString& shown, QString& out)

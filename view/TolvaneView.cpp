@@ -343,8 +343,13 @@ void CTolvaneView::SetRadix(int mode)
     if (mode == m_nRadix)
         return;
     m_nDigits = DigitsForRadix(mode);
-    const QRect client = GetClientRect();
     m_nRadix = mode;
+    Relayout();
+}
+
+void CTolvaneView::Relayout()
+{
+    const QRect client = GetClientRect();
     RecalcLayout(client.width(), client.height());
     ClampPosition();
     BuildPageText();
@@ -494,17 +499,7 @@ void CTolvaneView::OnFontSize()
         return;
     m_nLineHeight = Rt::Atoi(dlg.m_strSize);
     SetViewFont(m_nLineHeight);
-    const QRect client = GetClientRect();
-    RecalcLayout(client.width(), client.height());
-    ClampPosition();
-    BuildPageText();
-    CreateViewCaret();
-    PlaceCaret();
-    SetupScrollBar();
-    UpdateScrollPos();
-    if (m_nFileLength != 0)
-        ShowByteInfo();
-    Invalidate();
+    Relayout();
 }
 
 void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)

@@ -109,6 +109,9 @@ public:
     int m_nDrawCount = 0;
 
 private:
+    // After a change of radix or font: the page laid out anew for the client area, the caret
+    // remade (its size may have changed), the scroll bar's scale and the status.
+    void Relayout();
     PageGeometry Geometry() const;
     void RebuildGlyphs();
 

@@ -46,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Fuzzed, ClampRegressionTest,
                                            ClampCase{INT32_MIN, INT32_MAX, 16}));
 
 // The same through the key steps that produce such a top on the largest file.
-struct KeyCase {
+struct OverflowKeyCase {
     unsigned vk;
     bool ctrl;
 };
 
-class KeyRegressionTest : public ::testing::TestWithParam<KeyCase>
+class KeyRegressionTest : public ::testing::TestWithParam<OverflowKeyCase>
 {
 };
 
@@ -63,7 +63,7 @@ TEST_P(KeyRegressionTest, AStepBeforeTheStartOfTheLargestFileStaysAtTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzzed, KeyRegressionTest,
-                         ::testing::Values(KeyCase{VK_LEFT, true}, KeyCase{VK_UP, false}, KeyCase{VK_UP, true},
-                                           KeyCase{VK_LEFT, false}, KeyCase{VK_PRIOR, false}));
+                         ::testing::Values(OverflowKeyCase{VK_LEFT, true}, OverflowKeyCase{VK_UP, false}, OverflowKeyCase{VK_UP, true},
+                                           OverflowKeyCase{VK_LEFT, false}, OverflowKeyCase{VK_PRIOR, false}));
 
 }  // namespace

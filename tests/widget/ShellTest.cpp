@@ -352,7 +352,7 @@ TEST_F(ShellTest, RadixAndCodePageCommandsMoveTheirMarks)
 // ---------------------------------------------------------------------------------------------
 // Accelerators.
 
-struct KeyCase {
+struct AcceleratorCase {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
@@ -362,7 +362,7 @@ struct KeyCase {
     bool closes;
 };
 
-const KeyCase kKeys[] = {
+const AcceleratorCase kAcceleratorCases[] = {
     {"F1", Qt::Key_F1, Qt::NoModifier, false, 1, 0, false},
     {"ShiftF1", Qt::Key_F1, Qt::ShiftModifier, true, 0, 0, false},
     {"CtrlF1", Qt::Key_F1, Qt::ControlModifier, true, 0, 0, false},
@@ -382,13 +382,13 @@ const KeyCase kKeys[] = {
     {"CtrlEnter", Qt::Key_Return, Qt::ControlModifier, true, 0, 0, false},
 };
 
-class AcceleratorTest : public ShellTest, public ::testing::WithParamInterface<KeyCase>
+class AcceleratorTest : public ShellTest, public ::testing::WithParamInterface<AcceleratorCase>
 {
 };
 
 TEST_P(AcceleratorTest, MatchesOnlyWithExactlyItsModifiers)
 {
-    const KeyCase& c = GetParam();
+    const AcceleratorCase& c = GetParam();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(frame()->isActiveWindow());
     RecordDialogs();
@@ -410,7 +410,7 @@ TEST_P(AcceleratorTest, MatchesOnlyWithExactlyItsModifiers)
     EXPECT_EQ(view()->m_nCaret, caret);
 }
 
-INSTANTIATE_TEST_SUITE_P(, AcceleratorTest, ::testing::ValuesIn(kKeys),
+INSTANTIATE_TEST_SUITE_P(, AcceleratorTest, ::testing::ValuesIn(kAcceleratorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, DisabledKeysDoNothingWithAnEmptyFileToo)

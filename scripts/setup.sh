@@ -7,7 +7,7 @@ tolvane_packages() {
   local build=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
                fonts-liberation2 fonts-dejavu-core)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps
-              x11-xkb-utils imagemagick clang libclang-rt-14-dev
+              x11-xkb-utils xkb-data imagemagick python3 procps clang libclang-rt-14-dev
               desktop-file-utils appstream man-db dpkg-dev file)
   if [ "$1" = test ]; then echo "${build[@]} ${test[@]}"; else echo "${build[@]}"; fi
 }

@@ -80,6 +80,9 @@ int RerunAsNobody()
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(kCannotDropPrivileges);
+        // The screen's config file may lie in a folder that nobody cannot read (a checkout under
+        // /root); this test needs no particular screen.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::execl("/proc/self/exe", "widget_tests", filter.c_str(), static_cast<char*>(nullptr));
         ::_exit(kCannotRunAgain);
     }

@@ -1,5 +1,8 @@
 #include "dialogs/NumberParsing.h"
 
+#include "res/Resource.h"
+
+#include "platform/Resources.h"
 #include "platform/Runtime.h"
 
 #include <climits>
@@ -7,16 +10,14 @@
 
 namespace {
 
-const QString& FrameworkIntegerMessage()
+QString FrameworkIntegerMessage()
 {
-    static const QString text = QStringLiteral("Please enter an integer.");
-    return text;
+    return AfxLoadString(AFX_IDP_PARSE_INT);
 }
 
-const QString& EnterIntegerMessage()
+QString EnterIntegerMessage()
 {
-    static const QString text = QStringLiteral("Введите целое число");
-    return text;
+    return AfxLoadString(IDS_ENTER_INTEGER);
 }
 
 TextParse FromDecimal(const QString& text)
@@ -82,6 +83,5 @@ std::optional<QString> RangeMessage(int value, int min, int max)
 {
     if (value >= min && value <= max)
         return std::nullopt;
-    return QStringLiteral("Please enter an integer between %1 and %2.")
-        .arg(QString::number(min), QString::number(max));
+    return AfxFormatString(AfxLoadString(AFX_IDP_PARSE_INT_RANGE), QString::number(min), QString::number(max));
 }

@@ -9,6 +9,9 @@
 #include "FuzzCheck.h"
 
 #include "dialogs/NumberParsing.h"
+#include "res/Resource.h"
+
+#include "platform/Resources.h"
 #include "view/PageLayout.h"
 
 #include <QString>
@@ -156,6 +159,13 @@ void CheckGoto(int address, FileOffset fileLength, int pageBytes)
 }
 
 }  // namespace
+
+// The messages come from the program's string table.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    AfxSetResources(&TolvaneResources());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

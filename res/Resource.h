@@ -22,6 +22,10 @@ inline constexpr UINT ID_FONT_SIZE = 32782;
 inline constexpr UINT ID_CHARSET_DOS = 32783;
 inline constexpr UINT ID_CHARSET_WINDOWS = 32784;
 
+// The program's own message texts.
+inline constexpr UINT IDS_ENTER_INTEGER = 32800;
+inline constexpr UINT IDS_ADDRESS_BEYOND_END = 32801;
+
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;
 inline constexpr int IDC_DEC = 1001;

@@ -39,6 +39,9 @@ constexpr StringResource kStrings[] = {
     {ID_CHARSET_WINDOWS, "Кодировка Windows"},
     {ID_APP_ABOUT, "Отображение информации о программе\nО программе"},
 
+    {IDS_ENTER_INTEGER, "Введите целое число"},
+    {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
+
     // The window's system menu.
     {61184, "Изменение размеров окна"},
     {61185, "Изменение положения окна"},

@@ -8,10 +8,10 @@
 
 #include "platform/FrameWnd.h"
 #include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/WinApp.h"
 
-#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QStringDecoder>
@@ -454,7 +454,7 @@ void CTolvaneView::OnGotoAddress()
         m_nTopOffset = std::max(N - P, 0);
         m_nCaret = A - m_nTopOffset;
         if (A >= N)
-            AfxMessageBox(QStringLiteral("Введённый адрес превышает размер файла"), MsgIcon::None, AfxGetMainWnd());
+            AfxMessageBox(AfxLoadString(IDS_ADDRESS_BEYOND_END), MsgIcon::None, AfxGetMainWnd());
     }
     // Beyond the end this puts the caret on the file's last byte.
     ClampPosition();

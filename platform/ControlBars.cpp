@@ -137,6 +137,10 @@ bool CStatusBar::SetPaneText(int nIndex, const QString& text, bool bUpdate)
     QLabel* pane = GetPane(nIndex);
     if (!pane)
         return false;
+    // The panes are written on every caret move, mostly with what they already show: the
+    // same text needs neither a new width nor a repaint.
+    if (pane->text() == text)
+        return true;
     pane->setText(text);
     if (nIndex > 0)
         FitPane(nIndex);

@@ -193,8 +193,16 @@ bool CFrameWnd::ExecuteCommand(UINT nID)
 
 void CFrameWnd::OnIdleUpdateCmdUI()
 {
-    for (QToolBar* bar : findChildren<QToolBar*>()) {
-        if (!bar->isVisible())
+    // The event loop runs out of work several times a key: a search of every child widget
+    // each time would cost more than the buttons' update itself.
+    if (!m_bToolBarsKnown) {
+        m_toolBars.clear();
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            m_toolBars.push_back(bar);
+        m_bToolBarsKnown = true;
+    }
+    for (const QPointer<QToolBar>& bar : m_toolBars) {
+        if (!bar || !bar->isVisible())
             continue;
         for (QAction* action : bar->actions()) {
             if (action->isSeparator())
@@ -402,6 +410,10 @@ bool CFrameWnd::event(QEvent* e)
             SetMessageText(tip);
         return true;
     }
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        m_bToolBarsKnown = false;
+        break;
     case QEvent::WindowActivate:
         if (m_pView)
             AfxCallHandler([&] { m_pView->OnActivateView(true, m_pView, m_pView); });

@@ -7,7 +7,10 @@
 #include "platform/CmdTarget.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QToolBar>
 #include <functional>
 #include <span>
 
@@ -97,6 +100,8 @@ private:
     std::vector<QMenu*> m_menus;
     std::span<const AcceleratorResource> m_accelerators;
     bool m_bIdleConnected = false;
+    QList<QPointer<QToolBar>> m_toolBars;  // looked up again when the frame's children change
+    bool m_bToolBarsKnown = false;
     QSize m_outerSize;
 };
 

@@ -3,6 +3,7 @@
 // selection, and what a failed exchange leaves behind.
 
 #include "AppFixture.h"
+#include "DialogProbe.h"
 
 #include "dialogs/ByteValueDlg.h"
 #include "dialogs/FontSizeDlg.h"
@@ -50,21 +51,6 @@ int RunModal(CDialog& dlg, const std::function<void(CDialog&)>& fill)
     const int result = dlg.DoModal();
     CDialog::SetTestHook(nullptr);
     return result;
-}
-
-QLineEdit* Edit(CDialog& d, int id)
-{
-    return d.GetDlgItemAs<QLineEdit>(id);
-}
-
-void ClickRadio(CDialog& d, int id)
-{
-    auto* radio = d.GetDlgItemAs<QRadioButton>(id);
-    ASSERT_NE(radio, nullptr);
-    QStyleOptionButton option;
-    option.initFrom(radio);
-    const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
-    QTest::mouseClick(radio, Qt::LeftButton, {}, indicator.center());
 }
 
 QRect DialogUnitsToPixels(const QFont& font, int x, int y, int cx, int cy)

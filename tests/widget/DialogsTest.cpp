@@ -4,6 +4,7 @@
 // disk.
 
 #include "AppFixture.h"
+#include "DialogProbe.h"
 
 #include "dialogs/ByteValueDlg.h"
 #include "dialogs/FontSizeDlg.h"
@@ -21,6 +22,8 @@
 #include <QStyleOptionButton>
 
 #include <functional>
+#include <span>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -31,32 +34,32 @@ const QString kByteRange = QStringLiteral("Please enter an integer between 0 and
 const QString kAddressRange = QStringLiteral("Please enter an integer between 0 and 2147483647.");
 const QString kSizeMessage = QStringLiteral("Введённый адрес превышает размер файла");
 
-QLineEdit* Edit(CDialog& d, int id)
-{
-    return d.GetDlgItemAs<QLineEdit>(id);
-}
+// A text the dialog must refuse, in the radix of one button, with the message it must show.
+struct Refusal {
+    int radio;
+    const char* text;
+    const QString& message;
+};
 
-// Replaces the edit's text by typing, as the user does after the dialog has selected it.
-void Type(CDialog& d, int id, const QString& text)
+// Each refused text shows its one warning box and leaves the dialog open with the text as typed
+// and the focus on the edit.
+void ExpectRefusals(CDialog& d, int editId, std::span<const Refusal> cases, const std::vector<MessageBoxRecord>& boxes,
+                    const std::function<void()>& clearBoxes)
 {
-    QLineEdit* edit = Edit(d, id);
-    edit->setFocus(Qt::TabFocusReason);
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit, text);
-}
-
-void ClickRadio(CDialog& d, int id)
-{
-    auto* radio = d.GetDlgItemAs<QRadioButton>(id);
-    ASSERT_NE(radio, nullptr);
-    QStyleOptionButton option;
-    option.initFrom(radio);
-    const QRect indicator = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
-    QTest::mouseClick(radio, Qt::LeftButton, {}, indicator.center());
-    ASSERT_TRUE(radio->isChecked());
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "radio " << c.radio << " \"" << c.text << '"');
+        clearBoxes();
+        ClickRadio(d, c.radio);
+        Type(d, editId, QString::fromLatin1(c.text));
+        d.ClickButton(IDOK);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Tolvane"));
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(Edit(d, editId)->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(QApplication::focusWidget(), Edit(d, editId));
+    }
 }
 
 bool IsChecked(CDialog& d, int id)
@@ -268,12 +271,7 @@ TEST_F(DialogsTest, GoToReadsHexAsTheRuntimeScanDoes)
 // typed, and the view does not move.
 TEST_F(DialogsTest, GoToRefusesBadTextsAndStaysOpen)
 {
-    struct Case {
-        int radio;
-        const char* text;
-        const QString& message;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {IDC_HEX, "zz", kOwnMessage},          {IDC_HEX, "", kOwnMessage},
         {IDC_HEX, "   ", kOwnMessage},         {IDC_HEX, "0x", kOwnMessage},
         {IDC_HEX, "80000000", kAddressRange},  {IDC_HEX, "ffffffff", kAddressRange},
@@ -284,20 +282,7 @@ TEST_F(DialogsTest, GoToRefusesBadTextsAndStaysOpen)
     MoveCaretTo(3);
     const int builds = view()->m_nBuildCount;
     Command(ID_GOTO_ADDRESS, [&](CDialog& d) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (c.radio == IDC_HEX ? "HEX" : "DEC") << " \"" << c.text << '"');
-            boxes.clear();
-            ClickRadio(d, c.radio);
-            Type(d, IDC_ADDRESS, QString::fromLatin1(c.text));
-            d.ClickButton(IDOK);
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].text, c.message);
-            EXPECT_EQ(boxes[0].caption, QStringLiteral("Tolvane"));
-            EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
-            EXPECT_FALSE(d.IsEnded());
-            EXPECT_EQ(Edit(d, IDC_ADDRESS)->text(), QString::fromLatin1(c.text));
-            EXPECT_EQ(QApplication::focusWidget(), Edit(d, IDC_ADDRESS));
-        }
+        ExpectRefusals(d, IDC_ADDRESS, cases, boxes, [this] { boxes.clear(); });
     });
     EXPECT_EQ(CaretOffset(), 3);
     EXPECT_EQ(view()->m_nBuildCount, builds);
@@ -461,12 +446,7 @@ TEST_F(DialogsTest, ChangeValueWritesWhatEachRadixReads)
 // nothing reaches the file.
 TEST_F(DialogsTest, ChangeValueRefusesBadTextsAndStaysOpen)
 {
-    struct Case {
-        int radio;
-        const char* text;
-        const QString& message;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {IDC_HEX, "zz", kOwnMessage},     {IDC_HEX, "", kOwnMessage},       {IDC_OCT, "8", kOwnMessage},
         {IDC_OCT, "  ", kOwnMessage},     {IDC_BIN, "12", kOwnMessage},     {IDC_BIN, "1 1", kOwnMessage},
         {IDC_DEC, "12a", kIntegerMessage}, {IDC_DEC, "", kIntegerMessage},  {IDC_DEC, "-0", kIntegerMessage},
@@ -477,20 +457,7 @@ TEST_F(DialogsTest, ChangeValueRefusesBadTextsAndStaysOpen)
     const QByteArray path = MakeFile(QStringLiteral("v.bin"), bytes);
     ASSERT_TRUE(Start({path}));
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.radio << " \"" << c.text << '"');
-            boxes.clear();
-            ClickRadio(d, c.radio);
-            Type(d, IDC_VALUE, QString::fromLatin1(c.text));
-            d.ClickButton(IDOK);
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].text, c.message);
-            EXPECT_EQ(boxes[0].caption, QStringLiteral("Tolvane"));
-            EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
-            EXPECT_FALSE(d.IsEnded());
-            EXPECT_EQ(Edit(d, IDC_VALUE)->text(), QString::fromLatin1(c.text));
-            EXPECT_EQ(QApplication::focusWidget(), Edit(d, IDC_VALUE));
-        }
+        ExpectRefusals(d, IDC_VALUE, cases, boxes, [this] { boxes.clear(); });
     });
     EXPECT_EQ(ReadAll(path), bytes);
 }

@@ -2,7 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Version.h"
-#include "doc/TolvaneDoc.h"
+#include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "res/Resource.h"
 #include "view/TolvaneView.h"

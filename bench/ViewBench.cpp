@@ -3,7 +3,7 @@
 // platform. The paint is set against the least Qt can do for the same page: filling the image and
 // drawing the same glyphs from one glyph run per line laid out beforehand.
 
-#include "doc/TolvaneDoc.h"
+#include "document/TolvaneDoc.h"
 #include "view/TolvaneView.h"
 
 #include "platform/Afx.h"

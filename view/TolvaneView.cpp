@@ -2,7 +2,7 @@
 
 #include "dialogs/ByteValueDlg.h"
 #include "dialogs/FontSizeDlg.h"
-#include "doc/TolvaneDoc.h"
+#include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "res/Resource.h"
 

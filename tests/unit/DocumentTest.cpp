@@ -3,7 +3,7 @@
 
 #include "tests/unit/TempDir.h"
 
-#include "doc/TolvaneDoc.h"
+#include "document/TolvaneDoc.h"
 
 #include "platform/File.h"
 

@@ -4,7 +4,7 @@
 // frame and view, a scratch folder for files, and every message box recorded instead of shown.
 
 #include "app/TolvaneApp.h"
-#include "doc/TolvaneDoc.h"
+#include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "view/TolvaneView.h"
 

@@ -1,4 +1,4 @@
-#include "doc/TolvaneDoc.h"
+#include "document/TolvaneDoc.h"
 
 #include <QFile>
 

@@ -1,11 +1,30 @@
 #include "document/TolvaneDoc.h"
 
+#include "res/Resource.h"
+
+#include "platform/Report.h"
+#include "platform/Resources.h"
+
 #include <QFile>
+
+CTolvaneDoc::CTolvaneDoc()
+{
+    // The watcher's notices come from the event loop, outside any user action: a failing read
+    // while the view follows the file is reported here, once.
+    m_watcher.m_onContentChanged = [this] {
+        AfxCallHandler([this] { UpdateAllViews(nullptr, hintContentChanged, nullptr); });
+    };
+    m_watcher.m_onPathStateChanged = [this](CFileWatcher::PathState state) {
+        AfxCallHandler([this, state] { OnPathStateChanged(state); });
+    };
+}
 
 CTolvaneDoc::~CTolvaneDoc() = default;
 
 void CTolvaneDoc::DeleteContents()
 {
+    m_watcher.Stop();
+    m_strNamedTitle.clear();
     if (m_pFile) {
         // Closing is the end of the file's use; a failure to close cannot lose a change, since
         // every write already waited for the device.
@@ -33,7 +52,10 @@ bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
     }
     DeleteContents();
     m_pFile = std::move(file);
-    UpdateAllViews(nullptr, 0, nullptr);
+    // Without a watch (the system's watches are used up) the file is shown as before, only
+    // not followed; a change is still refused once the path names another file.
+    m_watcher.Watch(m_pFile->GetHandle(), path);
+    UpdateAllViews(nullptr, hintReset, nullptr);
     return true;
 }
 
@@ -56,8 +78,43 @@ void CTolvaneDoc::WriteByte(FileOffset offset, unsigned char value)
 {
     if (!m_pFile)
         return;
+    CheckStillNamed();
     if (offset < 0 || std::uint64_t(offset) >= m_pFile->GetLength())
         throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
     m_pFile->Seek(offset, CFile::begin);
     m_pFile->Write(&value, 1);
+}
+
+void CTolvaneDoc::CheckStillNamed()
+{
+    if (!m_pFile)
+        return;
+    const CFileWatcher::PathState state = m_watcher.Recheck();
+    if (state == CFileWatcher::PathState::Same)
+        return;
+    const UINT text = state == CFileWatcher::PathState::Deleted ? IDS_WRITE_DELETED : IDS_WRITE_REPLACED;
+    throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(text), m_pFile->GetFilePath());
+}
+
+bool CTolvaneDoc::IsOpenAs(const QByteArray& path)
+{
+    if (!CDocument::IsOpenAs(path))
+        return false;
+    return !m_pFile || m_watcher.Recheck() == CFileWatcher::PathState::Same;
+}
+
+void CTolvaneDoc::OnPathStateChanged(CFileWatcher::PathState state)
+{
+    if (state == CFileWatcher::PathState::Same) {
+        if (!m_strNamedTitle.isEmpty())
+            SetTitle(m_strNamedTitle);
+        m_strNamedTitle.clear();
+    } else {
+        if (m_strNamedTitle.isEmpty())
+            m_strNamedTitle = GetTitle();
+        QString title = AfxLoadString(state == CFileWatcher::PathState::Deleted ? IDS_TITLE_DELETED : IDS_TITLE_REPLACED);
+        // replace, not arg: a name may itself hold "%1".
+        SetTitle(title.replace(QLatin1String("%1"), m_strNamedTitle));
+    }
+    UpdateAllViews(nullptr, hintPathChanged, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Document.h"
 #include "platform/File.h"
+#include "platform/FileWatcher.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,11 @@
 class CTolvaneDoc : public CDocument
 {
 public:
-    CTolvaneDoc() = default;
+    // What UpdateAllViews tells the view when another program changed the file: its bytes or
+    // length (follow them where the view stands), or whether its path still names it.
+    enum Hint : long { hintReset = 0, hintContentChanged = 1, hintPathChanged = 2 };
+
+    CTolvaneDoc();
     ~CTolvaneDoc() override;
 
     void DeleteContents() override;
@@ -34,6 +39,18 @@ public:
 
     bool HasFile() const { return m_pFile != nullptr; }
 
+    // Whether the open file's path still names it, as last seen; Same without a file.
+    CFileWatcher::PathState GetPathState() const { return m_watcher.GetPathState(); }
+    // Raises the refusal of a change when the path no longer names the open file: a byte
+    // written then would go into a file that nobody can open again.
+    void CheckStillNamed();
+    // The "already open" rule holds only while the path still names the open file.
+    bool IsOpenAs(const QByteArray& path) override;
+
 private:
+    void OnPathStateChanged(CFileWatcher::PathState state);
+
     std::unique_ptr<CFile> m_pFile;
+    CFileWatcher m_watcher;
+    QString m_strNamedTitle;  // the title while the path named the file
 };

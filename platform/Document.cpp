@@ -42,6 +42,12 @@ bool CDocument::SaveModified()
     return true;
 }
 
+bool CDocument::IsOpenAs(const QByteArray& path)
+{
+    // Linux names are case-sensitive, so the same file is the same bytes.
+    return !path.isEmpty() && m_strPathName == path;
+}
+
 void CDocument::SetPathName(const QByteArray& path, bool bAddToMRU)
 {
     m_strPathName = path;

@@ -27,6 +27,9 @@ public:
     virtual void OnCloseDocument();
     // May the document's data be replaced? Asks nothing while the document is unmodified.
     virtual bool SaveModified();
+    // Is the document the one open from path (a canonical path)? Opening it again then only
+    // brings its window forward.
+    virtual bool IsOpenAs(const QByteArray& path);
 
     // Sets the path (bytes, as the system knows it), titles the document with the file's
     // name and, when asked, adds the path to the application's recent-file list.

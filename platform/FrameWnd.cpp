@@ -394,7 +394,13 @@ QString CFrameWnd::GetMessageText() const
 
 void CFrameWnd::RestoreIdleMessage()
 {
-    SetMessageText(AfxLoadString(AFX_IDS_IDLEMESSAGE));
+    SetMessageText(m_strIdleMessage.isEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : m_strIdleMessage);
+}
+
+void CFrameWnd::SetIdleMessage(const QString& text)
+{
+    m_strIdleMessage = text;
+    RestoreIdleMessage();
 }
 
 bool CFrameWnd::event(QEvent* e)

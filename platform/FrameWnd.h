@@ -70,6 +70,9 @@ public:
     // Shows text in the message pane (pane 0 of the status bar), if there is one.
     void SetMessageText(const QString& text);
     QString GetMessageText() const;
+    // What the message pane shows while no prompt is up, shown at once; empty gives back the
+    // standard idle text. For a state the user must keep seeing, not for a passing note.
+    void SetIdleMessage(const QString& text);
 
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
 
@@ -103,6 +106,7 @@ private:
     QList<QPointer<QToolBar>> m_toolBars;  // looked up again when the frame's children change
     bool m_bToolBarsKnown = false;
     QSize m_outerSize;
+    QString m_strIdleMessage;  // empty: the standard idle text
 };
 
 // The frame whose commands the keys go to.

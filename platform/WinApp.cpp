@@ -142,9 +142,8 @@ CDocument* CWinApp::OpenDocumentFile(const QByteArray& path)
     if (!m_pDocTemplate)
         return nullptr;
     const QByteArray full = CanonicalizePath(path);
-    // Linux names are case-sensitive, so the same file is the same bytes.
     CDocument* current = m_pDocTemplate->GetDocument();
-    if (current && !full.isEmpty() && current->GetPathName() == full) {
+    if (current && current->IsOpenAs(full)) {
         if (CFrameWnd* frame = m_pDocTemplate->GetFrame())
             frame->ActivateFrame();
         return current;

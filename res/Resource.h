@@ -25,6 +25,14 @@ inline constexpr UINT ID_CHARSET_WINDOWS = 32784;
 // The program's own message texts.
 inline constexpr UINT IDS_ENTER_INTEGER = 32800;
 inline constexpr UINT IDS_ADDRESS_BEYOND_END = 32801;
+// The open file lost its name to another program: the caption (%1 is the file's name), the
+// message pane, and the refusal of a change (%1 is the path).
+inline constexpr UINT IDS_TITLE_DELETED = 32802;
+inline constexpr UINT IDS_TITLE_REPLACED = 32803;
+inline constexpr UINT IDS_STATUS_DELETED = 32804;
+inline constexpr UINT IDS_STATUS_REPLACED = 32805;
+inline constexpr UINT IDS_WRITE_DELETED = 32806;
+inline constexpr UINT IDS_WRITE_REPLACED = 32807;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

@@ -268,8 +268,16 @@ void CTolvaneView::ShowByteInfo()
         frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
 }
 
-void CTolvaneView::OnUpdate(CView*, long, void*)
+void CTolvaneView::OnUpdate(CView*, long lHint, void*)
 {
+    if (lHint == CTolvaneDoc::hintContentChanged) {
+        FollowFile();
+        return;
+    }
+    if (lHint == CTolvaneDoc::hintPathChanged) {
+        ShowPathState();
+        return;
+    }
     m_nPane = 0;
     m_nTopOffset = 0;
     m_nCaret = 0;
@@ -288,6 +296,7 @@ void CTolvaneView::OnUpdate(CView*, long, void*)
         for (int i = 1; i <= 6; ++i)
             frame->m_wndStatusBar.SetPaneText(i, QString(), true);
     }
+    ShowPathState();
 }
 
 void CTolvaneView::OnSize(UINT nType, int cx, int cy)
@@ -469,6 +478,13 @@ void CTolvaneView::OnChangeValue()
 {
     CTolvaneDoc* doc = GetDocument();
     if (!doc || m_nFileLength == 0 || !m_pPageData)
+        return;
+    // Refused before the dialog opens: a value typed for a file nobody can open again is lost.
+    doc->CheckStillNamed();
+    // The dialog offers the byte as it is on disk now; a change from outside may still wait
+    // in the watcher's gathering.
+    FollowFile();
+    if (m_nFileLength == 0)
         return;
     const unsigned current = m_pPageData[size_t(m_nCaret)];
     const FileOffset offset = m_nTopOffset + m_nCaret;

@@ -51,6 +51,12 @@ public:
     void SetRadix(int mode);
     bool HitTest(int x, int y);
 
+    // Another program changed the file (view/FollowFile.cpp): the page, the caret, the readout
+    // and the scroll bar follow its bytes and length where the view stands; the caption and the
+    // message pane say when its path no longer names it.
+    void FollowFile();
+    void ShowPathState();
+
     // Window notifications.
     void OnSize(UINT nType, int cx, int cy) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;

@@ -1,0 +1,200 @@
+#include "platform/FileWatcher.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Everything that can change the bytes, the size or the name of the open file itself. A
+// deletion, and a rename that puts another file in its place, both lower the link count and
+// arrive as IN_ATTRIB; a rename of the file itself as IN_MOVE_SELF.
+constexpr uint32_t kFileMask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+// The folder is watched only for its own fate while the name is ours: its entries change all
+// the time (think of /tmp), and each would be a wake-up spent on some other file.
+constexpr uint32_t kFolderSelfMask = IN_ONLYDIR | IN_MOVE_SELF | IN_DELETE_SELF;
+// Once the name is lost, a new file under it is what the user waits for.
+constexpr uint32_t kFolderEntriesMask = kFolderSelfMask | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
+
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+}  // namespace
+
+CFileWatcher::CFileWatcher(QObject* parent) : QObject(parent)
+{
+    m_gather.setSingleShot(true);
+    m_gather.setInterval(kGatherMs);
+    connect(&m_gather, &QTimer::timeout, this, &CFileWatcher::OnGatherEnded);
+}
+
+CFileWatcher::~CFileWatcher()
+{
+    Stop();
+}
+
+bool CFileWatcher::Watch(int fd, const QByteArray& path)
+{
+    Stop();
+    // Recheck measures the name even where no watch can be had.
+    m_fd = fd;
+    m_path = path;
+    m_name = NameOf(path);
+    m_state = CheckPath(fd, path);
+    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify < 0)
+        return false;
+    // The watch goes on the open file itself, through its descriptor's link in /proc: the path
+    // may already name another file by now.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    int wd = ::inotify_add_watch(inotify, self.constData(), kFileMask);
+    if (wd < 0)
+        wd = ::inotify_add_watch(inotify, path.constData(), kFileMask | IN_DONT_FOLLOW);
+    if (wd < 0) {
+        ::close(inotify);
+        return false;
+    }
+    m_inotify = inotify;
+    m_fileWatch = wd;
+    WatchFolder();
+    m_notifier = std::make_unique<QSocketNotifier>(inotify, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &CFileWatcher::OnReadable);
+    return true;
+}
+
+void CFileWatcher::Stop()
+{
+    m_gather.stop();
+    m_notifier.reset();
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+    m_inotify = -1;
+    m_fd = -1;
+    m_fileWatch = -1;
+    m_folderWatch = -1;
+    m_path.clear();
+    m_name.clear();
+    m_state = PathState::Same;
+}
+
+void CFileWatcher::WatchFolder()
+{
+    // Adding a watch for a folder already watched replaces its mask and keeps its number. A
+    // folder that cannot be watched only costs the name's notices, never the file's.
+    if (m_inotify < 0)
+        return;
+    const uint32_t mask = m_state == PathState::Same ? kFolderSelfMask : kFolderEntriesMask;
+    m_folderWatch = ::inotify_add_watch(m_inotify, FolderOf(m_path).constData(), mask);
+}
+
+CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
+{
+    struct stat open {};
+    if (::fstat(fd, &open) != 0)
+        return PathState::Same;  // nothing to measure against; the name is not called lost
+    if (open.st_nlink == 0)
+        return PathState::Deleted;
+    struct stat named {};
+    if (::stat(path.constData(), &named) != 0) {
+        // A permission refused on the way says nothing about the name; only absence does.
+        return errno == ENOENT || errno == ENOTDIR ? PathState::Deleted : PathState::Same;
+    }
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? PathState::Same : PathState::Replaced;
+}
+
+CFileWatcher::PathState CFileWatcher::Recheck()
+{
+    if (m_fd < 0)
+        return m_state;
+    const PathState state = CheckPath(m_fd, m_path);
+    if (state != m_state) {
+        const bool folderMaskChanges = (state == PathState::Same) != (m_state == PathState::Same);
+        m_state = state;
+        if (folderMaskChanges)
+            WatchFolder();
+        if (m_onPathStateChanged)
+            m_onPathStateChanged(state);
+    }
+    return state;
+}
+
+void CFileWatcher::Drain(bool& content, bool& name)
+{
+    // Aligned for the event structs the kernel writes into it.
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // Events were lost: anything may have happened.
+                content = name = true;
+            } else if (event->wd == m_fileWatch) {
+                if (event->mask & IN_MODIFY)
+                    content = true;
+                if (event->mask & (IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))
+                    name = true;
+            } else if (event->wd == m_folderWatch) {
+                if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))
+                    name = true;
+                else if (event->len > 0 && m_name == QByteArrayView(event->name, qsizetype(std::strlen(event->name))))
+                    name = true;
+            }
+        }
+    }
+}
+
+void CFileWatcher::OnReadable()
+{
+    bool content = false;
+    bool name = false;
+    Drain(content, name);
+    Handle(content, name);
+}
+
+void CFileWatcher::Handle(bool content, bool name)
+{
+    if (name)
+        Recheck();
+    if (!content || !m_notifier)
+        return;
+    if (m_onContentChanged)
+        m_onContentChanged();
+    if (!m_notifier)
+        return;  // the notice ended the watch
+    // Further changes wait in the kernel's queue, which folds repeats of one event into one,
+    // until the gathering ends: a burst of writes costs one wake-up per interval, not one each.
+    m_notifier->setEnabled(false);
+    m_gather.start();
+}
+
+void CFileWatcher::OnGatherEnded()
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(true);
+    bool content = false;
+    bool name = false;
+    Drain(content, name);
+    Handle(content, name);
+}

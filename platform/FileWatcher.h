@@ -1,0 +1,71 @@
+#pragma once
+
+// Tells a program when a file it holds open changes behind its back: the bytes or the size
+// (gathered, so that a file written to a thousand times a second costs a few notices a
+// second), or the name (the file was deleted, moved away, or its path now names another file).
+// It runs on inotify, so a file that nobody touches costs nothing: no timer, no wake-up.
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+class CFileWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a path names, measured against an open descriptor.
+    enum class PathState {
+        Same,      // the path names the open file (same device and inode)
+        Deleted,   // nothing is there any more
+        Replaced,  // another file has the name now
+    };
+
+    // After a change is reported, further changes are gathered for this long into one notice.
+    static constexpr int kGatherMs = 200;
+
+    explicit CFileWatcher(QObject* parent = nullptr);
+    ~CFileWatcher() override;
+
+    // Watches the file open on fd, which the caller keeps open (and closes) and which path
+    // named when it was opened. False when the system gives no watch (out of watches, no
+    // inotify): the file is then simply not followed.
+    bool Watch(int fd, const QByteArray& path);
+    void Stop();
+    bool IsWatching() const { return m_inotify >= 0; }
+
+    // Measures the path against the descriptor now, reports a change of the state and returns
+    // it. Callers that are about to act on the name ask this rather than the last state, since
+    // a change of a folder higher up reaches no watch.
+    PathState Recheck();
+    PathState GetPathState() const { return m_state; }
+
+    // Whether path names the file open on fd.
+    static PathState CheckPath(int fd, const QByteArray& path);
+
+    // The notices, from the event loop (and the state's also from Recheck when it changed).
+    std::function<void()> m_onContentChanged;
+    std::function<void(PathState)> m_onPathStateChanged;
+
+private:
+    void OnReadable();
+    void OnGatherEnded();
+    // Reads every event waiting; tells what kinds arrived.
+    void Drain(bool& content, bool& name);
+    void Handle(bool content, bool name);
+    void WatchFolder();
+
+    int m_inotify = -1;
+    int m_fd = -1;
+    int m_fileWatch = -1;
+    int m_folderWatch = -1;
+    QByteArray m_path;
+    QByteArray m_name;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_gather;
+    PathState m_state = PathState::Same;
+};

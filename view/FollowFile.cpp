@@ -1,0 +1,59 @@
+// The view's side of a file that another program changes while it is shown.
+
+#include "view/TolvaneView.h"
+
+#include "document/TolvaneDoc.h"
+#include "frame/MainFrame.h"
+#include "res/Resource.h"
+
+#include "platform/Resources.h"
+
+#include <algorithm>
+
+void CTolvaneView::FollowFile()
+{
+    CTolvaneDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    // Where the view stands stays; only what the new length no longer allows moves: a page
+    // past the end becomes the last page, and the caret keeps its byte, or goes to the last
+    // byte when its own is gone.
+    const FileOffset at = m_nTopOffset + m_nCaret;
+    m_nFileLength = FileOffset(doc->GetFileLength());
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (frame)
+        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
+    ClampPosition();
+    if (m_nFileLength != 0)
+        m_nCaret = int(std::min(at, m_nFileLength - 1) - m_nTopOffset);
+    ClampPosition();
+    BuildPageText();
+    if (m_nFileLength == 0)
+        HideCaret();
+    else
+        PlaceCaret();
+    SetupScrollBar();
+    UpdateScrollPos();
+    if (m_nFileLength != 0) {
+        ShowByteInfo();
+    } else if (frame) {
+        for (int i = 1; i <= 6; ++i)
+            frame->m_wndStatusBar.SetPaneText(i, QString(), true);
+    }
+    Invalidate();
+}
+
+void CTolvaneView::ShowPathState()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CTolvaneDoc* doc = GetDocument();
+    if (!frame || !doc)
+        return;
+    // The caption follows the document's title; the message pane keeps saying it for as long
+    // as it holds, also after menus and buttons have put their prompts there.
+    switch (doc->GetPathState()) {
+    case CFileWatcher::PathState::Same: frame->SetIdleMessage(QString()); break;
+    case CFileWatcher::PathState::Deleted: frame->SetIdleMessage(AfxLoadString(IDS_STATUS_DELETED)); break;
+    case CFileWatcher::PathState::Replaced: frame->SetIdleMessage(AfxLoadString(IDS_STATUS_REPLACED)); break;
+    }
+}

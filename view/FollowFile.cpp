@@ -9,6 +9,8 @@
 #include "platform/Resources.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 void CTolvaneView::FollowFile()
 {
@@ -18,8 +20,18 @@ void CTolvaneView::FollowFile()
     // Where the view stands stays; only what the new length no longer allows moves: a page
     // past the end becomes the last page, and the caret keeps its byte, or goes to the last
     // byte when its own is gone.
+    const FileOffset length = FileOffset(doc->GetFileLength());
+    // A notice may be the echo of our own write, or a change off the page; the page's bytes
+    // are read anyway to know, and when neither they nor the length changed nothing on
+    // screen does.
+    if (length == m_nFileLength && m_pPageData && m_nPageBytes > 0) {
+        std::vector<unsigned char> fresh(size_t(m_nPageBytes), 0);
+        doc->ReadBlock(m_nTopOffset, fresh.data(), unsigned(m_nPageBytes));
+        if (std::memcmp(fresh.data(), m_pPageData.get(), fresh.size()) == 0)
+            return;
+    }
     const FileOffset at = m_nTopOffset + m_nCaret;
-    m_nFileLength = FileOffset(doc->GetFileLength());
+    m_nFileLength = length;
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);

@@ -462,16 +462,16 @@ TEST_F(DialogsTest, ChangeValueRefusesBadTextsAndStaysOpen)
     EXPECT_EQ(ReadAll(path), bytes);
 }
 
-// A write that fails (the file shrank behind the editor's back) is reported once; the page is
-// not reread and the file stays as it is.
+// A write that fails (the file shrank behind the editor's back while the dialog was open) is
+// reported once; the page is not reread and the file stays as it is.
 TEST_F(DialogsTest, AFailingWriteIsReported)
 {
     const QByteArray path = MakeFile(QStringLiteral("v.bin"), Counting(100));
     ASSERT_TRUE(Start({path}));
     MoveCaretTo(50);
-    ASSERT_TRUE(QFile::resize(QFile::decodeName(path), 10));
     const int builds = view()->m_nBuildCount;
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
+        ASSERT_TRUE(QFile::resize(QFile::decodeName(path), 10));
         Type(d, IDC_VALUE, QStringLiteral("7"));
         d.ClickButton(IDOK);
     });

@@ -265,7 +265,7 @@ TEST_F(FaultTest, AFileShrunkByAnotherProgramShowsZerosAndRefusesWritesPastItsEn
     EXPECT_EQ(ReadAll(path), expected);
 }
 
-TEST_F(FaultTest, AFileDeletedWhileOpenKeepsWorking)
+TEST_F(FaultTest, AFileDeletedWhileOpenStaysShownButTakesNoChange)
 {
     const QByteArray original = Counting(20000);
     const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
@@ -274,9 +274,13 @@ TEST_F(FaultTest, AFileDeletedWhileOpenKeepsWorking)
 
     Key(Qt::Key_PageDown);
     Key(Qt::Key_Down);
-    const FileOffset at = CaretOffset();
+    // A byte written now would be lost with the file: it is refused, whether or not the
+    // deletion's notice has arrived yet.
     WriteAtCaret(0xEE);
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text("Файл %1 удалён с диска другой программой.\n"
+                                  "Изменение не записано: оно пропало бы вместе с файлом.",
+                                  path));
 
     // The open file is reached through the descriptor the program holds.
     QByteArray open;
@@ -288,12 +292,10 @@ TEST_F(FaultTest, AFileDeletedWhileOpenKeepsWorking)
             open = link;
     }
     ASSERT_FALSE(open.isEmpty());
-    QByteArray expected = original;
-    expected[at] = char(0xEE);
-    EXPECT_EQ(ReadAll(open), expected);
+    EXPECT_EQ(ReadAll(open), original);
 
     Key(Qt::Key_PageDown);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes.size(), 1u);
     ExpectPageShowsFile(open);
 }
 

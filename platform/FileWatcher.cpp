@@ -86,7 +86,6 @@ void CFileWatcher::Stop()
     m_inotify = -1;
     m_fd = -1;
     m_fileWatch = -1;
-    m_folderWatch = -1;
     m_path.clear();
     m_name.clear();
     m_state = PathState::Same;
@@ -98,8 +97,10 @@ void CFileWatcher::WatchFolder()
     // folder that cannot be watched only costs the name's notices, never the file's.
     if (m_inotify < 0)
         return;
+    // The folder that now has the path may be another one (the first was moved away); the
+    // first one's watch stays too, and events from either count, so moving it back is seen.
     const uint32_t mask = m_state == PathState::Same ? kFolderSelfMask : kFolderEntriesMask;
-    m_folderWatch = ::inotify_add_watch(m_inotify, FolderOf(m_path).constData(), mask);
+    ::inotify_add_watch(m_inotify, FolderOf(m_path).constData(), mask);
 }
 
 CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
@@ -107,8 +108,6 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
     struct stat open {};
     if (::fstat(fd, &open) != 0)
         return PathState::Same;  // nothing to measure against; the name is not called lost
-    if (open.st_nlink == 0)
-        return PathState::Deleted;
     struct stat named {};
     if (::stat(path.constData(), &named) != 0) {
         // A permission refused on the way says nothing about the name; only absence does.
@@ -154,7 +153,7 @@ void CFileWatcher::Drain(bool& content, bool& name)
                     content = true;
                 if (event->mask & (IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))
                     name = true;
-            } else if (event->wd == m_folderWatch) {
+            } else {
                 if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))
                     name = true;
                 else if (event->len > 0 && m_name == QByteArrayView(event->name, qsizetype(std::strlen(event->name))))

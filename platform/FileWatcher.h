@@ -62,7 +62,6 @@ private:
     int m_inotify = -1;
     int m_fd = -1;
     int m_fileWatch = -1;
-    int m_folderWatch = -1;
     QByteArray m_path;
     QByteArray m_name;
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -288,3 +288,25 @@ TEST_F(OutsideChangeTest, ThePathStillNamingTheFileIsNotOpenedTwice)
     EXPECT_EQ(Builds(), builds) << "the already open file is not read again";
     EXPECT_TRUE(boxes.empty());
 }
+
+TEST_F(OutsideChangeTest, TheFolderMovedAwayTakesTheNameWithIt)
+{
+    QTemporaryDir outer;
+    const QByteArray folder = QFile::encodeName(outer.filePath(QStringLiteral("folder")));
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    path = folder + "/inner.bin";
+    {
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Counting(100));
+    }
+    ASSERT_TRUE(Start({path}));
+    const QByteArray moved = QFile::encodeName(outer.filePath(QStringLiteral("moved")));
+    ASSERT_EQ(::rename(folder.constData(), moved.constData()), 0);
+    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("inner.bin (удалён с диска) - Tolvane"); }))
+        << Title().toStdString();
+    EXPECT_EQ(frame()->GetMessageText(), AfxLoadString(IDS_STATUS_DELETED));
+    // Moved back, the name is the file's again.
+    ASSERT_EQ(::rename(moved.constData(), folder.constData()), 0);
+    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("inner.bin - Tolvane"); })) << Title().toStdString();
+}

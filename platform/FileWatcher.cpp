@@ -177,13 +177,15 @@ void CFileWatcher::Handle(bool content, bool name)
         Recheck();
     if (!content || !m_notifier)
         return;
+    // Further changes wait in the kernel's queue, which folds repeats of one event into one,
+    // until the gathering ends: a burst of writes costs one wake-up per interval, not one each.
+    // The gathering starts only once the notice is done: a notice that shows a message box runs
+    // a loop of its own, and must not be called again from inside it.
+    m_notifier->setEnabled(false);
     if (m_onContentChanged)
         m_onContentChanged();
     if (!m_notifier)
         return;  // the notice ended the watch
-    // Further changes wait in the kernel's queue, which folds repeats of one event into one,
-    // until the gathering ends: a burst of writes costs one wake-up per interval, not one each.
-    m_notifier->setEnabled(false);
     m_gather.start();
 }
 

@@ -463,3 +463,29 @@ TEST_F(FaultTest, AFileOfTwoGibibytesIsRefusedWithItsReason)
     EXPECT_EQ(view()->m_nFileLength, 10);
     EXPECT_EQ(ReadAt(path, (off_t(1) << 31) - 1, 1), QByteArray(1, 0x11));
 }
+
+TEST_F(FaultTest, AReadFailingWhileFollowingAnOutsideChangeIsReportedOnce)
+{
+    const QByteArray path = MakeFile(QStringLiteral("data.bin"), Counting(1000));
+    ASSERT_TRUE(Start({path}));
+    auto append = [&](const QByteArray& bytes) {
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+
+    g_faults.preadErrno = EIO;
+    append(QByteArray(10, 'a'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 5000));
+    // Another notice of the same change, or of the box itself, would be a second box.
+    QTest::qWait(2 * CFileWatcher::kGatherMs);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("A hardware I/O error was reported while accessing an unnamed file."));
+
+    // The program goes on following the file once reads work again.
+    g_faults = {};
+    append(QByteArray(10, 'b'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == 1020; }, 5000));
+    EXPECT_EQ(boxes.size(), 1u);
+    ExpectPageShowsFile(path);
+}

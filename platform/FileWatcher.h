@@ -21,7 +21,7 @@ public:
     // What a path names, measured against an open descriptor.
     enum class PathState {
         Same,      // the path names the open file (same device and inode)
-        Deleted,   // nothing is there any more
+        Deleted,   // the path names nothing now: the file was deleted or moved away
         Replaced,  // another file has the name now
     };
 

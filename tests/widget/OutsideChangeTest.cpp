@@ -135,8 +135,10 @@ TEST_F(OutsideChangeTest, PageLengthAndCaretFollowTheFile)
         EXPECT_TRUE(view()->IsCaretVisible());
         // The bar's scale is that of the new length, with the thumb where the page now is.
         EXPECT_EQ(Bar()->isEnabled(), c.length >= view()->m_nPageBytes);
-        if (c.length >= view()->m_nPageBytes)
+        if (c.length >= view()->m_nPageBytes) {
+            EXPECT_EQ(view()->GetScrollInfo().nPage, int(std::int64_t(view()->m_nPageBytes) * 32767 / c.length));
             EXPECT_EQ(view()->GetScrollPos(), int(std::int64_t(view()->m_nTopOffset) * 32767 / c.length));
+        }
     }
 }
 

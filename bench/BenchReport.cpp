@@ -8,7 +8,9 @@
 // ratio see the same load. Start to first paint runs from just before the process is spawned to
 // the moment its first-paint line arrives on stderr (TOLVANE_REPORT_FIRST_PAINT); peak memory is
 // VmHWM once the process has gone idle after that paint; the key figure is the process's utime +
-// stime spent on the keys, from the moment it is idle before them to the moment it is idle again.
+// stime spent on the keys, from the moment it is idle before them to the moment it is idle again,
+// and counts only when the program reports at exit that it handled every key (TOLVANE_REPORT_KEYS).
+// The baseline opens no file: its start figures are one figure, set against every file's.
 
 #include <QByteArray>
 #include <QFile>
@@ -64,7 +66,10 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        if (!file.empty())
+            argv.push_back(const_cast<char*>(file.c_str()));
+        argv.push_back(nullptr);
         start = Clock::now();
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -256,7 +261,21 @@ struct Program {
     std::string name;
     std::string path;
     std::string paintLine;
+    std::string keysLine;  // the tail of the line that reports the keys received at exit
 };
+
+// The number of keys the program reported at exit in a line "NAME: COUNT keys", -1 if none.
+int ReportedKeys(const std::string& output, const Program& program)
+{
+    const std::string prefix = program.name + ": ";
+    const size_t at = output.rfind(program.keysLine);
+    if (at == std::string::npos)
+        return -1;
+    const size_t start = output.rfind(prefix, at);
+    if (start == std::string::npos)
+        return -1;
+    return std::atoi(output.c_str() + start + prefix.size());
+}
 
 struct StartFigures {
     std::vector<double> firstPaintMs;
@@ -305,14 +324,11 @@ double MeasureKeys(const Program& program, const std::string& file, int delayMs,
     Run("xdotool key Escape");
     if (!child.WaitExit(10s))
         Fail(program.name + " did not close on Escape");
-    // The baseline counts the keys it received: the proof that every key reached a window.
-    const size_t at = child.Output().find(" keys");
-    if (program.name == "baseline") {
-        const size_t start = child.Output().rfind(' ', at == std::string::npos ? 0 : at - 1);
-        const int got = at == std::string::npos ? -1 : std::atoi(child.Output().c_str() + start + 1);
-        if (got < pages + lines)
-            Fail("the baseline received " + std::to_string(got) + " of " + std::to_string(pages + lines) + " keys");
-    }
+    // Both programs count the keys they handled: the proof that every key reached the window
+    // under measurement and not some other one.
+    const int got = ReportedKeys(child.Output(), program);
+    if (got < pages + lines)
+        Fail(program.name + " received " + std::to_string(got) + " of " + std::to_string(pages + lines) + " keys");
     return double(after - before) / double(sysconf(_SC_CLK_TCK));
 }
 
@@ -413,9 +429,10 @@ int main(int argc, char** argv)
     }
     const int runs = std::max(1, std::atoi(opt["--runs"].c_str()));
     const int delay = std::max(0, std::atoi(opt["--key-delay"].c_str()));
-    const Program tolvane{"tolvane", opt["--tolvane"], "tolvane: first page painted"};
-    const Program baseline{"baseline", opt["--baseline"], "baseline: first paint"};
+    const Program tolvane{"tolvane", opt["--tolvane"], "tolvane: first page painted", " keys"};
+    const Program baseline{"baseline", opt["--baseline"], "baseline: first paint", " keys"};
     setenv("TOLVANE_REPORT_FIRST_PAINT", "1", 1);
+    setenv("TOLVANE_REPORT_KEYS", "1", 1);
 
     std::vector<Row> rows;
 
@@ -443,35 +460,38 @@ int main(int argc, char** argv)
     {
         const Micro& step = Find(micro, "PageDownStep/1920x1080");
         const double r = step.us / onDraw1080;
-        rows.push_back({"Page Down step 1920x1080", Format("%.0f us", step.us) + Format(" (OnDraw %.0f us)", onDraw1080),
+        rows.push_back({"Page Down step 1920x1080 (key, status bar, paint)",
+                        Format("%.0f us", step.us) + Format(" (OnDraw %.0f us)", onDraw1080),
                         "<= 1.5 x OnDraw", Format("%.2f", r), Met(r <= 1.5)});
     }
 
-    // Start to first paint and peak memory, each file, the two programs alternating.
+    // Start to first paint and peak memory, each file, the two programs alternating. The
+    // baseline opens no file, so it is one figure that every file's row is set against.
     struct File {
         const char* label;
         std::string path;
     };
     const File files[] = {{"1 KiB", opt["--small"]}, {"1 GiB", opt["--large"]}, {"2^31-1 B", opt["--largest"]}};
-    std::map<std::string, StartFigures> tol, base;
+    std::map<std::string, StartFigures> tol;
+    StartFigures base;
     for (int run = 0; run < runs; ++run) {
-        for (const File& f : files) {
+        for (const File& f : files)
             MeasureStart(tolvane, f.path, tol[f.label]);
-            MeasureStart(baseline, f.path, base[f.label]);
-        }
+        MeasureStart(baseline, std::string(), base);
     }
+    const double basePaint = Median(base.firstPaintMs);
+    const double baseMiB = Median(base.peakMiB);
+    rows.push_back({"first paint, baseline (no file)", Format("%.1f ms", basePaint), "(figure only)", "-", "-"});
     for (const File& f : files) {
         const double t = Median(tol[f.label].firstPaintMs);
-        const double b = Median(base[f.label].firstPaintMs);
-        rows.push_back({std::string("first paint, ") + f.label,
-                        Format("%.1f ms", t) + Format(" (baseline %.1f ms)", b), "<= 1.5 x baseline",
-                        Format("%.2f", t / b), Met(t / b <= 1.5)});
+        rows.push_back({std::string("first paint, ") + f.label, Format("%.1f ms", t), "<= 1.5 x baseline",
+                        Format("%.2f", t / basePaint), Met(t / basePaint <= 1.5)});
     }
+    rows.push_back({"peak RSS, baseline (no file)", Format("%.1f MiB", baseMiB), "(figure only)", "-", "-"});
     for (const File& f : files) {
         const double t = Median(tol[f.label].peakMiB);
-        const double b = Median(base[f.label].peakMiB);
-        rows.push_back({std::string("peak RSS, ") + f.label, Format("%.1f MiB", t) + Format(" (baseline %.1f MiB)", b),
-                        "<= baseline + 16 MiB", Format("%+.1f MiB", t - b), Met(t - b <= 16)});
+        rows.push_back({std::string("peak RSS, ") + f.label, Format("%.1f MiB", t), "<= baseline + 16 MiB",
+                        Format("%+.1f MiB", t - baseMiB), Met(t - baseMiB <= 16)});
     }
     {
         const double small = Median(tol["1 KiB"].peakMiB);

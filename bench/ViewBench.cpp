@@ -1,9 +1,12 @@
 // Micro benchmarks of the byte view's own code: building the page text, painting a whole page
 // and a Page Down step, each over a real file opened through the document, on Qt's offscreen
 // platform. The paint is set against the least Qt can do for the same page: filling the image and
-// drawing the same glyphs from one glyph run per line laid out beforehand.
+// drawing the same glyphs from one glyph run per line laid out beforehand. The Page Down step runs
+// in the whole program's window, so that it pays for the status readout as a user's key does.
 
+#include "app/TolvaneApp.h"
 #include "document/TolvaneDoc.h"
+#include "frame/MainFrame.h"
 #include "view/TolvaneView.h"
 
 #include "platform/Afx.h"
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QStringDecoder>
@@ -188,30 +192,52 @@ void GlyphRunReference(benchmark::State& state, int cx, int cy)
     SetPageCounters(state, view);
 }
 
-// Page Down as the keyboard delivers it: the key handler moves the page and rebuilds it, and the
-// paint that follows draws it. Near the end of the file the page goes back to the start, so that
-// every step is a real move.
+// Page Down as the keyboard delivers it, in the program's own window: the key event reaches the
+// view, which moves the page, rebuilds it and rewrites the status panes; then the event loop
+// lays the status bar out and paints the view and the panes into the window's backing store.
+// Near the end of the file the page goes back to the start, so that every step is a real move.
 void PageDownStep(benchmark::State& state, int cx, int cy)
 {
-    ViewOnFile v(cx, cy, 16, 3);
-    if (!v.Ok()) {
-        state.SkipWithError("the view has no page");
+    CTolvaneApp app;
+    app.SetArguments({g_path});
+    if (!app.InitInstance()) {
+        state.SkipWithError("the program did not start on the file");
+        app.ExitInstance();
         return;
     }
-    CTolvaneView& view = *v.view;
-    QImage target(v.size, QImage::Format_RGB32);
-    const int builds = view.m_nBuildCount;
-    for (auto _ : state) {
-        if (view.m_nTopOffset > view.m_nFileLength - 2 * view.m_nPageBytes)
-            view.m_nTopOffset = 0;
-        view.OnKeyDown(VK_NEXT, 1, 0);
-        QPainter painter(&target);
-        view.OnDraw(&painter);
+    auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
+    CTolvaneView* view = frame ? dynamic_cast<CTolvaneView*>(frame->GetActiveView()) : nullptr;
+    const QSize client(cx, cy);
+    for (int attempt = 0; view && attempt < 5 && view->GetClientRect().size() != client; ++attempt) {
+        QApplication::processEvents();
+        frame->resize(frame->size() + client - view->GetClientRect().size());
+        QApplication::processEvents();
     }
-    if (view.m_nBuildCount - builds != int(state.iterations()))
-        state.SkipWithError("a Page Down did not rebuild the page");
-    benchmark::DoNotOptimize(target.constBits());
-    SetPageCounters(state, view);
+    if (!view || view->GetClientRect().size() != client || !view->m_pPageText) {
+        state.SkipWithError("the view has no page of the requested size");
+    } else {
+        const int builds = view->m_nBuildCount;
+        const int draws = view->m_nDrawCount;
+        for (auto _ : state) {
+            if (view->m_nTopOffset > view->m_nFileLength - 2 * view->m_nPageBytes)
+                view->m_nTopOffset = 0;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(view, &release);
+            QApplication::processEvents();
+        }
+        if (view->m_nBuildCount - builds != int(state.iterations()))
+            state.SkipWithError("a Page Down did not rebuild the page");
+        else if (view->m_nDrawCount - draws < int(state.iterations()))
+            state.SkipWithError("a Page Down was not painted");
+        else if (frame->m_wndStatusBar.GetPaneText(6).toLongLong() != view->m_nTopOffset + view->m_nCaret)
+            state.SkipWithError("the status bar does not show the caret's offset");
+        else
+            SetPageCounters(state, *view);
+    }
+    frame->close();
+    app.ExitInstance();
 }
 
 std::string Size(int cx, int cy)
@@ -246,8 +272,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QTemporaryDir dir;
+    // The program's recent-file list goes to the scratch folder, not to the user's settings.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    QApplication app(argc, argv);
     const QString path = dir.filePath(QStringLiteral("bytes.bin"));
     if (!dir.isValid() || !MakeFile(path)) {
         std::fprintf(stderr, "view_bench: cannot write %s\n", qPrintable(path));

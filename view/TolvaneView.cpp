@@ -43,6 +43,25 @@ const std::array<char16_t, 256>& Cp1251ToUnicode()
 // start-up measurements. Unset, it costs one flag test per paint.
 bool g_firstPaintPending = std::getenv("TOLVANE_REPORT_FIRST_PAINT") != nullptr;
 
+// Set TOLVANE_REPORT_KEYS to have the number of keys the view handled reported on stderr at
+// exit, so that a key benchmark can tell that every key it sent reached the view and not some
+// other window. Unset, it costs one test per key.
+int g_keysHandled = -1;  // -1: not counting
+
+void ReportKeys()
+{
+    std::fprintf(stderr, "tolvane: %d keys\n", g_keysHandled);
+    std::fflush(stderr);
+}
+
+[[maybe_unused]] const bool g_keysCounted = [] {
+    if (std::getenv("TOLVANE_REPORT_KEYS") == nullptr)
+        return false;
+    g_keysHandled = 0;
+    std::atexit(ReportKeys);
+    return true;
+}();
+
 }  // namespace
 
 CTolvaneView::CTolvaneView() : m_pFont(std::make_unique<CFont>())
@@ -373,6 +392,8 @@ void CTolvaneView::Relayout()
 
 void CTolvaneView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    if (g_keysHandled >= 0)
+        ++g_keysHandled;
     const int C0 = m_nCaret;
     const FileOffset T0 = m_nTopOffset;
     if (nChar == VK_TAB) {

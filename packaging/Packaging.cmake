@@ -17,8 +17,22 @@ foreach(size 16 32 48 64 128)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tolvane.png)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/res/tolvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tolvane)
+# The manual page and the changelog go out compressed, as Debian's policy wants them: gzip -9n
+# leaves the name and time out of the header, so the same source gives the same bytes.
+find_program(TOLVANE_GZIP gzip REQUIRED)
+set(TOLVANE_GZIPPED)
+foreach(source tolvane.1 changelog)
+  set(copy ${PROJECT_BINARY_DIR}/packaging/${source})
+  add_custom_command(OUTPUT ${copy}.gz
+                     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/${source} ${copy}
+                     COMMAND ${TOLVANE_GZIP} -9nf ${copy}
+                     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${source} VERBATIM)
+  list(APPEND TOLVANE_GZIPPED ${copy}.gz)
+endforeach()
+add_custom_target(tolvane_gzipped_docs ALL DEPENDS ${TOLVANE_GZIPPED})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tolvane)
 
 # cpack -G DEB
 set(TOLVANE_PACKAGE_CONTACT "Tolvane developers <tolvane@pemu.invalid>"
@@ -27,11 +41,13 @@ set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR Pemu)
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "binary file editor with a Russian user interface")
+# Debian's tools show the long description in 80 columns: no line of it may be longer.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Tolvane opens one existing file and shows it a page at a time: addresses, the bytes in binary,\n"
-    "octal, decimal or hexadecimal, and the same bytes as Windows-1251 or DOS-866 characters.\n"
-    "The byte under the caret is changed by value or from a character chart, and every change is\n"
-    "written into the file at once: there is no save step and no undo.")
+    "Tolvane opens one existing file and shows it a page at a time: addresses,\n"
+    "the bytes in binary, octal, decimal or hexadecimal, and the same bytes as\n"
+    "Windows-1251 or DOS-866 characters. The byte under the caret is changed by\n"
+    "value or from a character chart, and every change is written into the file\n"
+    "at once: there is no save step and no undo.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

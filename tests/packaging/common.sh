@@ -27,3 +27,12 @@ install_into() {
 desktop_value() {
   sed -n '/^\[Desktop Entry\]/,/^\[/ s/^'"$2"'=//p' "$1"
 }
+
+# Builds the Debian package with cpack into the scratch folder and sets deb to its path.
+build_deb() {
+  "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+  local debs=("$scratch"/out/*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+  deb=${debs[0]}
+}

@@ -6,11 +6,7 @@ need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need file file
 
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
-debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
-deb=${debs[0]}
+build_deb
 
 [ "$(dpkg-deb -f "$deb" Package)" = tolvane ] || fail "the package is not named tolvane"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
@@ -23,7 +19,7 @@ done
 root=$scratch/root
 dpkg -x "$deb" "$root"
 for f in usr/bin/tolvane usr/share/applications/tolvane.desktop usr/share/metainfo/io.github.pemu.tolvane.metainfo.xml \
-         usr/share/man/man1/tolvane.1 usr/share/icons/hicolor/16x16/apps/tolvane.png \
+         usr/share/man/man1/tolvane.1.gz usr/share/icons/hicolor/16x16/apps/tolvane.png \
          usr/share/icons/hicolor/128x128/apps/tolvane.png usr/share/icons/hicolor/scalable/apps/tolvane.svg; do
   [ -f "$root/$f" ] || fail "the package lacks $f"
 done

@@ -10,7 +10,8 @@ usr=$root/usr
 id=io.github.pemu.tolvane
 
 for f in bin/tolvane share/applications/tolvane.desktop share/metainfo/$id.metainfo.xml \
-         share/man/man1/tolvane.1 share/icons/hicolor/scalable/apps/tolvane.svg share/doc/tolvane/copyright; do
+         share/man/man1/tolvane.1.gz share/icons/hicolor/scalable/apps/tolvane.svg share/doc/tolvane/copyright \
+         share/doc/tolvane/changelog.gz; do
   [ -f "$usr/$f" ] || fail "$f is not installed"
 done
 [ -x "$usr/bin/tolvane" ] || fail "bin/tolvane is not executable"
@@ -41,10 +42,13 @@ grep -q "<launchable type=\"desktop-id\">tolvane.desktop</launchable>" "$usr/sha
   fail "the metainfo does not launch tolvane.desktop"
 grep -q "<id>$id</id>" "$usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo file name and its id differ"
 
-# A version bump must reach the newest release of the metainfo and the manual page's title line.
+# A version bump must reach the newest release of the metainfo, the changelog's newest entry and
+# the manual page's title line.
 newest=$(grep -o '<release version="[^"]*"' "$usr/share/metainfo/$id.metainfo.xml" | head -1 | cut -d'"' -f2)
 [ "$newest" = "$version" ] || fail "the newest release in the metainfo is $newest, the project is $version"
-grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" "$usr/share/man/man1/tolvane.1" || fail "the manual page is not of version $version"
+entry=$(zcat "$usr/share/doc/tolvane/changelog.gz" | sed -n '1s/^tolvane (\([^)]*\)) .*/\1/p')
+[ "$entry" = "$version" ] || fail "the changelog's newest entry is of version '$entry', the project is $version"
+zcat "$usr/share/man/man1/tolvane.1.gz" | grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" || fail "the manual page is not of version $version"
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/tolvane" --version) || fail "tolvane --version failed"
 [ "$out" = "tolvane $version" ] || fail "tolvane --version printed '$out'"

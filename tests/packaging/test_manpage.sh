@@ -5,7 +5,7 @@
 need man man-db
 
 install_into "$scratch/root"
-page=$scratch/root/usr/share/man/man1/tolvane.1
+page=$scratch/root/usr/share/man/man1/tolvane.1.gz
 # man can leave troff writing to stderr after it has returned, so wait for the pipe to close.
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l failed: $warnings"
 [ -z "$warnings" ] || { printf '%s\n' "$warnings" >&2; fail "man --warnings reported the lines above"; }

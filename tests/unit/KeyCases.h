@@ -1,7 +1,7 @@
 #pragma once
 
 // The key steps of the byte view with 16 bytes per line and a page of 256 bytes, for a file
-// longer than a page (1000 bytes) and one shorter (100 bytes). The unit tests run them through
+// longer than a page (1000 bytes), one exactly a page long (256) and one shorter (100 bytes). The unit tests run them through
 // ApplyKey, the widget tests through real key events on the view.
 
 #include "platform/Afx.h"
@@ -58,6 +58,11 @@ inline constexpr KeyCase kKeyCases[] = {
     {"CtrlEnd", 1000, 0, 0, VK_END, true, 744, 255, Repaint::Page},
     {"CtrlHome", 1000, 500, 30, VK_HOME, true, 0, 0, Repaint::Page},
     {"AnotherKeyChangesNothing", 1000, 100, 20, 'X', false, 100, 20, Repaint::None},
+    // A file exactly one page long: no step may scroll, and a scroll that the page's end undoes
+    // leaves the caret where it was rather than on the last byte.
+    {"OnePageDownOnTheLastLine", 256, 0, 250, VK_DOWN, false, 0, 250, Repaint::None},
+    {"OnePageCtrlRightChangesNothing", 256, 0, 40, VK_RIGHT, true, 0, 40, Repaint::None},
+    {"OnePagePageDown", 256, 0, 10, VK_NEXT, false, 0, 255, Repaint::Caret},
     // A file of 100 bytes, shorter than a page.
     {"ShortDownToTheLastByte", 100, 0, 90, VK_DOWN, false, 0, 99, Repaint::Caret},
     {"ShortEndToTheLastByte", 100, 0, 97, VK_END, false, 0, 99, Repaint::Caret},

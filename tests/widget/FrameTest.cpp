@@ -124,6 +124,9 @@ TEST_F(FrameTest, TheStatusBarHasEightPanesThatNeverCutTheirText)
     Settle();
     ASSERT_EQ(frame()->m_wndStatusBar.GetCount(), 8);
     EXPECT_EQ(Pane(0)->frameShape(), QFrame::NoFrame);
+    // Before any text needs more room, each pane is exactly as wide as the frame asked.
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(Pane(i)->width(), kWidths[i]) << "pane " << i << " showing '" << Pane(i)->text().toStdString() << "'";
     for (int i = 1; i < 8; ++i) {
         frame()->m_wndStatusBar.SetPaneText(i, QString::fromLatin1(kWidest[i]));
         EXPECT_EQ(Pane(i)->frameShape(), QFrame::Panel) << i;

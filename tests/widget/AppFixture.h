@@ -14,6 +14,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +102,34 @@ protected:
     static QString SettingsPath()
     {
         return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Pemu/Tolvane.conf");
+    }
+
+    // The view's client area as the window shows it: what the paints so far have put into the
+    // window's backing store. grab() paints the widget afresh and so cannot tell whether a
+    // repaint ever reached the window; this shows a missed one as the stale pixels it leaves.
+    QImage Shown() const
+    {
+        QWidget* port = view()->viewport();
+        const QPoint at = port->mapTo(frame(), QPoint(0, 0));
+        const QPixmap shot =
+            frame()->screen()->grabWindow(frame()->winId(), at.x(), at.y(), port->width(), port->height());
+        return shot.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // Whether the window shows the page as the view would paint it now, caret cell aside (it
+    // blinks on a timer of its own): false when a change of the page was never repainted.
+    bool ShowsWhatItWouldPaint() const
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QImage shown = Shown();
+        QImage fresh = view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.isNull() || shown.size() != fresh.size())
+            return false;
+        for (QImage* img : {&shown, &fresh}) {
+            QPainter p(img);
+            p.fillRect(view()->GetCaretRect(), Qt::magenta);
+        }
+        return shown == fresh;
     }
 
     // Sends a key to the view as the keyboard would.

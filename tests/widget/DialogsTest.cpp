@@ -343,9 +343,18 @@ TEST_F(DialogsTest, GoToAndChangeValueNeedANonEmptyFile)
 // keeps its radix and shows the new byte in both panes and the status bar.
 TEST_F(DialogsTest, ChangeValueWritesTheTextReadInTheRadixCheckedAtOk)
 {
-    const QByteArray path = MakeFile(QStringLiteral("v.bin"), QByteArray("xAyz"));
+    // Longer than a page, and the page moved on by three bytes: the byte is written at the
+    // caret's offset in the file, not at its index on the page.
+    QByteArray bytes(1000, 'x');
+    bytes.replace(3, 4, "xAyz");
+    const QByteArray path = MakeFile(QStringLiteral("v.bin"), bytes);
     ASSERT_TRUE(Start({path}));
+    ASSERT_LT(view()->m_nPageBytes, 1000);
+    for (int i = 0; i < 3; ++i)
+        Key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view()->m_nTopOffset, 3);
     MoveCaretTo(1);
+    ASSERT_TRUE(ShowsWhatItWouldPaint());
     const int opened = WithDialog([&] { Key(Qt::Key_Return); },
                                   [&](CDialog& d) {
                                       EXPECT_TRUE(IsChecked(d, IDC_HEX));
@@ -356,13 +365,15 @@ TEST_F(DialogsTest, ChangeValueWritesTheTextReadInTheRadixCheckedAtOk)
                                       d.ClickButton(IDOK);
                                   });
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(ReadAll(path), QByteArray("x\x29yz"));
+    bytes[4] = '\x29';
+    EXPECT_EQ(ReadAll(path), bytes);
     EXPECT_EQ(view()->m_nRadix, 3);
     EXPECT_EQ(view()->m_nCaret, 1);
     EXPECT_EQ(PageLine(0).mid(10, 12), QByteArray("78 29 79 7A "));
     EXPECT_EQ(CharColumn(1), ')');
     EXPECT_EQ(pane(1), QStringLiteral("00101001"));
     EXPECT_EQ(pane(4), QStringLiteral("29"));
+    EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the written byte reached the window";
 }
 
 TEST_F(DialogsTest, CancelWritesNothing)

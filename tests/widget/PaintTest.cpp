@@ -55,10 +55,11 @@ protected:
         return ui.m_nCheck;
     }
 
+    // What the window shows, not a fresh rendering: a page the view forgot to repaint shows here.
     QImage Grab()
     {
         Settle();
-        return view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return Shown();
     }
 
     // The separator's six columns from x0, over the whole height, and plain window colour
@@ -247,10 +248,12 @@ TEST_F(PaintTest, CodePageCommandsRefillTheTableInPlace)
     const int chars = 77 - 16 - 1;
     ASSERT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\x80\xC0\xE0\xF0", 4));
 
+    ASSERT_TRUE(ShowsWhatItWouldPaint());
     int builds = Builds();
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
     EXPECT_EQ(view()->m_nCharset, 0);
     EXPECT_EQ(Builds(), builds + 1);
+    EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the DOS characters reached the window";
     EXPECT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\xC0\x80\xF0\xA8", 4));
     EXPECT_EQ(view()->m_pCharTable.get(), table);
     EXPECT_EQ(view()->m_dlgSymbol.m_pCharTable, table) << "the picker sees the table in force";
@@ -268,6 +271,7 @@ TEST_F(PaintTest, CodePageCommandsRefillTheTableInPlace)
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_WINDOWS));
     EXPECT_EQ(std::memcmp(table, constructed.data(), 256), 0) << "DOS then WINDOWS is the table of the start";
     EXPECT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\x80\xC0\xE0\xF0", 4));
+    EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the Windows characters reached the window";
     EXPECT_EQ(Check(ID_CHARSET_DOS), 0);
     EXPECT_EQ(Check(ID_CHARSET_WINDOWS), 1);
 }

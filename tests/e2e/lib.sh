@@ -35,6 +35,12 @@ e2e_cleanup()
 {
     local status=$?
     if [ -n "$E2E_APP_PID" ]; then
+        # Under a wrapper the program is the wrapper's child, and strace holds back the signal
+        # meant for it: end the program itself first.
+        local child
+        for child in $(ps -o pid= --ppid "$E2E_APP_PID" 2>/dev/null); do
+            kill "$child" 2>/dev/null || true
+        done
         kill "$E2E_APP_PID" 2>/dev/null || true
         wait "$E2E_APP_PID" 2>/dev/null || true
     fi
@@ -110,7 +116,9 @@ e2e_start_x()
 # ours to collect.
 e2e_start_app()
 {
-    (cd "${E2E_APP_CWD:-$E2E_TMP}" && exec "$TOLVANE" "$@") >"$E2E_TMP/app.log" 2>&1 &
+    # E2E_APP_WRAPPER, an array, runs the program under a tool (strace) that passes its status on.
+    (cd "${E2E_APP_CWD:-$E2E_TMP}" && exec ${E2E_APP_WRAPPER[@]+"${E2E_APP_WRAPPER[@]}"} "$TOLVANE" "$@") \
+        >"$E2E_TMP/app.log" 2>&1 &
     E2E_APP_PID=$!
 }
 

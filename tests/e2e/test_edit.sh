@@ -1,6 +1,8 @@
 # A byte changed with the keyboard alone, as a user does it: F5, an address, Enter (OK of the
 # go-to dialog), Enter (the byte-value dialog on the byte there), a value, Enter. The change must
-# be in the file at once, at that offset, and nowhere else; closing the program writes nothing.
+# be in the file at once, at that offset, and nowhere else, and forced to the disk before the
+# program goes on (its positioned write followed by fdatasync on the same descriptor, as strace
+# sees the real run); closing the program writes nothing.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -23,6 +25,9 @@ open(expected, "wb").write(data)
 EOF
 cp "$FILE" "$ORIGINAL"
 
+command -v strace >/dev/null || e2e_fail "strace is missing; install the Debian package strace (scripts/setup.sh lists it)"
+TRACE=$E2E_TMP/strace.log
+E2E_APP_WRAPPER=(strace -qq -e trace=pwrite64,fdatasync -e signal=none -o "$TRACE")
 e2e_start_app "$FILE"
 WIN=$(e2e_find_window "edit.bin - Tolvane")
 e2e_focus "$WIN"
@@ -47,6 +52,23 @@ e2e_wait_gone "Изменение значения байта"
 
 e2e_wait_byte "$FILE" "$OFFSET" "$NEW"
 cmp "$FILE" "$EXPECTED" >&2 || e2e_fail "bytes other than $OFFSET changed (cmp: first difference above)"
+# The one write of the byte, then a successful fdatasync of its descriptor before any other write.
+python3 - "$TRACE" "$OFFSET" <<'EOF' || { cat "$TRACE" >&2; e2e_fail "the byte was not forced to the disk after its write"; }
+import re, sys, time
+path, offset = sys.argv[1], int(sys.argv[2])
+for _ in range(100):  # strace writes its log a little after the call returns
+    calls = [re.sub(r"\)\s+= ", ") = ", l.strip()) for l in open(path) if l.startswith(("pwrite64(", "fdatasync("))]
+    writes = [i for i, l in enumerate(calls) if re.match(r"pwrite64\((\d+), .*, 1, %d\) = 1$" % offset, l)]
+    if len(writes) == 1 and writes[0] + 1 < len(calls):
+        break
+    time.sleep(0.05)
+if len(writes) != 1:
+    sys.exit("%d writes of one byte at %d" % (len(writes), offset))
+fd = re.match(r"pwrite64\((\d+),", calls[writes[0]]).group(1)
+following = calls[writes[0] + 1] if writes[0] + 1 < len(calls) else "nothing"
+if following != "fdatasync(%s) = 0" % fd:
+    sys.exit("after the write came %s, not fdatasync(%s) = 0" % (following, fd))
+EOF
 e2e_shot window "$WIN" >/dev/null
 
 e2e_focus "$WIN"

@@ -13,6 +13,7 @@
 
 #include "platform/Resources.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -75,26 +76,81 @@ protected:
     }
 };
 
+// The templates as the program's design gives them, written out here and not read from the
+// resource table, so that a slip in the table (a misspelt label, a control one unit off) shows.
+using K = DialogItemResource::Kind;
+struct ExpectedControl {
+    K kind;
+    int id;  // -1: none
+    const char* text;
+    int x, y, cx, cy;
+};
+struct ExpectedDialog {
+    const char* caption;
+    int cx, cy;
+    std::vector<ExpectedControl> controls;
+};
+
+const ExpectedDialog kGotoDialog{"Переход на адрес", 192, 95, {
+    {K::Static, -1, "Адрес:", 20, 23, 24, 8},
+    {K::Edit, IDC_ADDRESS, "", 50, 20, 65, 14},
+    {K::GroupBox, -1, "Система счисления", 15, 45, 100, 35},
+    {K::RadioButton, IDC_DEC, "DEC", 31, 60, 31, 10},
+    {K::RadioButton, IDC_HEX, "HEX", 75, 60, 31, 10},
+    {K::DefPushButton, IDOK, "OK", 135, 10, 50, 14},
+    {K::PushButton, IDCANCEL, "Отмена", 135, 30, 50, 14},
+    {K::GroupBox, -1, "", 5, 5, 120, 85},
+}};
+const ExpectedDialog kByteValueDialog{"Изменение значения байта", 232, 95, {
+    {K::Static, -1, "Новое значение:", 20, 23, 58, 8},
+    {K::Edit, IDC_VALUE, "", 85, 20, 70, 14},
+    {K::GroupBox, -1, "Система счисления", 15, 45, 140, 35},
+    {K::RadioButton, IDC_BIN, "BIN", 25, 60, 28, 10},
+    {K::RadioButton, IDC_OCT, "OCT", 55, 60, 31, 10},
+    {K::RadioButton, IDC_DEC, "DEC", 85, 60, 31, 10},
+    {K::RadioButton, IDC_HEX, "HEX", 115, 60, 31, 10},
+    {K::DefPushButton, IDOK, "OK", 175, 10, 50, 14},
+    {K::PushButton, IDCANCEL, "Отмена", 175, 30, 50, 14},
+    {K::GroupBox, -1, "", 5, 5, 160, 85},
+}};
+const ExpectedDialog kFontSizeDialog{"Изменение размера шрифта", 157, 81, {
+    {K::Static, -1, "Размер шрифта:", 20, 23, 57, 8},
+    {K::ComboBox, IDC_FONT_SIZE, "", 85, 20, 48, 75},
+    {K::DefPushButton, IDOK, "OK", 25, 60, 50, 14},
+    {K::PushButton, IDCANCEL, "Отмена", 85, 60, 50, 14},
+    {K::GroupBox, -1, "", 5, 0, 145, 50},
+}};
+const ExpectedDialog kSymbolDialog{"Выбор символа", 357, 117, {
+    {K::ListBox, IDC_SYMBOL_LIST, "", 5, 5, 346, 82},
+    {K::Static, -1, "Шрифт:", 10, 97, 26, 8},
+    {K::ComboBox, IDC_SYMBOL_FONT, "", 45, 95, 125, 60},
+    {K::DefPushButton, IDOK, "OK", 240, 95, 50, 14},
+    {K::PushButton, IDCANCEL, "Отмена", 300, 95, 50, 14},
+}};
+
 struct TemplateCase {
     const char* name;
     std::function<std::unique_ptr<CDialog>()> make;
+    const ExpectedDialog& expected;
 };
 
 const TemplateCase kTemplates[] = {
-    {"goto", [] { return std::make_unique<CGotoAddressDlg>(); }},
+    {"goto", [] { return std::make_unique<CGotoAddressDlg>(); }, kGotoDialog},
     {"bytevalue",
      [] {
          auto d = std::make_unique<CByteValueDlg>();
          d->m_nRadix = 3;
          d->m_nValue = 0x41;
          return d;
-     }},
+     },
+     kByteValueDialog},
     {"fontsize",
      [] {
          auto d = std::make_unique<CFontSizeDlg>();
          d->m_strSize = QStringLiteral("16");
          return d;
-     }},
+     },
+     kFontSizeDialog},
     {"symbol",
      [] {
          static unsigned char table[256];
@@ -103,28 +159,31 @@ const TemplateCase kTemplates[] = {
          d->m_pCharTable = table;
          d->m_chSymbol = 0x61;
          return d;
-     }},
+     },
+     kSymbolDialog},
 };
 
 }  // namespace
 
-// Every control stands where its template puts it, in the dialog font's units, and the texts
-// fit in their controls. Each dialog is also saved as a picture for a look by eye.
+// Every control stands where the design puts it, in the dialog font's units, with the design's
+// text, and the texts fit in their controls. Each dialog is also saved as a picture for a look by eye.
 TEST_F(DialogMachineryTest, ControlsStandWhereTheTemplatePutsThemAndTheirTextsFit)
 {
     for (const TemplateCase& c : kTemplates) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CDialog> dlg = c.make();
+        const ExpectedDialog& want = c.expected;
         const DialogResource* res = AfxFindDialog(dlg->GetTemplateId());
         ASSERT_NE(res, nullptr);
+        EXPECT_EQ(res->items.size(), want.controls.size()) << "controls in the template";
         RunModal(*dlg, [&](CDialog& d) {
             QDialog* w = d.GetWindow();
             const QFont font = w->font();
-            EXPECT_EQ(w->size(), DialogUnitsToPixels(font, 0, 0, res->cx, res->cy).size());
-            EXPECT_EQ(w->windowTitle(), QString::fromUtf8(res->caption));
+            EXPECT_EQ(w->size(), DialogUnitsToPixels(font, 0, 0, want.cx, want.cy).size());
+            EXPECT_EQ(w->windowTitle(), QString::fromUtf8(want.caption));
             std::vector<QRect> boxes;
-            for (const DialogItemResource& item : res->items) {
-                if (item.kind == DialogItemResource::GroupBox)
+            for (const ExpectedControl& item : want.controls) {
+                if (item.kind == K::GroupBox)
                     boxes.push_back(DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy));
             }
             for (QGroupBox* box : w->findChildren<QGroupBox*>()) {
@@ -133,22 +192,41 @@ TEST_F(DialogMachineryTest, ControlsStandWhereTheTemplatePutsThemAndTheirTextsFi
                     << "group box " << box->title().toStdString();
                 EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(box->title()) + 8, r.width());
             }
-            for (const DialogItemResource& item : res->items) {
+            // Labels and group boxes have no id: each stands at its place with its text.
+            for (const ExpectedControl& item : want.controls) {
+                if (item.id >= 0)
+                    continue;
+                const QRect expected = DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy);
+                const QString text = QString::fromUtf8(item.text);
+                bool found = false;
+                // A label grows to the right where our font needs more room than the design's.
+                for (QLabel* label : w->findChildren<QLabel*>()) {
+                    QRect grown = expected;
+                    grown.setWidth(std::max(expected.width(), label->sizeHint().width()));
+                    found = found || (label->geometry() == grown && label->text() == text);
+                }
+                for (QGroupBox* box : w->findChildren<QGroupBox*>())
+                    found = found || (box->geometry() == expected && box->title() == text);
+                EXPECT_TRUE(found) << "no control \"" << item.text << "\" at " << item.x << "," << item.y;
+            }
+            for (const ExpectedControl& item : want.controls) {
                 if (item.id < 0)
                     continue;
                 SCOPED_TRACE(item.id);
                 QWidget* control = d.GetDlgItem(item.id);
                 ASSERT_NE(control, nullptr);
                 const QRect expected = DialogUnitsToPixels(font, item.x, item.y, item.cx, item.cy);
-                if (item.kind == DialogItemResource::ComboBox) {
+                if (item.kind == K::ComboBox) {
                     // A drop-down list's height in the template is its dropped-down height.
                     EXPECT_EQ(control->geometry().topLeft(), expected.topLeft());
                     EXPECT_EQ(control->width(), expected.width());
-                } else if (item.kind == DialogItemResource::ListBox) {
+                } else if (item.kind == K::ListBox) {
                     EXPECT_EQ(control->geometry().topLeft(), expected.topLeft());
                 } else {
                     EXPECT_EQ(control->geometry(), expected);
                 }
+                if (auto* button = qobject_cast<QAbstractButton*>(control))
+                    EXPECT_EQ(button->text().toStdString(), std::string(item.text));
                 const QFontMetrics fm(control->font());
                 if (auto* radio = qobject_cast<QRadioButton*>(control)) {
                     QStyleOptionButton option;

@@ -46,12 +46,15 @@ EOF
 cp "$SETTINGS_FILE" "$E2E_TMP/settings-after-first-run"
 
 # A file that does not exist: the program says so in a box, ends with status 1, and no main
-# window appears. The box waits for OK, so press it as a user would.
+# window appears. The box waits for OK, so press it as a user would. The list was read before the
+# box came up; the settings file is taken away while it shows, so that only the program's own
+# write at the end of the failed start can bring the list back.
 e2e_start_app "$E2E_TMP/data/missing.bin"
 BOX_SEEN=
 for ((i = 0; i < 100; i++)); do
     e2e_process_ended "$E2E_APP_PID" && break
     if BOX=$(xdotool search --onlyvisible --name '^Tolvane$' 2>/dev/null | head -n 1) && [ -n "$BOX" ]; then
+        [ -n "$BOX_SEEN" ] || rm -f "$SETTINGS_FILE"
         BOX_SEEN=yes
         e2e_focus "$BOX"
         e2e_shot missing-file-box "$BOX" >/dev/null
@@ -65,6 +68,7 @@ e2e_wait_exit 5
 if xdotool search --name ' - Tolvane$' >/dev/null 2>&1; then
     e2e_fail "a main window was created for a missing file"
 fi
+[ -f "$SETTINGS_FILE" ] || e2e_fail "the failed start did not write the recent-file list back"
 cmp -s "$SETTINGS_FILE" "$E2E_TMP/settings-after-first-run" ||
     e2e_fail "the failed start changed the settings file: $(cat "$SETTINGS_FILE")"
 e2e_note "passed"

@@ -259,13 +259,21 @@ TEST_F(StartupTest, TheListIsKeptInTheSettingsFileAcrossARestart)
     CloseMenus();
 }
 
-// A failed start-up still writes the list back, and the list it read stays as it was.
+// A failed start-up still writes the list back, and the list it read stays as it was. The
+// settings file goes while the failure is being reported, after the list was read: only a write
+// at the end brings it back.
 TEST_F(StartupTest, AFailedStartKeepsTheList)
 {
     const QByteArray kept = Canonical(MakeFile(QStringLiteral("kept.bin"), Counting(3)));
     ASSERT_TRUE(Start({kept}));
     Stop();
+    ASSERT_TRUE(QFile::exists(SettingsPath()));
+    AfxSetMessageBoxHook([this](const MessageBoxRecord& r) {
+        boxes.push_back(r);
+        QFile::remove(SettingsPath());
+    });
     EXPECT_FALSE(Start({QFile::encodeName(dir.filePath(QStringLiteral("gone.bin")))}));
+    EXPECT_EQ(boxes.size(), 1u);
     app.reset();
     QSettings written(SettingsPath(), QSettings::IniFormat);
     EXPECT_EQ(written.value("Recent File List/File1").toString(), QFile::decodeName(kept));

@@ -46,9 +46,6 @@ struct CommandRow {
     const char* tooltip;  // nullptr: none
     Rule rule;
     int mark = 0;
-    // Their dialogs come from another part of the work; the dialogs' own tests cover them
-    // once the commands have handlers.
-    bool pending = false;
 };
 
 constexpr unsigned V = FVIRTKEY;
@@ -60,13 +57,13 @@ const CommandRow kCommands[] = {
      Rule::Recent},
     {ID_APP_EXIT, 0, nullptr, 4, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
     {ID_CHANGE_VALUE, 1, nullptr, 0, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
-     "Изменение значения выделенного байта", nullptr, Rule::WhileLength, 0, true},
+     "Изменение значения выделенного байта", nullptr, Rule::WhileLength},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
     {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
      "Строка состояния", Rule::BarShown},
     {ID_GOTO_ADDRESS, 2, nullptr, 3, "Перейти на &адрес...\tF5", VK_F5, V, 0, "Переход на указанный адрес", nullptr,
-     Rule::WhileLength, 0, true},
+     Rule::WhileLength},
     {ID_VIEW_BIN, 2, nullptr, 5, "BIN", 0, 0, 5, "Отображение данных в двоичной c/c", "Двоичная c/c", Rule::Radix, 0},
     {ID_VIEW_OCT, 2, nullptr, 6, "OCT", 0, 0, 6, "Отображение данных в восьмеричной c/c", "Восьмеричная c/c",
      Rule::Radix, 1},
@@ -74,8 +71,7 @@ const CommandRow kCommands[] = {
      Rule::Radix, 2},
     {ID_VIEW_HEX, 2, nullptr, 8, "HEX", 0, 0, 8, "Отображение данных в шестнадцатеричной c/c",
      "Шестнадцатеричная c/c", Rule::Radix, 3},
-    {ID_FONT_SIZE, 2, nullptr, 10, "Размер &шрифта...", 0, 0, 0, "Изменение размера шрифта", nullptr, Rule::Always,
-     0, true},
+    {ID_FONT_SIZE, 2, nullptr, 10, "Размер &шрифта...", 0, 0, 0, "Изменение размера шрифта", nullptr, Rule::Always},
     {ID_CHARSET_DOS, 2, "Кодировка", 0, "DOS", 0, 0, 0, "Кодировка DOS", nullptr, Rule::Charset, 0},
     {ID_CHARSET_WINDOWS, 2, "Кодировка", 1, "WINDOWS", 0, 0, 0, "Кодировка Windows", nullptr, Rule::Charset, 1},
     {ID_APP_ABOUT, 3, nullptr, 0, "&О программе...", VK_F1, V, 3, "Отображение информации о программе",
@@ -291,8 +287,6 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                     }
                     break;
                 }
-                if (row.pending && (enabled || state == DocState::File))
-                    continue;  // checked below, or by the dialogs' tests
                 EXPECT_EQ(a->isEnabled(), enabled);
                 EXPECT_EQ(a->isChecked(), checked);
                 if (checked) {

@@ -7,6 +7,24 @@
 
 #include <QFile>
 
+#include <utility>
+
+namespace {
+
+// Closing is the end of the file's use; a failure to close cannot lose a change, since every
+// write already waited for the device.
+void CloseQuietly(std::unique_ptr<CFile> file)
+{
+    if (!file)
+        return;
+    try {
+        file->Close();
+    } catch (const CFileException&) {
+    }
+}
+
+}  // namespace
+
 CTolvaneDoc::CTolvaneDoc()
 {
     // The watcher's notices come from the event loop, outside any user action: a failing read
@@ -25,15 +43,7 @@ void CTolvaneDoc::DeleteContents()
 {
     m_watcher.Stop();
     m_strNamedTitle.clear();
-    if (m_pFile) {
-        // Closing is the end of the file's use; a failure to close cannot lose a change, since
-        // every write already waited for the device.
-        std::unique_ptr<CFile> file = std::move(m_pFile);
-        try {
-            file->Close();
-        } catch (const CFileException&) {
-        }
-    }
+    CloseQuietly(std::move(m_pFile));
     CDocument::DeleteContents();
 }
 
@@ -50,12 +60,27 @@ bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
             CFileException::genericException,
             QStringLiteral("%1 is too large: Tolvane edits files shorter than 2 GiB (2147483648 bytes)."), path);
     }
-    DeleteContents();
+    // The previous file stays open, locked and in use until the view has read the new file's
+    // first page: a file that opens but cannot be read must not cost the user the file they had,
+    // nor leave it unlocked for another program.
+    std::unique_ptr<CFile> previous = std::move(m_pFile);
     m_pFile = std::move(file);
     // Without a watch (the system's watches are used up) the file is shown as before, only
     // not followed; a change is still refused once the path names another file.
     m_watcher.Watch(m_pFile->GetHandle(), path);
-    UpdateAllViews(nullptr, hintReset, nullptr);
+    try {
+        UpdateAllViews(nullptr, hintReset, nullptr);
+    } catch (const CFileException&) {
+        CloseQuietly(std::exchange(m_pFile, std::move(previous)));
+        // The file that stays is followed again, measured against the path it was opened by.
+        if (m_pFile)
+            m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
+        else
+            m_watcher.Stop();
+        throw;
+    }
+    m_strNamedTitle.clear();
+    CloseQuietly(std::move(previous));
     return true;
 }
 

@@ -24,8 +24,9 @@ public:
 
     void DeleteContents() override;
     bool OnNewDocument() override;
-    // Opens path for reading and writing with exclusive access; every failure is raised as a
-    // CFileException and leaves the previous file open.
+    // Opens path for reading and writing with exclusive access and shows it. Every failure,
+    // including one to read the first page, is raised as a CFileException and leaves the
+    // previous file open, locked and shown, and nothing of the new one open.
     bool OnOpenDocument(const QByteArray& path) override;
 
     // Reads up to count bytes at offset; where the file ends first, the rest of buffer keeps

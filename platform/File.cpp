@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -62,6 +64,13 @@ const CFile::SystemCalls* g_systemCalls = &kDefaultSystemCalls;
 // The one errno a refused special file reports: it is what the kernel itself answers when a
 // special file cannot be opened the way it was asked.
 constexpr int kNotARegularFile = ENXIO;
+
+// The kernel's own files in /proc and /sys call themselves regular, yet their sizes are not what
+// they hold (most say 0, /proc/self/mem fails its first read) and writing one acts on the system.
+bool IsKernelFileSystem(const struct statfs& fs)
+{
+    return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+}
 
 [[noreturn]] void ThrowNotOpen()
 {
@@ -169,6 +178,9 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw CFileException(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile,
                              path);
+    struct statfs fs;
+    if (::statfs(path.constData(), &fs) == 0 && IsKernelFileSystem(fs))
+        throw CFileException(CFileException::accessDenied, kNotARegularFile, path);
 
     int access = O_RDONLY;
     if (flags & modeReadWrite)
@@ -196,6 +208,10 @@ void CFile::Open(const QByteArray& path, unsigned flags)
         failWithErrno();
     if (!S_ISREG(st.st_mode))
         fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile);
+    if (::fstatfs(fd, &fs) != 0)
+        failWithErrno();
+    if (IsKernelFileSystem(fs))
+        fail(CFileException::accessDenied, kNotARegularFile);
 
     const int fileFlags = ::fcntl(fd, F_GETFL);
     if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)

@@ -76,10 +76,11 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens a regular, existing file for reading and writing with exclusive access:
-    // any other file type is refused before anything could block, an advisory flock keeps a
-    // second Tolvane (and every program that honours locks) away, and where the kernel allows
-    // it a write-lease probe refuses a file that another process has open.
+    // Opens a regular, existing file for reading and writing with exclusive access: any other
+    // file type, and the kernel's files in /proc and /sys, are refused before anything could
+    // block, an advisory flock keeps a second Tolvane (and every program that honours locks)
+    // away, and where the kernel allows it a write-lease probe refuses a file that another
+    // process has open.
     void Open(const QByteArray& path, unsigned flags);
 
     std::uint64_t Seek(std::int64_t offset, SeekPosition from);  // badSeek before the start

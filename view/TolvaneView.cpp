@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,14 +298,30 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         ShowPathState();
         return;
     }
-    m_nPane = 0;
-    m_nTopOffset = 0;
-    m_nCaret = 0;
     CTolvaneDoc* doc = GetDocument();
-    m_nFileLength = doc ? FileOffset(doc->GetFileLength()) : 0;
+    const FileOffset length = doc ? FileOffset(doc->GetFileLength()) : 0;
+    // A new file is shown only once its first page has been read: when the read fails the
+    // document goes back to the file it had, and the view must still show that file's page,
+    // caret and length.
+    const int pane = std::exchange(m_nPane, 0);
+    const FileOffset top = std::exchange(m_nTopOffset, 0);
+    const int caret = std::exchange(m_nCaret, 0);
+    const FileOffset oldLength = std::exchange(m_nFileLength, length);
+    std::unique_ptr<unsigned char[]> oldData = std::move(m_pPageData);
+    std::unique_ptr<char[]> oldText = std::move(m_pPageText);
+    try {
+        BuildPageText();
+    } catch (const CFileException&) {
+        m_nPane = pane;
+        m_nTopOffset = top;
+        m_nCaret = caret;
+        m_nFileLength = oldLength;
+        m_pPageData = std::move(oldData);
+        m_pPageText = std::move(oldText);
+        throw;
+    }
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
         frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
-    BuildPageText();
     Invalidate();
     CreateViewCaret();
     PlaceCaret();

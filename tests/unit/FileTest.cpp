@@ -394,6 +394,28 @@ TEST_P(SpecialFileTest, IsRefusedWithoutBlocking)
 INSTANTIATE_TEST_SUITE_P(, SpecialFileTest, ::testing::ValuesIn(kSpecialFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The kernel's files call themselves regular files, but their sizes are not what they hold and
+// /proc/self/mem fails its first read: they are refused as special files are, by the program
+// itself (ENXIO) and not by whatever the system's permissions would say.
+TEST(FileOpenTest, KernelFilesInProcAndSysAreRefused)
+{
+    for (const char* path : {"/proc/self/mem", "/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+        SCOPED_TRACE(path);
+        struct stat st;
+        if (::stat(path, &st) != 0)
+            continue;  // no /sys in this sandbox
+        ASSERT_TRUE(S_ISREG(st.st_mode));
+        try {
+            CFile file(path, CFile::modeReadWrite);
+            ADD_FAILURE() << "opened";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+            EXPECT_EQ(e.m_lOsError, ENXIO);
+            EXPECT_EQ(e.m_strFileName, QByteArray(path));
+        }
+    }
+}
+
 TEST(FileOpenTest, ReadOnlyFileIsDenied)
 {
     CTempDir dir;

@@ -4,6 +4,10 @@
 // one written.
 
 #include "AppFixture.h"
+#include "DialogProbe.h"
+#include "ShellProbe.h"
+
+#include "res/Resource.h"
 
 #include "platform/File.h"
 #include "platform/Report.h"
@@ -121,6 +125,28 @@ protected:
                   ReadAt(path, top, shown));
         EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 8),
                   QStringLiteral("%1").arg(std::uint32_t(top), 8, 16, QLatin1Char('0')).toUpper().toLatin1());
+    }
+
+    static QString Program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../tolvane"); }
+    static bool HasProgram() { return QFileInfo(Program()).isExecutable(); }
+
+    // A second Tolvane on path, as a user would start one, must be refused with the sharing
+    // violation and end at once.
+    void ExpectSecondInstanceRefused(const QByteArray& path)
+    {
+        QTemporaryDir config;
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        second.setProcessEnvironment(env);
+        second.start(Program(), {QFile::decodeName(path)});
+        ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance hangs";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1);
+        // Without a screen the box's text goes to stderr.
+        EXPECT_TRUE(second.readAllStandardError().contains(
+            Text("Tolvane: A sharing violation occurred while accessing %1.", path).toUtf8()));
     }
 
     QByteArray MakeSparse(const QString& name, off_t length, char last)
@@ -301,26 +327,13 @@ TEST_F(FaultTest, AFileDeletedWhileOpenStaysShownButTakesNoChange)
 
 TEST_F(FaultTest, ASecondInstanceOnTheSameFileIsRefusedAndLeavesItUntouched)
 {
-    const QString binary = QCoreApplication::applicationDirPath() + QStringLiteral("/../tolvane");
-    if (!QFileInfo(binary).isExecutable())
-        GTEST_SKIP() << "the program itself is not built beside the tests: " << binary.toStdString();
+    if (!HasProgram())
+        GTEST_SKIP() << "the program itself is not built beside the tests: " << Program().toStdString();
     const QByteArray original = Counting(3000);
     const QByteArray path = MakeFile(QStringLiteral("shared.bin"), original);
     ASSERT_TRUE(Start({path}));
 
-    QTemporaryDir config;
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    second.setProcessEnvironment(env);
-    second.start(binary, {QFile::decodeName(path)});
-    ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance hangs";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 1);
-    // Without a screen the box's text goes to stderr.
-    EXPECT_TRUE(second.readAllStandardError().contains(
-        Text("Tolvane: A sharing violation occurred while accessing %1.", path).toUtf8()));
+    ExpectSecondInstanceRefused(path);
     EXPECT_EQ(ReadAll(path), original);
 
     // The first instance still owns the file.
@@ -329,6 +342,80 @@ TEST_F(FaultTest, ASecondInstanceOnTheSameFileIsRefusedAndLeavesItUntouched)
     QByteArray expected = original;
     expected[0] = 0x01;
     EXPECT_EQ(ReadAll(path), expected);
+}
+
+// A file that opens but whose first page cannot be read, chosen from the recent-file list: the
+// file the user had stays open, locked, shown where it was and writable, and nothing of the new
+// one stays open.
+TEST_F(FaultTest, AFileWhoseFirstPageCannotBeReadLeavesThePreviousFileAsItWas)
+{
+    const QByteArray original = Counting(20000);
+    const QByteArray kept = CWinApp::CanonicalizePath(MakeFile(QStringLiteral("kept.bin"), original));
+    const QByteArray unreadable = CWinApp::CanonicalizePath(MakeFile(QStringLiteral("unreadable.bin"), Counting(300)));
+    ASSERT_TRUE(Start({unreadable}));
+    ASSERT_NE(app->OpenDocumentFile(kept), nullptr);
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    const FileOffset top = view()->m_nTopOffset;
+    const int caret = view()->m_nCaret;
+    ASSERT_GT(top, 0);
+    const QByteArray pageText(view()->m_pPageText.get(), qsizetype(view()->m_nLineLength) * view()->m_nRows);
+    QStringList panes;
+    for (int i = 1; i <= 7; ++i)
+        panes << pane(i);
+
+    const std::vector<QAction*> items = RecentFileItems(frame());
+    ASSERT_EQ(items.size(), 2u);
+    QMenu* file = frame()->GetMenuForTesting(0);
+    g_faults.preadErrno = EIO;
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(items[1]).center());
+    g_faults = {};
+    CloseMenus();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("A hardware I/O error was reported while accessing an unnamed file."));
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("kept.bin - Tolvane"));
+    EXPECT_EQ(doc()->GetPathName(), kept);
+    EXPECT_EQ(view()->m_nFileLength, 20000);
+    EXPECT_EQ(view()->m_nTopOffset, top);
+    EXPECT_EQ(view()->m_nCaret, caret);
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), pageText.size()), pageText);
+    ExpectPageShowsFile(kept);
+    QStringList panesAfter;
+    for (int i = 1; i <= 7; ++i)
+        panesAfter << pane(i);
+    EXPECT_EQ(panesAfter, panes);
+
+    // The lock is still ours: another opener is refused, in this process and in a second
+    // Tolvane. The file that failed is held by nobody.
+    try {
+        CFile other(kept, CFile::modeReadWrite);
+        ADD_FAILURE() << "a second opener got the file the program holds";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+    }
+    EXPECT_NO_THROW(CFile(unreadable, CFile::modeReadWrite));
+    if (HasProgram())
+        ExpectSecondInstanceRefused(kept);
+
+    // A byte changed through the command lands in the file that stayed, at the caret. The user
+    // comes back to the window: the offscreen platform leaves the closed menu the active window.
+    QApplication::setActiveWindow(frame());
+    ASSERT_TRUE(frame()->isActiveWindow());
+    int opened = 0;
+    CDialog::SetTestHook([&](CDialog& d) {
+        ++opened;
+        Type(d, IDC_VALUE, QStringLiteral("A5"));
+        d.ClickButton(IDOK);
+    });
+    Key(Qt::Key_Return);
+    CDialog::SetTestHook(nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    QByteArray expected = original;
+    expected[top + caret] = char(0xA5);
+    EXPECT_EQ(ReadAll(kept), expected);
 }
 
 struct SpecialFileCase {
@@ -352,6 +439,11 @@ QByteArray MakeFifo(const QByteArray& folder)
 QByteArray DevZero(const QByteArray&)
 {
     return "/dev/zero";
+}
+// Calls itself a regular file of length 0, and its first read fails.
+QByteArray ProcSelfMem(const QByteArray&)
+{
+    return "/proc/self/mem";
 }
 QByteArray MakeSocket(const QByteArray& folder)
 {
@@ -403,7 +495,8 @@ TEST_P(SpecialFileTest, IsRefusedAtOnceAtStartUpAndLater)
 INSTANTIATE_TEST_SUITE_P(Faults, SpecialFileTest,
                          ::testing::Values(SpecialFileCase{"Folder", MakeFolder}, SpecialFileCase{"Fifo", MakeFifo},
                                            SpecialFileCase{"CharacterDevice", DevZero},
-                                           SpecialFileCase{"Socket", MakeSocket}),
+                                           SpecialFileCase{"Socket", MakeSocket},
+                                           SpecialFileCase{"ProcSelfMem", ProcSelfMem}),
                          [](const ::testing::TestParamInfo<SpecialFileCase>& info) {
                              return std::string(info.param.name);
                          });

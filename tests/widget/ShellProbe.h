@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <vector>
+
 // Drops menu `index` of the menu bar down, as a click on its title does: its update rules run.
 inline QMenu* DropDown(CFrameWnd* frame, int index)
 {
@@ -20,6 +22,25 @@ inline QMenu* DropDown(CFrameWnd* frame, int index)
     if (menu)
         frame->menuBar()->setActiveAction(menu->menuAction());
     return menu;
+}
+
+// The recent-file items of the File menu (the frame's first) as it drops down: the items between
+// its first two separators.
+inline std::vector<QAction*> RecentFileItems(CFrameWnd* frame)
+{
+    QMenu* file = DropDown(frame, 0);
+    std::vector<QAction*> items;
+    bool inside = false;
+    for (QAction* a : file->actions()) {
+        if (a->isSeparator()) {
+            if (inside)
+                break;
+            inside = true;
+        } else if (inside) {
+            items.push_back(a);
+        }
+    }
+    return items;
 }
 
 // Closes every open menu and lets the frame see that none is open any more.

@@ -49,24 +49,7 @@ protected:
         return out;
     }
 
-    // The recent-file items of the File menu as it drops down: the items between its two
-    // separators.
-    std::vector<QAction*> RecentItems()
-    {
-        QMenu* file = DropDown(frame(), 0);
-        std::vector<QAction*> items;
-        bool inside = false;
-        for (QAction* a : file->actions()) {
-            if (a->isSeparator()) {
-                if (inside)
-                    break;
-                inside = true;
-            } else if (inside) {
-                items.push_back(a);
-            }
-        }
-        return items;
-    }
+    std::vector<QAction*> RecentItems() { return RecentFileItems(frame()); }
 
     QString MenuName(const QByteArray& path) const
     {

@@ -98,8 +98,9 @@ QString CFileException::GetErrorMessage() const
         const bool known = m_cause >= 0 && m_cause < int(kCauseTexts.size());
         text = QString::fromLatin1(kCauseTexts[known ? m_cause : genericException]);
     }
-    const QString name =
-        m_strFileName.isEmpty() ? QString::fromLatin1(kUnnamedFile) : QFile::decodeName(m_strFileName);
+    QString name = m_strFileName.isEmpty() ? QString::fromLatin1(kUnnamedFile) : QFile::decodeName(m_strFileName);
+    // A NUL in a refused path would end the text early wherever it is handed on as a C string.
+    name.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
     // replace, not arg: a path may itself hold "%1" or "%2", and it must come out as it is.
     return text.replace(QLatin1String("%1"), name);
 }

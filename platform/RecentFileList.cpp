@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <climits>
 
 CRecentFileList::CRecentFileList(int nSize, QString section, QString entryFormat)
     : m_entries(size_t(std::max(nSize, 1))), m_strSection(std::move(section)),
@@ -49,8 +50,9 @@ void CRecentFileList::ReadList(QSettings& settings)
             m_entries[i] = value.toString().toUtf8();
         else
             m_entries[i].clear();
-        // Only full paths are offered again; anything else in the file is not ours.
-        if (!m_entries[i].startsWith('/'))
+        // Only full paths are offered again; anything else in the file is not ours, and neither
+        // is a path longer than the system takes, whose every menu drop would cost seconds.
+        if (!m_entries[i].startsWith('/') || m_entries[i].size() >= PATH_MAX)
             m_entries[i].clear();
     }
     settings.endGroup();

@@ -3,19 +3,24 @@
 #include "platform/CommandLineInfo.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
+#include "platform/File.h"
 #include "platform/FrameWnd.h"
 #include "platform/RecentFileList.h"
+#include "platform/Report.h"
 #include "platform/Resources.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -115,12 +120,53 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     }
 }
 
+namespace {
+
+// The path made of the part of p that exists, resolved by the system, and the rest as written
+// with its "." and ".." parts worked out by the text alone: a name that does not exist can hold
+// no link, so the message about it names the file the user meant, as a whole, normal path.
+QByteArray NormalizeMissingPath(const QByteArray& absolute)
+{
+    QByteArray resolved = "/";
+    std::vector<QByteArray> missing;
+    for (const QByteArray& part : absolute.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!missing.empty())
+                missing.pop_back();
+            else if (resolved.size() > 1)
+                resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf('/'), 1));
+            continue;
+        }
+        if (missing.empty()) {
+            const QByteArray next = resolved.endsWith('/') ? resolved + part : resolved + '/' + part;
+            if (char* real = realpath(next.constData(), nullptr)) {
+                resolved = QByteArray(real);
+                free(real);
+                continue;
+            }
+        }
+        missing.push_back(part);
+    }
+    for (const QByteArray& part : missing) {
+        if (!resolved.endsWith('/'))
+            resolved += '/';
+        resolved += part;
+    }
+    return resolved;
+}
+
+}  // namespace
+
 QByteArray CWinApp::CanonicalizePath(const QByteArray& path)
 {
     // Quotes are a command-line matter (CCommandLineInfo removes them): on Linux a name chosen
     // in the Open dialog or kept in the recent-file list may itself begin with a quote.
     QByteArray p = path;
-    if (p.isEmpty())
+    // The system reads a name only up to a NUL: such a path names some other file, and it is
+    // left as it is for the open to refuse.
+    if (p.isEmpty() || p.contains('\0'))
         return p;
     if (!p.startsWith('/')) {
         QByteArray dir = CurrentDirectory();
@@ -133,14 +179,20 @@ QByteArray CWinApp::CanonicalizePath(const QByteArray& path)
     if (char* resolved = realpath(p.constData(), nullptr)) {
         p = QByteArray(resolved);
         free(resolved);
+        return p;
     }
-    return p;
+    return NormalizeMissingPath(p);
 }
 
 CDocument* CWinApp::OpenDocumentFile(const QByteArray& path)
 {
     if (!m_pDocTemplate)
         return nullptr;
+    // Refused before anything resolves it: cut at the NUL, the path would open another file.
+    if (path.contains('\0')) {
+        AfxReportFileException(CFileException(CFileException::badPath, EINVAL, path));
+        return nullptr;
+    }
     const QByteArray full = CanonicalizePath(path);
     CDocument* current = m_pDocTemplate->GetDocument();
     if (current && current->IsOpenAs(full)) {
@@ -288,11 +340,30 @@ int AfxWinMain(int argc, char* argv[])
         }
     }
 
-    QApplication qapp(argc, argv);  // takes Qt's own options out of argv
+    // Qt takes its own options (-reverse, -style, -platform, ...) out of the arguments wherever
+    // they stand, even after "--": the names after it are kept from Qt and given back after.
+    int qtArgc = 1;
+    while (qtArgc < argc && std::strcmp(argv[qtArgc], "--") != 0)
+        ++qtArgc;
+    std::vector<char*> qtArgv(argv, argv + qtArgc);
+    qtArgv.push_back(nullptr);
+    const int namesFrom = qtArgc;
+    QApplication qapp(qtArgc, qtArgv.data());  // takes Qt's own options out of qtArgv
     std::vector<QByteArray> args;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < qtArgc; ++i)
+        args.emplace_back(qtArgv[size_t(i)]);
+    for (int i = namesFrom; i < argc; ++i)
         args.emplace_back(argv[i]);
     app->SetArguments(std::move(args));
+
+    // A logout, kill or Ctrl+C ends the program as File > Exit does, so that the list of this
+    // run's files is written and the file closed.
+    CTerminationSignals terminationSignals([app] {
+        if (app->m_pMainWnd)
+            app->m_pMainWnd->ExecuteCommand(ID_APP_EXIT);
+        else
+            QCoreApplication::quit();
+    });
 
     int status = 0;
     if (app->InitInstance()) {

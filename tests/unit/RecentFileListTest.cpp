@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <initializer_list>
 #include <vector>
 
@@ -148,6 +149,25 @@ TEST_F(RecentFileSettingsTest, ReadingSkipsEntriesThatAreNotFullPathsAndClosesTh
     list.ReadList(settings);
     EXPECT_EQ(Entries(list), (std::vector<QByteArray>{"/kept/2", "/kept/4", "", ""}));
     EXPECT_FALSE(list.IsEmpty());
+}
+
+// A path the system cannot take is a damaged entry: kept, a 10 MB one made every File menu drop
+// take seconds. The longest path the system takes stays.
+TEST_F(RecentFileSettingsTest, ReadingSkipsEntriesTooLongForTheSystem)
+{
+    const QByteArray longest = '/' + QByteArray(PATH_MAX - 2, 'a');
+    {
+        QSettings settings = Settings();
+        settings.setValue("Recent File List/File1", '/' + QByteArray(10 * 1024 * 1024, 'x'));
+        settings.setValue("Recent File List/File2", longest);
+        settings.setValue("Recent File List/File3", '/' + QByteArray(PATH_MAX - 1, 'b'));
+        settings.setValue("Recent File List/File4", "/kept/4");
+    }
+    CRecentFileList list = NewList();
+    QSettings settings = Settings();
+    list.ReadList(settings);
+    ASSERT_EQ(longest.size(), PATH_MAX - 1);
+    EXPECT_EQ(Entries(list), (std::vector<QByteArray>{longest, "/kept/4", "", ""}));
 }
 
 TEST_F(RecentFileSettingsTest, AMissingSectionGivesAnEmptyList)

@@ -4,11 +4,17 @@
 // file must open, the caption must be readable, and the recent-file list must survive intact.
 
 #include "AppFixture.h"
+#include "ShellProbe.h"
+
+#include "res/Resource.h"
 
 #include "platform/RecentFileList.h"
 #include "platform/Report.h"
 #include "platform/WinApp.h"
 
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSettings>
 
 #include <cerrno>
@@ -238,6 +244,103 @@ TEST_F(HostileNamesTest, APathBeyondTheSystemLimitIsRefusedWithItsMessage)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QFile::decodeName(path) + QStringLiteral(" contains an invalid path."));
 }
+
+// A path with a NUL names, to the system, the file before the NUL: whichever way it comes, it is
+// refused with its message, and that file is neither opened nor listed.
+enum class PathSource { CommandLine, RecentFileList, OpenDialog };
+
+std::string SourceName(PathSource source)
+{
+    switch (source) {
+    case PathSource::CommandLine:
+        return "CommandLine";
+    case PathSource::RecentFileList:
+        return "RecentFileList";
+    case PathSource::OpenDialog:
+        return "OpenDialog";
+    }
+    return {};
+}
+
+class NulInPathTest : public HostileNamesTest, public ::testing::WithParamInterface<PathSource>
+{
+};
+
+TEST_P(NulInPathTest, IsRefusedBeforeAnythingResolvesIt)
+{
+    const QByteArray cut = Folder() + "/a.bin";
+    const QByteArray kept = Folder() + "/kept.bin";
+    WriteRaw(cut, Content(cut, 100));
+    WriteRaw(kept, Content(kept, 200));
+    const QByteArray hostile = cut + QByteArray("\0/etc/passwd", 12);
+    const QString refused = QFile::decodeName(cut) + QChar(QChar::ReplacementCharacter)
+                            + QStringLiteral("/etc/passwd contains an invalid path.");
+
+    switch (GetParam()) {
+    case PathSource::CommandLine:
+        EXPECT_FALSE(Start({hostile}));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, refused);
+        EXPECT_NO_THROW(CFile(cut, CFile::modeReadWrite));
+        return;
+    case PathSource::RecentFileList: {
+        {
+            QSettings settings(SettingsPath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Recent File List/File1"), hostile);
+        }
+        ASSERT_TRUE(Start({kept}));
+        ASSERT_EQ(RecentFiles(), (std::vector<QByteArray>{kept, hostile}));
+        const std::vector<QAction*> items = RecentFileItems(frame());
+        ASSERT_EQ(items.size(), 2u);
+        QMenu* file = frame()->GetMenuForTesting(0);
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(items[1]).center());
+        CloseMenus();
+        break;
+    }
+    case PathSource::OpenDialog: {
+        ASSERT_TRUE(Start({kept}));
+        // Qt's dialog answers a name it cannot find with a warning box of its own, as it does
+        // for any missing file; that box is answered, and then the dialog cancelled.
+        QStringList warnings;
+        QTimer warningAnswerer;
+        QObject::connect(&warningAnswerer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                warnings << box->text();
+                box->accept();
+            }
+        });
+        warningAnswerer.start(5);
+        FileDialogAnswerer answerer([&](QFileDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFile::decodeName(hostile));
+            static_cast<QDialog*>(d)->accept();
+            if (d->isVisible())
+                d->reject();
+        });
+        frame()->ExecuteCommand(ID_FILE_OPEN);
+        ASSERT_EQ(answerer.titles.size(), 1);
+        // Refused by the dialog or by the program, never opened as a.bin.
+        EXPECT_EQ(warnings.size() + qsizetype(boxes.size()), 1) << warnings.join(u'|').toStdString();
+        if (!boxes.empty())
+            EXPECT_EQ(boxes[0].text, refused);
+        EXPECT_EQ(doc()->GetPathName(), kept);
+        EXPECT_NO_THROW(CFile(cut, CFile::modeReadWrite));
+        return;
+    }
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, refused);
+    EXPECT_EQ(doc()->GetPathName(), kept);
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("kept.bin - Tolvane"));
+    ExpectShows(Content(kept, 200));
+    EXPECT_NO_THROW(CFile(cut, CFile::modeReadWrite));
+    EXPECT_EQ(RecentFiles().front(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, NulInPathTest,
+                         ::testing::Values(PathSource::CommandLine, PathSource::RecentFileList, PathSource::OpenDialog),
+                         [](const ::testing::TestParamInfo<PathSource>& info) { return SourceName(info.param); });
 
 TEST_F(HostileNamesTest, DamagedSettingsNeitherStopTheProgramNorLoseTheReadableEntries)
 {

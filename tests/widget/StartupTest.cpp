@@ -196,6 +196,16 @@ TEST_F(StartupTest, AMissingFileEndsStartUpWithItsMessage)
                                 [](QWidget* w) { return w->isVisible(); }));
 }
 
+// The message names the missing file by its whole, normal path, the way the user meant it.
+TEST_F(StartupTest, AMissingFileIsReportedByItsFullNormalPath)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("files")));
+    ChangeDir into(dir.path());
+    EXPECT_FALSE(Start({"files/../files/./nope"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QFile::decodeName(Canonical(QFile::encodeName(dir.path()))) + QStringLiteral("/files/nope was not found."));
+}
+
 TEST_F(StartupTest, FiveFilesLeaveTheLastFourNewestFirst)
 {
     std::vector<QByteArray> files;

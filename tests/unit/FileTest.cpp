@@ -35,7 +35,9 @@ constexpr uid_t kNobody = 65534;
 // The expected text, as std::string so that gtest prints it readably.
 std::string Msg(const char* text, const QByteArray& path)
 {
-    const QString name = path.isEmpty() ? QStringLiteral("an unnamed file") : QFile::decodeName(path);
+    QString name = path.isEmpty() ? QStringLiteral("an unnamed file") : QFile::decodeName(path);
+    // A NUL shows as the replacement character: as itself it would cut the text short on stderr.
+    name.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
     return QString::fromUtf8(text).replace("%1", name).toStdString();
 }
 

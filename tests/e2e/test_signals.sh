@@ -1,6 +1,7 @@
 # The signals of a logout, kill and Ctrl+C (SIGHUP, SIGTERM, SIGINT) end the program as File >
 # Exit does: status 0, this run's recent-file list on disk, the file unchanged, also with a
-# dialog open. And after "--" a name Qt would take as its option (-reverse) is a file name.
+# dialog open. And after "--" a name Qt would take as its option (-reverse, and those only the X
+# platform reads: -display, -geometry, -title, -name) is a file name.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -90,3 +91,15 @@ DIFFERENT=$(compare -metric AE "$REVERSE_SHOT" "$PLAIN_SHOT" null: 2>&1 || true)
 [ "${DIFFERENT%%.*}" -lt 300 ] 2>/dev/null ||
     e2e_fail "the window of '-- -reverse' differs from the plain one in $DIFFERENT pixels"
 e2e_note "passed: -- -reverse opened the file -reverse, not mirrored ($DIFFERENT pixels differ)"
+
+# The options only the X platform reads, each followed by a name Qt would take as its value.
+printf 'decoy\n' >"$E2E_TMP/data/decoy"
+for OPTION in -display -geometry -title -name -visual -sync; do
+    cp "$FILE" "$E2E_TMP/data/$OPTION"
+    E2E_APP_CWD=$E2E_TMP/data e2e_start_app -- "$OPTION" decoy
+    e2e_find_window "$OPTION - Tolvane" >/dev/null
+    kill -s TERM "$E2E_APP_PID"
+    e2e_wait_exit 10
+    [ "$E2E_APP_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_APP_STATUS for -- $OPTION, expected 0"
+done
+e2e_note "passed: the X platform's options after -- open the files of their names"

@@ -416,6 +416,14 @@ TEST_F(FaultTest, AFileWhoseFirstPageCannotBeReadLeavesThePreviousFileAsItWas)
     QByteArray expected = original;
     expected[top + caret] = char(0xA5);
     EXPECT_EQ(ReadAll(kept), expected);
+
+    // And it is still followed: bytes another program appends reach the length pane.
+    {
+        QFile other(QFile::decodeName(kept));
+        ASSERT_TRUE(other.open(QIODevice::Append));
+        other.write(QByteArray(10, 'z'));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane(7) == QStringLiteral("20010"); }, 5000)) << pane(7).toStdString();
 }
 
 struct SpecialFileCase {

@@ -1,0 +1,164 @@
+#include "search/FileSearch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class Scanner
+{
+public:
+    Scanner(int fd, const SearchRequest& request, const SearchControl& control)
+        : m_fd(fd), m_req(request), m_ctl(control), m_m(std::int64_t(request.pattern.bytes.size())),
+          m_block(std::max<std::int64_t>(1, std::int64_t(control.blockSize))),
+          m_skipHoles(!request.pattern.CanMatchZeros())
+    {
+        m_buffer.resize(size_t(m_block + m_m - 1));
+        if (m_req.pattern.caseBlind || m_req.direction == SearchDirection::Backward)
+            m_scratch.resize(m_buffer.size());
+        m_reversed.assign(m_req.pattern.bytes.rbegin(), m_req.pattern.bytes.rend());
+    }
+
+    SearchResult Run()
+    {
+        const std::int64_t lastStart = m_req.length - m_m;  // the last offset a match can start at
+        if (m_m == 0 || lastStart < 0)
+            return {};
+        std::int64_t lo, hi;
+        if (m_req.direction == SearchDirection::Forward) {
+            lo = std::max<std::int64_t>(m_req.from, 0);
+            hi = lastStart + 1;
+        } else {
+            lo = 0;
+            hi = std::min(m_req.from, lastStart + 1);
+        }
+        if (lo >= hi)
+            return {};
+        m_total = hi - lo;
+        Scan(lo, hi);
+        return m_result;
+    }
+
+private:
+    // Examines the match starts [lo, hi). True when the search is over (found, cancelled, failed,
+    // or the file ended early going forward).
+    bool Scan(std::int64_t lo, std::int64_t hi)
+    {
+        if (m_skipHoles && !HasData(lo, hi + m_m - 1)) {
+            Advance(hi - lo);
+            return false;
+        }
+        if (hi - lo > m_block) {
+            // Split on a whole number of blocks; the half nearer the starting point goes first,
+            // so the first match found is the nearest one.
+            const std::int64_t blocks = (hi - lo + m_block - 1) / m_block;
+            const std::int64_t mid = lo + (blocks / 2) * m_block;
+            if (m_req.direction == SearchDirection::Forward)
+                return Scan(lo, mid) || Scan(mid, hi);
+            return Scan(mid, hi) || Scan(lo, mid);
+        }
+        return Leaf(lo, hi);
+    }
+
+    bool Leaf(std::int64_t lo, std::int64_t hi)
+    {
+        if (m_ctl.cancel && m_ctl.cancel->load(std::memory_order_relaxed)) {
+            m_result.outcome = SearchResult::Cancelled;
+            return true;
+        }
+        const std::int64_t want = hi - lo + m_m - 1;
+        std::int64_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, m_buffer.data() + got, size_t(want - got), off_t(lo + got));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_result.outcome = SearchResult::ReadError;
+                m_result.osError = errno;
+                return true;
+            }
+            if (n == 0)
+                break;  // the file is shorter now than when the search began
+            got += n;
+        }
+        const std::int64_t at = Find(got);
+        if (at >= 0) {
+            m_result.outcome = SearchResult::Found;
+            m_result.offset = lo + at;
+            return true;
+        }
+        Advance(hi - lo);
+        // Going forward nothing lies past a file's new end; going back, the blocks below it do.
+        return got < want && m_req.direction == SearchDirection::Forward;
+    }
+
+    // The first (forward) or last (backward) match inside the buffer's first len bytes.
+    std::int64_t Find(std::int64_t len)
+    {
+        if (len < m_m)
+            return -1;
+        const unsigned char* hay = m_buffer.data();
+        const auto& fold = m_req.pattern.fold;
+        if (m_req.direction == SearchDirection::Forward) {
+            if (m_req.pattern.caseBlind) {
+                for (std::int64_t i = 0; i < len; ++i)
+                    m_scratch[size_t(i)] = fold[hay[i]];
+                hay = m_scratch.data();
+            }
+            const void* p = ::memmem(hay, size_t(len), m_req.pattern.bytes.data(), size_t(m_m));
+            return p ? static_cast<const unsigned char*>(p) - hay : -1;
+        }
+        // Backward: the last match is the first one in the reversed block.
+        unsigned char* rev = m_scratch.data();
+        if (m_req.pattern.caseBlind) {
+            for (std::int64_t i = 0; i < len; ++i)
+                rev[len - 1 - i] = fold[hay[i]];
+        } else {
+            std::reverse_copy(hay, hay + len, rev);
+        }
+        const void* p = ::memmem(rev, size_t(len), m_reversed.data(), size_t(m_m));
+        if (!p)
+            return -1;
+        const std::int64_t revAt = static_cast<const unsigned char*>(p) - rev;
+        return len - revAt - m_m;
+    }
+
+    // Whether [lo, hi) may hold data. Where the system cannot tell, it may.
+    bool HasData(std::int64_t lo, std::int64_t hi) const
+    {
+        const off_t d = ::lseek(m_fd, off_t(lo), SEEK_DATA);
+        if (d < 0)
+            return errno != ENXIO;  // ENXIO: nothing but hole from lo to the end
+        return d < hi;
+    }
+
+    void Advance(std::int64_t starts)
+    {
+        m_done += starts;
+        if (m_ctl.progress)
+            m_ctl.progress(m_done, m_total);
+    }
+
+    int m_fd;
+    const SearchRequest& m_req;
+    const SearchControl& m_ctl;
+    std::int64_t m_m;
+    std::int64_t m_block;
+    bool m_skipHoles;
+    std::vector<unsigned char> m_buffer;
+    std::vector<unsigned char> m_scratch;
+    std::vector<unsigned char> m_reversed;
+    std::int64_t m_done = 0;
+    std::int64_t m_total = 0;
+    SearchResult m_result;
+};
+
+}  // namespace
+
+SearchResult SearchFile(int fd, const SearchRequest& request, const SearchControl& control)
+{
+    return Scanner(fd, request, control).Run();
+}

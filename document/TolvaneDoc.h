@@ -39,6 +39,8 @@ public:
     void WriteByte(FileOffset offset, unsigned char value);
 
     bool HasFile() const { return m_pFile != nullptr; }
+    // The open file's descriptor, for a search that reads it on its own thread; -1 without a file.
+    int GetFileHandle() const { return m_pFile ? m_pFile->GetHandle() : -1; }
 
     // Whether the open file's path still names it, as last seen; Same without a file.
     CFileWatcher::PathState GetPathState() const { return m_watcher.GetPathState(); }

@@ -60,6 +60,7 @@ inline constexpr UINT VK_DOWN = 0x28;
 inline constexpr UINT VK_INSERT = 0x2D;
 inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_F1 = 0x70;
+inline constexpr UINT VK_F3 = 0x72;
 inline constexpr UINT VK_F5 = 0x74;
 
 // Accelerator modifier flags.

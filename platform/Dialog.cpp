@@ -7,6 +7,7 @@
 #include "platform/Runtime.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
@@ -241,7 +242,17 @@ void CDialog::Build(QDialog* wnd, const DialogResource& res)
             radioGroup->addButton(radio);
             radio->setAutoExclusive(false);
             radio->installEventFilter(radioKeys);
+            // A click is reported, as a button reports BN_CLICKED, whoever made it.
+            const int id = item.id;
+            QObject::connect(radio, &QRadioButton::clicked, wnd, [this, id] { OnControlNotify(id, ButtonClicked); });
             w = radio;
+            break;
+        }
+        case DialogItemResource::CheckBox: {
+            auto* check = new QCheckBox(text, wnd);
+            const int id = item.id;
+            QObject::connect(check, &QCheckBox::clicked, wnd, [this, id] { OnControlNotify(id, ButtonClicked); });
+            w = check;
             break;
         }
         case DialogItemResource::PushButton:
@@ -498,6 +509,19 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value)
     for (qsizetype i = 0; i < buttons.size(); ++i)
         buttons[i]->setChecked(i == value);
     first->group()->setExclusive(exclusive);
+}
+
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
+{
+    pDX->PrepareCtrl(nIDC);
+    auto* check = pDX->m_pDlgWnd->GetDlgItemAs<QCheckBox>(nIDC);
+    if (!check)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        value = check->isChecked() ? 1 : 0;
+        return;
+    }
+    check->setChecked(value != 0);
 }
 
 void DDX_CBString(CDataExchange* pDX, int nIDC, QString& value)

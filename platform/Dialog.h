@@ -99,6 +99,8 @@ private:
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, QString& value);
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+// A check box: 1 checked, 0 not.
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 void DDX_CBString(CDataExchange* pDX, int nIDC, QString& value);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MaxChars(CDataExchange* pDX, const QString& value, int nChars);

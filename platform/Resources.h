@@ -58,7 +58,7 @@ inline constexpr unsigned Center = 0x040000;       // DS_CENTER
 }  // namespace DlgStyle
 
 struct DialogItemResource {
-    enum Kind { Static, Edit, GroupBox, RadioButton, PushButton, DefPushButton, ListBox, ComboBox };
+    enum Kind { Static, Edit, GroupBox, RadioButton, PushButton, DefPushButton, ListBox, ComboBox, CheckBox /* auto */ };
     Kind kind;
     int id;            // -1: none
     const char* text;  // UTF-8

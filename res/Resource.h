@@ -11,6 +11,7 @@ inline constexpr UINT IDD_GOTO_ADDRESS = 130;
 inline constexpr UINT IDD_BYTE_VALUE = 131;
 inline constexpr UINT IDD_FONT_SIZE = 132;
 inline constexpr UINT IDD_SYMBOL = 133;
+inline constexpr UINT IDD_FIND = 134;
 
 inline constexpr UINT ID_VIEW_BIN = 32771;
 inline constexpr UINT ID_VIEW_OCT = 32772;
@@ -21,6 +22,9 @@ inline constexpr UINT ID_CHANGE_VALUE = 32776;
 inline constexpr UINT ID_FONT_SIZE = 32782;
 inline constexpr UINT ID_CHARSET_DOS = 32783;
 inline constexpr UINT ID_CHARSET_WINDOWS = 32784;
+inline constexpr UINT ID_EDIT_FIND = 32785;
+inline constexpr UINT ID_EDIT_FIND_NEXT = 32786;
+inline constexpr UINT ID_EDIT_FIND_PREV = 32787;
 
 // The program's own message texts.
 inline constexpr UINT IDS_ENTER_INTEGER = 32800;
@@ -33,6 +37,15 @@ inline constexpr UINT IDS_STATUS_DELETED = 32804;
 inline constexpr UINT IDS_STATUS_REPLACED = 32805;
 inline constexpr UINT IDS_WRITE_DELETED = 32806;
 inline constexpr UINT IDS_WRITE_REPLACED = 32807;
+inline constexpr UINT IDS_FIND_EMPTY = 32810;
+inline constexpr UINT IDS_FIND_LONE_DIGIT = 32811;
+inline constexpr UINT IDS_FIND_BAD_CHARACTER = 32812;
+inline constexpr UINT IDS_FIND_NOT_IN_CODE_PAGE = 32813;
+inline constexpr UINT IDS_FIND_NOT_FOUND_FORWARD = 32814;
+inline constexpr UINT IDS_FIND_NOT_FOUND_BACKWARD = 32815;
+inline constexpr UINT IDS_FIND_RUNNING = 32816;
+inline constexpr UINT IDS_FIND_CANCEL = 32817;
+inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;
@@ -44,6 +57,12 @@ inline constexpr int IDC_VALUE = 1005;
 inline constexpr int IDC_FONT_SIZE = 1006;
 inline constexpr int IDC_SYMBOL_LIST = 1009;
 inline constexpr int IDC_SYMBOL_FONT = 1010;
+inline constexpr int IDC_FIND_WHAT = 1011;
+inline constexpr int IDC_FIND_HEX = 1012;
+inline constexpr int IDC_FIND_TEXT = 1013;
+inline constexpr int IDC_FIND_MATCH_CASE = 1014;
+inline constexpr int IDC_FIND_FORWARD = 1015;
+inline constexpr int IDC_FIND_BACKWARD = 1016;
 
 // The resource tables, handed to the framework at start-up.
 struct ResourceSet;

@@ -38,6 +38,9 @@ constexpr StringResource kStrings[] = {
     {ID_CHARSET_DOS, "Кодировка DOS"},
     {ID_CHARSET_WINDOWS, "Кодировка Windows"},
     {ID_APP_ABOUT, "Отображение информации о программе\nО программе"},
+    {ID_EDIT_FIND, "Поиск байтов или текста"},
+    {ID_EDIT_FIND_NEXT, "Повторение поиска вперёд"},
+    {ID_EDIT_FIND_PREV, "Повторение поиска назад"},
 
     {IDS_ENTER_INTEGER, "Введите целое число"},
     {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
@@ -47,6 +50,19 @@ constexpr StringResource kStrings[] = {
     {IDS_STATUS_REPLACED, "Файл заменён на диске, только просмотр"},
     {IDS_WRITE_DELETED, "Файл %1 удалён с диска другой программой.\nИзменение не записано: оно пропало бы вместе с файлом."},
     {IDS_WRITE_REPLACED, "Файл %1 заменён на диске другим файлом.\nИзменение не записано. Чтобы изменять новый файл, откройте его снова (Файл > Открыть или список недавних файлов)."},
+    {IDS_FIND_EMPTY, "Введите, что искать"},
+    // %1: the character, %2: its position, counted from 1.
+    {IDS_FIND_LONE_DIGIT, "У цифры «%1» в позиции %2 нет пары: каждый байт задаётся двумя "
+                          "шестнадцатеричными цифрами подряд, например 4D 5A"},
+    {IDS_FIND_BAD_CHARACTER, "Символ «%1» в позиции %2 не шестнадцатеричная цифра: допустимы "
+                             "цифры 0–9, буквы A–F и пробелы"},
+    // %3: the code page, as the menu names it.
+    {IDS_FIND_NOT_IN_CODE_PAGE, "Символа «%1» в позиции %2 нет в кодировке %3"},
+    {IDS_FIND_NOT_FOUND_FORWARD, "«%1» не найдено до конца файла"},
+    {IDS_FIND_NOT_FOUND_BACKWARD, "«%1» не найдено до начала файла"},
+    {IDS_FIND_RUNNING, "Поиск «%1»... Esc - отмена"},
+    {IDS_FIND_CANCEL, "Отмена"},
+    {IDS_FIND_FILE_CHANGED, "Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -67,6 +83,10 @@ constexpr MenuResourceItem kMainMenu[] = {
     {M::End, nullptr},
     {M::Popup, "&Правка"},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
+        {M::Separator, nullptr},
+        {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
+        {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
+        {M::Item, "Найти &ранее\tShift+F3", ID_EDIT_FIND_PREV},
     {M::End, nullptr},
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
@@ -96,6 +116,9 @@ constexpr AcceleratorResource kAccelerators[] = {
     {VK_F1, FVIRTKEY, ID_APP_ABOUT},
     {VK_F5, FVIRTKEY, ID_GOTO_ADDRESS},
     {VK_RETURN, FVIRTKEY, ID_CHANGE_VALUE},
+    {'F', FVIRTKEY | FCONTROL, ID_EDIT_FIND},
+    {VK_F3, FVIRTKEY, ID_EDIT_FIND_NEXT},
+    {VK_F3, FVIRTKEY | FSHIFT, ID_EDIT_FIND_PREV},
 };
 
 constexpr UINT kToolbarButtons[] = {
@@ -151,6 +174,20 @@ constexpr DialogItemResource kSymbolItems[] = {
     {D::PushButton, IDCANCEL, "Отмена", 300, 95, 50, 14, S::TabStop},
 };
 
+constexpr DialogItemResource kFindItems[] = {
+    {D::Static, -1, "Что искать:", 10, 13, 42, 8, S::Group},
+    {D::Edit, IDC_FIND_WHAT, "", 55, 10, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::GroupBox, -1, "Образец", 10, 30, 110, 40, 0},
+    {D::RadioButton, IDC_FIND_HEX, "Байты (HEX)", 18, 42, 90, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_FIND_TEXT, "Текст", 18, 55, 90, 10, S::AutoRadio},
+    {D::CheckBox, IDC_FIND_MATCH_CASE, "С учётом регистра", 18, 76, 100, 10, S::TabStop | S::Group},
+    {D::GroupBox, -1, "Направление", 130, 30, 65, 40, 0},
+    {D::RadioButton, IDC_FIND_FORWARD, "Вперёд", 138, 42, 50, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_FIND_BACKWARD, "Назад", 138, 55, 50, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 205, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 205, 28, 50, 14, S::TabStop},
+};
+
 constexpr unsigned kModal = S::ModalFrame | S::SysMenu;
 
 constexpr DialogResource kDialogs[] = {
@@ -159,6 +196,7 @@ constexpr DialogResource kDialogs[] = {
     {IDD_BYTE_VALUE, "Изменение значения байта", "MS Sans Serif", 8, 232, 95, kModal | S::Center, kByteValueItems},
     {IDD_FONT_SIZE, "Изменение размера шрифта", "MS Sans Serif", 8, 157, 81, kModal | S::Center, kFontSizeItems},
     {IDD_SYMBOL, "Выбор символа", "MS Sans Serif", 8, 357, 117, kModal | S::Center, kSymbolItems},
+    {IDD_FIND, "Поиск", "MS Sans Serif", 8, 262, 95, kModal | S::Center, kFindItems},
 };
 
 constexpr MenuResource kMenus[] = {{IDR_MAINFRAME, kMainMenu}};

@@ -65,7 +65,7 @@ void ReportKeys()
 
 }  // namespace
 
-CTolvaneView::CTolvaneView() : m_pFont(std::make_unique<CFont>())
+CTolvaneView::CTolvaneView() : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>())
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -104,6 +104,12 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_CHANGE_VALUE, &V::OnChangeValue),
         OnUpdateCommand(ID_CHANGE_VALUE, &V::OnUpdateNeedsFile),
         OnCommand(ID_FONT_SIZE, &V::OnFontSize),
+        OnCommand(ID_EDIT_FIND, &V::OnFind),
+        OnCommand(ID_EDIT_FIND_NEXT, &V::OnFindNext),
+        OnCommand(ID_EDIT_FIND_PREV, &V::OnFindPrev),
+        OnUpdateCommand(ID_EDIT_FIND, &V::OnUpdateFind),
+        OnUpdateCommand(ID_EDIT_FIND_NEXT, &V::OnUpdateFind),
+        OnUpdateCommand(ID_EDIT_FIND_PREV, &V::OnUpdateFind),
     };
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;
@@ -298,6 +304,9 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         ShowPathState();
         return;
     }
+    // Another file, or none: a search in the old one has nothing left to show. A change of
+    // the same file by another program (above) lets it run: its hit is checked when it ends.
+    m_pFind->Abandon();
     CTolvaneDoc* doc = GetDocument();
     const FileOffset length = doc ? FileOffset(doc->GetFileLength()) : 0;
     // A new file is shown only once its first page has been read: when the read fails the
@@ -491,7 +500,13 @@ void CTolvaneView::OnGotoAddress()
 {
     if (m_dlgGoto.DoModal() != IDOK)
         return;
-    const FileOffset A = m_dlgGoto.m_nAddress;
+    MoveToOffset(m_dlgGoto.m_nAddress);
+    if (m_dlgGoto.m_nAddress >= m_nFileLength)
+        AfxMessageBox(AfxLoadString(IDS_ADDRESS_BEYOND_END), MsgIcon::None, AfxGetMainWnd());
+}
+
+void CTolvaneView::MoveToOffset(FileOffset A)
+{
     const FileOffset N = m_nFileLength;
     const int P = m_nPageBytes;
     m_nTopOffset = A;
@@ -500,8 +515,6 @@ void CTolvaneView::OnGotoAddress()
         // Near the end the last page is shown with the caret on the offset.
         m_nTopOffset = std::max(N - P, 0);
         m_nCaret = A - m_nTopOffset;
-        if (A >= N)
-            AfxMessageBox(AfxLoadString(IDS_ADDRESS_BEYOND_END), MsgIcon::None, AfxGetMainWnd());
     }
     // Beyond the end this puts the caret on the file's last byte.
     ClampPosition();

@@ -7,6 +7,7 @@
 
 #include "dialogs/GotoAddressDlg.h"
 #include "dialogs/SymbolDlg.h"
+#include "search/FindCommands.h"
 
 #include "platform/Font.h"
 #include "platform/View.h"
@@ -86,11 +87,21 @@ public:
     void OnChangeValue();
     void OnFontSize();
     // Go to address and change value need a byte to stand on.
-    void OnUpdateNeedsFile(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0); }
+    // Neither while a search runs: it will move the view itself.
+    void OnUpdateNeedsFile(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0 && !m_pFind->IsRunning()); }
+    void OnFind() { m_pFind->OnFind(); }
+    void OnFindNext() { m_pFind->OnFindNext(); }
+    void OnFindPrev() { m_pFind->OnFindPrev(); }
+    void OnUpdateFind(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pFind->CanFind()); }
+
+    // Shows offset A as go to address does: the page starts at A, or near the end the last page
+    // shows it; the caret goes onto A (the file's last byte when A is past the end), in its pane.
+    void MoveToOffset(FileOffset A);
 
     // The state, in the order the view's design gives it.
     CGotoAddressDlg m_dlgGoto;
     CSymbolDlg m_dlgSymbol;
+    std::unique_ptr<CFindCommands> m_pFind;
     std::unique_ptr<CFont> m_pFont;
     bool m_bCtrlDown = false;
     int m_nCharWidth = 0;

@@ -58,6 +58,12 @@ const CommandRow kCommands[] = {
     {ID_APP_EXIT, 0, nullptr, 4, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
     {ID_CHANGE_VALUE, 1, nullptr, 0, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
      "Изменение значения выделенного байта", nullptr, Rule::WhileLength},
+    {ID_EDIT_FIND, 1, nullptr, 2, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
+     Rule::WhileLength},
+    {ID_EDIT_FIND_NEXT, 1, nullptr, 3, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
+     Rule::WhileLength},
+    {ID_EDIT_FIND_PREV, 1, nullptr, 4, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
+     nullptr, Rule::WhileLength},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
     {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
@@ -145,7 +151,9 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
     EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
     EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(0)),
               (QStringList{"&Открыть...\tCtrl+O", "-", "Недавно открытый файл", "-", "В&ыход\tEsc"}));
-    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(1)), (QStringList{"&Изменить значение...\tEnter"}));
+    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(1)),
+              (QStringList{"&Изменить значение...\tEnter", "-", "&Найти...\tCtrl+F", "Найти &далее\tF3",
+                           "Найти &ранее\tShift+F3"}));
     EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "-", "Перейти на &адрес...\tF5", "-", "BIN",
                            "OCT", "DEC", "HEX", "-", "Размер &шрифта...", ">Кодировка"}));

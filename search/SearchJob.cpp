@@ -1,0 +1,43 @@
+#include "search/SearchJob.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+SearchJob::SearchJob(std::function<void()> finished) : m_onFinished(std::move(finished)) {}
+
+SearchJob::~SearchJob()
+{
+    Cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool SearchJob::Start(int fd, SearchRequest request)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    m_thread = std::thread([this, own, request = std::move(request)]() mutable { Run(own, std::move(request)); });
+    return true;
+}
+
+double SearchJob::Progress() const
+{
+    const std::int64_t total = m_total.load(std::memory_order_relaxed);
+    return total > 0 ? double(m_done.load(std::memory_order_relaxed)) / double(total) : 0.0;
+}
+
+void SearchJob::Run(int fd, SearchRequest request)
+{
+    SearchControl control;
+    control.cancel = &m_cancel;
+    control.progress = [this](std::int64_t done, std::int64_t total) {
+        m_total.store(total, std::memory_order_relaxed);
+        m_done.store(done, std::memory_order_relaxed);
+    };
+    m_result = SearchFile(fd, request, control);
+    ::close(fd);
+    m_finished.store(true, std::memory_order_release);
+    if (m_onFinished)
+        m_onFinished();
+}

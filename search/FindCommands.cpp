@@ -15,7 +15,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QLabel>
+#include <QToolButton>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -27,6 +28,18 @@ namespace {
 // so repeating a quick search does not make the status bar flicker.
 constexpr int kProgressIntervalMs = 100;
 constexpr int kProgressSteps = 1000;
+
+// A bar that shows the text it is given as it is: the plain bar would read "%p" or "%v" in a
+// searched-for text as its own placeholders.
+class ProgressText : public QProgressBar
+{
+public:
+    ProgressText(const QString& text, QWidget* parent) : QProgressBar(parent), m_text(text) {}
+    QString text() const override { return m_text; }
+
+private:
+    QString m_text;
+};
 
 CMainFrame* MainFrame()
 {
@@ -115,6 +128,8 @@ void CFindCommands::Start(SearchDirection direction)
         // destroyed only after its thread has ended, so this object is still there.
         QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
     });
+    if (s_blockSizeForTesting)
+        job->SetBlockSize(s_blockSizeForTesting);
     m_pJob = std::move(job);
     qApp->installEventFilter(this);
     if (!m_pJob->Start(doc->GetFileHandle(), m_request)) {
@@ -197,22 +212,29 @@ void CFindCommands::Finished()
 void CFindCommands::ShowProgress()
 {
     CMainFrame* frame = MainFrame();
-    if (!frame || !frame->m_wndStatusBar.GetStatusBar())
+    QStatusBar* bar = frame ? frame->m_wndStatusBar.GetStatusBar() : nullptr;
+    QLabel* message = frame ? frame->m_wndStatusBar.GetPane(0) : nullptr;
+    if (!bar || !message)
         return;
-    QStatusBar* bar = frame->m_wndStatusBar.GetStatusBar();
-    m_pBar = new QProgressBar(bar);
+    // The bar takes the message pane's place and carries its text, so the byte's panes keep
+    // their room, and it is no taller than the pane: the page does not shrink under a search.
+    const int height = message->height();
+    m_pBar = new ProgressText(AfxLoadString(IDS_FIND_RUNNING).arg(m_dlg.m_strFind), bar);
     m_pBar->setRange(0, kProgressSteps);
-    m_pBar->setTextVisible(false);
-    m_pBar->setMaximumHeight(bar->fontMetrics().height());
-    m_pBar->setFixedWidth(bar->fontMetrics().averageCharWidth() * 20);
-    m_pCancel = new QPushButton(AfxLoadString(IDS_FIND_CANCEL), bar);
+    m_pBar->setTextVisible(true);
+    m_pBar->setAlignment(Qt::AlignCenter);
+    m_pBar->setFont(message->font());
+    m_pBar->setFixedHeight(height);
+    m_pBar->setMinimumWidth(0);
+    m_pCancel = new QToolButton(bar);
+    m_pCancel->setText(AfxLoadString(IDS_FIND_CANCEL));
+    m_pCancel->setFont(message->font());
     m_pCancel->setFocusPolicy(Qt::NoFocus);
-    m_pCancel->setMaximumHeight(bar->fontMetrics().height() + 4);
-    connect(m_pCancel, &QPushButton::clicked, this, [this] { Cancel(); });
-    // After the message pane, before the byte's panes.
-    bar->insertWidget(1, m_pBar);
-    bar->insertWidget(2, m_pCancel);
-    frame->SetMessageText(AfxLoadString(IDS_FIND_RUNNING).arg(m_dlg.m_strFind));
+    m_pCancel->setFixedHeight(height);
+    connect(m_pCancel, &QToolButton::clicked, this, [this] { Cancel(); });
+    message->hide();
+    bar->insertWidget(0, m_pBar, 1);
+    bar->insertWidget(1, m_pCancel);
 }
 
 void CFindCommands::EndProgress()
@@ -221,9 +243,13 @@ void CFindCommands::EndProgress()
     const bool shown = m_pBar || m_pCancel;
     delete m_pBar;
     delete m_pCancel;
-    if (shown) {
-        if (CMainFrame* frame = MainFrame())
+    if (!shown)
+        return;
+    if (CMainFrame* frame = MainFrame()) {
+        if (QLabel* message = frame->m_wndStatusBar.GetPane(0)) {
+            message->show();
             frame->SetMessageText(AfxLoadString(AFX_IDS_IDLEMESSAGE));
+        }
     }
 }
 

@@ -16,7 +16,7 @@
 
 class CTolvaneView;
 class QProgressBar;
-class QPushButton;
+class QToolButton;
 class SearchJob;
 
 class CFindCommands : public QObject
@@ -35,6 +35,11 @@ public:
     void Abandon();
     // Stops a running search as Esc does.
     void Cancel();
+
+    // The running search, if any (tests look at it).
+    const SearchJob* Job() const { return m_pJob.get(); }
+    // Tests only: the size of one read of the searches started from now on; 0 the usual.
+    static inline std::size_t s_blockSizeForTesting = 0;
 
     // Remembers the last entry, mode and direction until the program ends.
     CFindDlg m_dlg;
@@ -56,5 +61,5 @@ private:
     SearchRequest m_request;
     QTimer m_timer;
     QPointer<QProgressBar> m_pBar;
-    QPointer<QPushButton> m_pCancel;
+    QPointer<QToolButton> m_pCancel;
 };

@@ -31,6 +31,7 @@ void SearchJob::Run(int fd, SearchRequest request)
 {
     SearchControl control;
     control.cancel = &m_cancel;
+    control.blockSize = m_blockSize;
     control.progress = [this](std::int64_t done, std::int64_t total) {
         m_total.store(total, std::memory_order_relaxed);
         m_done.store(done, std::memory_order_relaxed);

@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tolvane view_bench baseline bench_report >/dev/null
+cmake --build "$build" -j "$jobs" --target tolvane view_bench baseline bench_report search_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -52,4 +52,10 @@ env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u WAYLAND_DISPLAY DISPLAY=":$(cat "$w
   "$build/bench/bench_report" --tolvane "$build/tolvane" --baseline "$build/bench/baseline" \
   --micro "$work/micro.json" --small "$work/small.bin" --large "$work/large.bin" \
   --largest "$work/largest.bin" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
+
+# The search against a plain pread + memmem loop, on a cached file in the same scratch folder.
+echo "search figures ($runs runs each)..." >&2
+search_status=0
+"$build/bench/search_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || search_status=$?
+[ "$search_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$search_status
 exit "$status"

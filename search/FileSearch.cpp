@@ -17,9 +17,8 @@ public:
           m_skipHoles(!request.pattern.CanMatchZeros())
     {
         m_buffer.resize(size_t(m_block + m_m - 1));
-        if (m_req.pattern.caseBlind || m_req.direction == SearchDirection::Backward)
+        if (m_req.pattern.caseBlind)
             m_scratch.resize(m_buffer.size());
-        m_reversed.assign(m_req.pattern.bytes.rbegin(), m_req.pattern.bytes.rend());
     }
 
     SearchResult Run()
@@ -101,29 +100,29 @@ private:
         if (len < m_m)
             return -1;
         const unsigned char* hay = m_buffer.data();
-        const auto& fold = m_req.pattern.fold;
+        if (m_req.pattern.caseBlind) {
+            const auto& fold = m_req.pattern.fold;
+            for (std::int64_t i = 0; i < len; ++i)
+                m_scratch[size_t(i)] = fold[hay[i]];
+            hay = m_scratch.data();
+        }
+        const unsigned char* pattern = m_req.pattern.bytes.data();
         if (m_req.direction == SearchDirection::Forward) {
-            if (m_req.pattern.caseBlind) {
-                for (std::int64_t i = 0; i < len; ++i)
-                    m_scratch[size_t(i)] = fold[hay[i]];
-                hay = m_scratch.data();
-            }
-            const void* p = ::memmem(hay, size_t(len), m_req.pattern.bytes.data(), size_t(m_m));
+            const void* p = ::memmem(hay, size_t(len), pattern, size_t(m_m));
             return p ? static_cast<const unsigned char*>(p) - hay : -1;
         }
-        // Backward: the last match is the first one in the reversed block.
-        unsigned char* rev = m_scratch.data();
-        if (m_req.pattern.caseBlind) {
-            for (std::int64_t i = 0; i < len; ++i)
-                rev[len - 1 - i] = fold[hay[i]];
-        } else {
-            std::reverse_copy(hay, hay + len, rev);
+        // Backward: the last match, by going forward from one match to the next. memmem is far
+        // faster than any scan from the end, and a block with no match, the usual case, costs
+        // one call; many matches cost one short call each.
+        std::int64_t last = -1;
+        for (std::int64_t at = 0; at + m_m <= len;) {
+            const void* p = ::memmem(hay + at, size_t(len - at), pattern, size_t(m_m));
+            if (!p)
+                break;
+            last = static_cast<const unsigned char*>(p) - hay;
+            at = last + 1;
         }
-        const void* p = ::memmem(rev, size_t(len), m_reversed.data(), size_t(m_m));
-        if (!p)
-            return -1;
-        const std::int64_t revAt = static_cast<const unsigned char*>(p) - rev;
-        return len - revAt - m_m;
+        return last;
     }
 
     // Whether [lo, hi) may hold data. Where the system cannot tell, it may.
@@ -150,7 +149,6 @@ private:
     bool m_skipHoles;
     std::vector<unsigned char> m_buffer;
     std::vector<unsigned char> m_scratch;
-    std::vector<unsigned char> m_reversed;
     std::int64_t m_done = 0;
     std::int64_t m_total = 0;
     SearchResult m_result;

@@ -341,6 +341,17 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     // And the keys work again.
     Key(Qt::Key_Down);
     EXPECT_EQ(view()->m_nCaret, 0x25 + 16);
+
+    // The status bar's button stops it as Esc does.
+    ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ProgressBar() && ProgressBar()->isVisible(); }, 5000));
+    cancel = frame()->m_wndStatusBar.GetStatusBar()->findChild<QToolButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    Wait();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), 0x1000 + 0x25 + 16);
+    EXPECT_EQ(ProgressBar(), nullptr);
 }
 
 // A file opened while a search runs ends it: nothing of the old file's outcome reaches the new one.

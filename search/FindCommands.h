@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstddef>
 #include <memory>
 
 class CTolvaneView;

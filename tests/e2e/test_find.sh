@@ -8,8 +8,10 @@ e2e_start_x
 
 FILE=$E2E_TMP/find.bin
 EXPECTED=$E2E_TMP/expected.bin
-HITS="4660 70000 99000"    # 0x1234, past the first page and the 64 KiB mark, on the last page
-python3 - "$FILE" "$EXPECTED" $HITS <<'EOF_PY'
+A=4660      # 0x1234
+B=70000     # past the first page and the 64 KiB mark
+C=99000     # on the last page
+python3 - "$FILE" "$EXPECTED" "$A" "$B" "$C" <<'EOF_PY'
 import sys
 path, expected = sys.argv[1], sys.argv[2]
 a, b, c = (int(x) for x in sys.argv[3:6])
@@ -23,7 +25,6 @@ data[c] = 0x11      # after Ctrl+F, F3, F3
 data[b] = 0x22      # then Shift+F3
 open(expected, "wb").write(data)
 EOF_PY
-read -r A B C <<<"$HITS"
 
 # change_byte WINDOW HEX: Enter on the byte under the caret, HEX, Enter.
 change_byte()

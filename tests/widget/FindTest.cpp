@@ -88,6 +88,9 @@ protected:
             if (!d.IsEnded())
                 d.ClickButton(IDCANCEL);
         });
+        // The keyboard goes back to the main window once a dialog has ended; keys sent before
+        // that would reach no one.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == frame(); }, 2000));
         Key(key, mods);
         CDialog::SetTestHook(nullptr);
         return opened;
@@ -175,12 +178,14 @@ TEST_F(FindTest, CtrlFThenF3AndShiftF3WalkTheHits)
     EXPECT_EQ(CaretOffset(), 0xFF0);
 }
 
-// First use: HEX and forward, the case box greyed, the focus in the empty edit. Later uses show
-// what was left, the entry selected so typing replaces it.
+// First use: HEX and forward, the case box greyed, the focus in the empty edit; F3 with nothing
+// to repeat asks as Ctrl+F does. Later uses show what was left, the entry selected so typing
+// replaces it.
 TEST_F(FindTest, TheDialogStartsOnHexForwardAndRemembersTheLastSearch)
 {
     StartOn(QByteArray("..abc..ABC..") + QByteArray(100, '.'));
-    Press(Qt::Key_F, Qt::ControlModifier, [&](CDialog& d) {
+    EXPECT_EQ(Press(Qt::Key_F3, Qt::ShiftModifier), 1);  // cancelled: still nothing to repeat
+    const int opened = Press(Qt::Key_F3, Qt::NoModifier, [&](CDialog& d) {
         EXPECT_TRUE(IsChecked(d, IDC_FIND_HEX));
         EXPECT_FALSE(IsChecked(d, IDC_FIND_TEXT));
         EXPECT_TRUE(IsChecked(d, IDC_FIND_FORWARD));
@@ -198,6 +203,7 @@ TEST_F(FindTest, TheDialogStartsOnHexForwardAndRemembersTheLastSearch)
         TypeEntry(d, QStringLiteral("ABC"));
         QTest::keyClick(Edit(d, IDC_FIND_WHAT), Qt::Key_Return);
     });
+    EXPECT_EQ(opened, 1);
     Wait();
     // Backward from offset 0 finds nothing; what matters here is what the dialog kept.
     boxes.clear();

@@ -131,6 +131,7 @@ void CFindCommands::Start(SearchDirection direction)
     if (s_blockSizeForTesting)
         job->SetBlockSize(s_blockSizeForTesting);
     m_pJob = std::move(job);
+    m_bEscHeld = false;
     qApp->installEventFilter(this);
     if (!m_pJob->Start(doc->GetFileHandle(), m_request)) {
         const int error = errno;
@@ -153,6 +154,7 @@ void CFindCommands::Abandon()
 {
     // Destroying the job waits for its thread; its queued outcome then finds no job and is dropped.
     m_pJob.reset();
+    m_bEscHeld = false;
     qApp->removeEventFilter(this);
     EndProgress();
 }
@@ -163,7 +165,8 @@ void CFindCommands::Finished()
         return;  // an abandoned job's late word, or not this job's
     const SearchResult result = m_pJob->Result();
     m_pJob.reset();
-    qApp->removeEventFilter(this);
+    if (!m_bEscHeld)
+        qApp->removeEventFilter(this);
     EndProgress();
 
     CTolvaneDoc* doc = m_pView->GetDocument();
@@ -255,21 +258,38 @@ void CFindCommands::EndProgress()
 
 bool CFindCommands::eventFilter(QObject* watched, QEvent* e)
 {
-    if (!m_pJob || !watched->isWidgetType())
+    if (!watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
+    const bool isKey =
+        e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    // Only the main window's keys: a dialog opened meanwhile keeps its own.
+    if (isKey && w->window() != m_pView->window())
+        return false;
+    const auto* key = isKey ? static_cast<QKeyEvent*>(e) : nullptr;
+    const bool esc = key && key->key() == Qt::Key_Escape;
+    if (!m_pJob) {
+        // The search is over but the Esc that stopped it is still held: its repeats are not a
+        // request to quit. A fresh press, or the release, ends this.
+        if (!esc)
+            return false;
+        if (key->isAutoRepeat())
+            return true;
+        m_bEscHeld = false;
+        qApp->removeEventFilter(this);
+        return e->type() == QEvent::KeyRelease;
+    }
     switch (e->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        // Only the main window's keys: a dialog opened meanwhile keeps its own.
-        if (w->window() != m_pView->window())
-            return false;
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
-            Cancel();
+    case QEvent::KeyRelease:
+        if (esc && !key->isAutoRepeat()) {
+            m_bEscHeld = e->type() != QEvent::KeyRelease;
+            if (e->type() == QEvent::KeyPress)
+                Cancel();
+        }
         e->accept();  // a shortcut override taken here keeps every shortcut from firing
         return true;
-    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

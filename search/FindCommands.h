@@ -58,6 +58,7 @@ private:
 
     CTolvaneView* m_pView;
     bool m_bHaveSearched = false;
+    bool m_bEscHeld = false;  // the Esc that stopped a search has not been released yet
     std::unique_ptr<SearchJob> m_pJob;
     SearchRequest m_request;
     QTimer m_timer;

@@ -335,8 +335,16 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     ASSERT_TRUE(Finder().IsRunning());
     frame()->grab().save(QDir::tempPath() + QStringLiteral("/find-running.png"));
 
-    Key(Qt::Key_Escape);
+    // Esc held down: the press stops the search, and its repeats after the search has ended do
+    // not quit the program.
+    QTest::keyPress(view(), Qt::Key_Escape);
     Wait();
+    for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(view(), &repeat);
+    }
+    QTest::keyRelease(view(), Qt::Key_Escape);
+    Settle();
     EXPECT_TRUE(frame()->isVisible());  // Esc stopped the search, not the program
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(view()->m_nTopOffset, 0x1000);

@@ -248,11 +248,10 @@ void CFindCommands::EndProgress()
     delete m_pCancel;
     if (!shown)
         return;
+    // The pane was only hidden: it shows whatever the frame has put there meanwhile.
     if (CMainFrame* frame = MainFrame()) {
-        if (QLabel* message = frame->m_wndStatusBar.GetPane(0)) {
+        if (QLabel* message = frame->m_wndStatusBar.GetPane(0))
             message->show();
-            frame->SetMessageText(AfxLoadString(AFX_IDS_IDLEMESSAGE));
-        }
     }
 }
 

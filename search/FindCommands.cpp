@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace {
 
@@ -28,6 +29,7 @@ namespace {
 // so repeating a quick search does not make the status bar flicker.
 constexpr int kProgressIntervalMs = 100;
 constexpr int kProgressSteps = 1000;
+constexpr std::chrono::milliseconds kQuickSearch(50);
 
 // A bar that shows the text it is given as it is: the plain bar would read "%p" or "%v" in a
 // searched-for text as its own placeholders.
@@ -139,6 +141,12 @@ void CFindCommands::Start(SearchDirection direction)
         qApp->removeEventFilter(this);
         AfxReportFileException(
             CFileException(CFileException::OsErrorToCause(error), error, doc->GetPathName()));
+        return;
+    }
+    // Most searches end within a moment: waiting for that keeps keys typed meanwhile in their
+    // order (F3 F3 finds two hits) and the status bar still. A longer one goes on behind.
+    if (m_pJob->WaitFor(kQuickSearch)) {
+        Finished();
         return;
     }
     m_timer.start();

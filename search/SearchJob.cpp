@@ -21,6 +21,12 @@ bool SearchJob::Start(int fd, SearchRequest request)
     return true;
 }
 
+bool SearchJob::WaitFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_ended.wait_for(lock, timeout, [this] { return IsFinished(); });
+}
+
 double SearchJob::Progress() const
 {
     const std::int64_t total = m_total.load(std::memory_order_relaxed);
@@ -38,7 +44,11 @@ void SearchJob::Run(int fd, SearchRequest request)
     };
     m_result = SearchFile(fd, request, control);
     ::close(fd);
-    m_finished.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished.store(true, std::memory_order_release);
+    }
+    m_ended.notify_all();
     if (m_onFinished)
         m_onFinished();
 }

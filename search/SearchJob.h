@@ -8,9 +8,12 @@
 #include "search/FileSearch.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class SearchJob
@@ -31,6 +34,8 @@ public:
     // Asks the search to stop before its next block; it ends as Cancelled unless it ended first.
     void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
     bool IsFinished() const { return m_finished.load(std::memory_order_acquire); }
+    // Waits at most timeout for the search to end; true when it has.
+    bool WaitFor(std::chrono::milliseconds timeout);
     // Valid once IsFinished().
     const SearchResult& Result() const { return m_result; }
     // The part done so far, 0..1.
@@ -42,6 +47,8 @@ private:
     std::function<void()> m_onFinished;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
     std::atomic<std::int64_t> m_done{0};
     std::atomic<std::int64_t> m_total{0};
     std::size_t m_blockSize = SearchControl{}.blockSize;

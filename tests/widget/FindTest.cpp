@@ -391,22 +391,24 @@ TEST_F(FindTest, OpeningAnotherFileAbandonsTheSearch)
 // where its bytes no longer are.
 TEST_F(FindTest, AHitWhoseBytesChangedMeanwhileIsNotShown)
 {
-    QByteArray bytes = Counting(4096);
+    QByteArray bytes(512 << 10, '\x11');
     bytes.replace(0x500, 3, "\xAB\xCD\xEF");
-    bytes.replace(0x700, 3, "\xAB\xCD\xEF");
+    const int late = (512 << 10) - 0x100;
+    bytes.replace(late, 3, "\xAB\xCD\xEF");
     StartOn(bytes);
     Find(QStringLiteral("AB CD EF"));
     ASSERT_EQ(CaretOffset(), 0x500);
+    CFindCommands::s_blockSizeForTesting = 4;  // long enough to go on behind
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     // The worker finishes; its word waits in the window's queue while the bytes change.
     ASSERT_TRUE(Finder().IsRunning());
-    for (int i = 0; i < 1000 && !Finder().Job()->IsFinished(); ++i)
+    for (int i = 0; i < 4000 && !Finder().Job()->IsFinished(); ++i)
         QTest::qSleep(5);
     ASSERT_TRUE(Finder().Job()->IsFinished());
     {
         QFile f(QFile::decodeName(path));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek(0x701);
+        f.seek(late + 1);
         f.write("\x00", 1);
     }
     Wait();
@@ -414,6 +416,25 @@ TEST_F(FindTest, AHitWhoseBytesChangedMeanwhileIsNotShown)
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"));
     EXPECT_EQ(CaretOffset(), 0x500);
+}
+
+// Quick searches end before the next key is read, so keys typed ahead are not lost to a search
+// still running: F3 twice at once walks two hits.
+TEST_F(FindTest, KeysTypedAheadOfAQuickSearchAreKept)
+{
+    QByteArray bytes(4096, '.');
+    for (int at : {0x100, 0x200, 0x300})
+        bytes.replace(at, 2, "MZ");
+    StartOn(bytes);
+    Find(QStringLiteral("4D 5A"));
+    ASSERT_EQ(CaretOffset(), 0x100);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == frame(); }, 2000));
+    Key(Qt::Key_F3);
+    Key(Qt::Key_F3);
+    Key(Qt::Key_Right);
+    Wait();
+    EXPECT_EQ(CaretOffset(), 0x301);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

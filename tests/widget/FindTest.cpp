@@ -21,6 +21,7 @@
 #include <QStringEncoder>
 
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -416,6 +417,26 @@ TEST_F(FindTest, AHitWhoseBytesChangedMeanwhileIsNotShown)
     EXPECT_EQ(boxes[0].text,
               QStringLiteral("Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"));
     EXPECT_EQ(CaretOffset(), 0x500);
+}
+
+// Another program cuts the file short under a long search: the view follows the new length,
+// the search ends where the file now ends and says it found nothing; nothing reads past the end.
+TEST_F(FindTest, AFileCutShortDuringASearchEndsItWithAClearOutcome)
+{
+    StartOn(QByteArray(8 << 20, '\xFF'));
+    PutAt(0x100, 0);
+    Find(QStringLiteral("00"));  // not found, at the usual speed
+    boxes.clear();
+    CFindCommands::s_blockSizeForTesting = 4;
+    ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
+    ASSERT_TRUE(Finder().IsRunning());
+    ASSERT_EQ(::truncate(path.constData(), 4096), 0);
+    Wait();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view()->m_nFileLength == 4096; }, 5000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("«00» не найдено до конца файла"));
+    EXPECT_EQ(CaretOffset(), 0x100);
+    EXPECT_EQ(pane(7), QStringLiteral("4096"));
 }
 
 // Quick searches end before the next key is read, so keys typed ahead are not lost to a search

@@ -307,6 +307,9 @@ void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
 
 void CFrameWnd::OnMenuAboutToShow(QMenu* menu)
 {
+    // A menu that has just dropped down highlights only its title, and a title has no prompt:
+    // the idle text goes until an item is highlighted.
+    SetMessageText(QString());
     const QList<QAction*> actions = menu->actions();
     for (QAction* action : actions) {
         if (action->isSeparator() || action->menu() || !menu->actions().contains(action))

@@ -605,6 +605,20 @@ TEST_F(ShellTest, AHighlightedMenuItemShowsItsPromptUntilTheMenuCloses)
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
 
+    // A menu dropped from its title by a click highlights the title only: no prompt, and no
+    // idle text either, until an item is highlighted.
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        QMenuBar* bar = frame()->menuBar();
+        QMenu* menu = frame()->GetMenuForTesting(m);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->activeAction(), nullptr);
+        EXPECT_EQ(frame()->GetMessageText(), QString());
+        CloseMenus();
+        EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+    }
+
     // And again the next time: the idle text must not stick once a menu has been open.
     viewMenu = DropDown(frame(), 2);
     viewMenu->setActiveAction(Action(ID_FONT_SIZE));

@@ -215,3 +215,54 @@ TEST_F(LooksTest, NoGlyphIsCutOffByItsCellInAnyFont)
         }
     });
 }
+
+// The toolbar's images stand on the bar's own colour: the bitmap's light grey, its button face,
+// never shows as a grey square behind an image.
+TEST_F(LooksTest, ToolbarImagesStandOnTheBarsOwnColour)
+{
+    ASSERT_TRUE(Start());
+    Idle();
+    QToolBar* bar = frame()->m_wndToolBar.GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    const QImage shot = Rgb32(bar->grab().toImage());
+    ASSERT_EQ(shot.size(), bar->size());
+    // Past the last button the bar shows nothing but itself.
+    const int plainX = shot.width() - 3;
+    for (UINT id : {ID_FILE_OPEN, ID_APP_ABOUT, ID_VIEW_BIN}) {
+        SCOPED_TRACE(id);
+        QAction* action = frame()->GetCommandAction(id);
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        ASSERT_LT(button->geometry().right(), plainX);
+        const QImage icon = action->icon().pixmap(bar->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        // Where the button shows the image's drawn pixels, the rest of the image must show the bar.
+        const QRect area = button->geometry();
+        QPoint at(-1, -1);
+        for (int oy = area.top(); oy + icon.height() <= area.bottom() + 1 && at.x() < 0; ++oy) {
+            for (int ox = area.left(); ox + icon.width() <= area.right() + 1 && at.x() < 0; ++ox) {
+                bool same = true;
+                for (int y = 0; y < icon.height() && same; ++y) {
+                    for (int x = 0; x < icon.width() && same; ++x) {
+                        if (qAlpha(icon.pixel(x, y)) == 255)
+                            same = (shot.pixel(ox + x, oy + y) & 0xFFFFFF) == (icon.pixel(x, y) & 0xFFFFFF);
+                    }
+                }
+                if (same)
+                    at = QPoint(ox, oy);
+            }
+        }
+        ASSERT_GE(at.x(), 0) << "the image's drawn pixels are not on the button";
+        int face = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QRgb shown = shot.pixel(at.x() + x, at.y() + y) & 0xFFFFFF;
+                ASSERT_NE(shown, 0xC0C0C0u) << "the button-face grey at " << x << "," << y;
+                if (qAlpha(icon.pixel(x, y)) == 255)
+                    continue;
+                ++face;
+                ASSERT_EQ(shown, shot.pixel(plainX, at.y() + y) & 0xFFFFFF) << "at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(face, 100) << "most of an image is its background";
+    }
+}

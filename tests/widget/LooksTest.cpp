@@ -266,3 +266,53 @@ TEST_F(LooksTest, ToolbarImagesStandOnTheBarsOwnColour)
         EXPECT_GT(face, 100) << "most of an image is its background";
     }
 }
+
+// The radix and code-page items are choices of one: a mark beside the chosen item, and beside
+// the others nothing at all (no empty box, which would read as an option of its own).
+TEST_F(LooksTest, OnlyTheChosenRadixAndCodePageShowAMark)
+{
+    ASSERT_TRUE(Start());
+    frame()->ExecuteCommand(ID_VIEW_OCT);
+    QMenu* viewMenu = DropDown(frame(), 2);
+    ASSERT_TRUE(viewMenu && viewMenu->isVisible());
+    QMenu* codePage = Submenu(viewMenu, QStringLiteral("Кодировка"));
+    viewMenu->setActiveAction(codePage->menuAction());
+    if (!codePage->isVisible())
+        codePage->popup(viewMenu->geometry().topRight());
+    ASSERT_TRUE(codePage->isVisible());
+    codePage->setActiveAction(nullptr);
+    viewMenu->setActiveAction(nullptr);
+    QApplication::processEvents();
+
+    struct Row {
+        QMenu* menu;
+        UINT id;
+        bool chosen;
+    };
+    const Row rows[] = {
+        {viewMenu, ID_VIEW_BIN, false}, {viewMenu, ID_VIEW_OCT, true},          {viewMenu, ID_VIEW_DEC, false},
+        {viewMenu, ID_VIEW_HEX, false}, {codePage, ID_CHARSET_DOS, false}, {codePage, ID_CHARSET_WINDOWS, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        QAction* action = frame()->GetCommandAction(row.id);
+        ASSERT_EQ(action->isChecked(), row.chosen);
+        const QImage shot = Rgb32(row.menu->grab().toImage());
+        const QRect item = row.menu->actionGeometry(action);
+        // The mark's column, at the item's left end, about as wide as the item is high; the
+        // text begins after it.
+        const int markRight = item.left() + item.height();
+        const QRgb ground = shot.pixel(item.right() - 2, item.center().y());
+        int marked = 0;
+        for (int y = item.top() + 1; y < item.bottom(); ++y) {
+            for (int x = item.left() + 2; x < markRight; ++x)
+                marked += shot.pixel(x, y) != ground;
+        }
+        if (row.chosen) {
+            EXPECT_GT(marked, 10) << "the chosen item shows its mark";
+        } else {
+            EXPECT_EQ(marked, 0) << "an item not chosen shows nothing beside it";
+        }
+    }
+    CloseMenus();
+}

@@ -33,6 +33,7 @@ inline constexpr UINT IDS_STATUS_DELETED = 32804;
 inline constexpr UINT IDS_STATUS_REPLACED = 32805;
 inline constexpr UINT IDS_WRITE_DELETED = 32806;
 inline constexpr UINT IDS_WRITE_REPLACED = 32807;
+inline constexpr UINT IDS_FILE_TOO_LARGE = 32808;  // %1: the file's path
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

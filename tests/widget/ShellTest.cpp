@@ -562,6 +562,41 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Qt's own words in the dialog read Russian, as the rest of the program does; the title and the
+// filter's name are the program's own and stay as they are.
+TEST_F(ShellTest, TheOpenDialogSpeaksRussianAroundItsOwnTexts)
+{
+    ASSERT_TRUE(Start());
+    QStringList labels;
+    QStringList buttons;
+    QString title;
+    QString filter;
+    FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
+        title = d->windowTitle();
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            labels << l->text();
+        for (const QPushButton* b : d->findChildren<QPushButton*>())
+            buttons << b->text();
+        if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            filter = types->currentText();
+        d->reject();
+    });
+    Key(Qt::Key_O, Qt::ControlModifier);
+    Idle();
+    ASSERT_EQ(fileDialogs.titles.size(), 1);
+    EXPECT_EQ(title, QStringLiteral("Open"));
+    EXPECT_EQ(filter, QStringLiteral("All Files (*.*)"));
+    for (const char* english : {"Look in:", "File &name:", "Files of type:"}) {
+        const QString russian = QCoreApplication::translate("QFileDialog", english);
+        EXPECT_NE(russian, QString::fromLatin1(english)) << english << ": Qt's translation is not loaded";
+        EXPECT_TRUE(labels.contains(russian)) << Str(labels.join(u'|'));
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(english)));
+    }
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Отмена")) || buttons.contains(QStringLiteral("Отмена")))
+        << Str(buttons.join(u'|'));
+    EXPECT_FALSE(buttons.contains(QStringLiteral("&Cancel")) || buttons.contains(QStringLiteral("Cancel")));
+}
+
 TEST_F(ShellTest, CancellingTheOpenDialogChangesNothing)
 {
     const QByteArray path = MakeFile(QStringLiteral("kept.bin"), Counting(12));

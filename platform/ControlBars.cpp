@@ -29,6 +29,7 @@ QIcon PixelArtIcon(const QImage& image)
     }
     return icon;
 }
+
 // A toolbar bitmap is drawn on the classic button face, light grey; a button shows it on its
 // own face, whatever colour the style gives the bar or a pressed or hovered button. So the grey
 // becomes clear, and the bitmap's other colours stay as they are.

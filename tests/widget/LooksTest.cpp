@@ -44,8 +44,10 @@ QImage Ink(const QImage& cell)
         return {};
     QImage ink(box.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < box.height(); ++y) {
-        for (int x = 0; x < box.width(); ++x)
-            ink.setPixel(x, y, qRgb(0, 0, 0) + qGray(cell.pixel(box.x() + x, box.y() + y)) * 0x010101);
+        for (int x = 0; x < box.width(); ++x) {
+            const int g = qGray(cell.pixel(box.x() + x, box.y() + y));
+            ink.setPixel(x, y, qRgb(g, g, g));
+        }
     }
     return ink;
 }

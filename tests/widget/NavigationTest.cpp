@@ -396,7 +396,7 @@ TEST_F(NavigationTest, DraggingTheThumbScrollsLiveAndPutsItBackOnRelease)
 // Qt's own menu on the bar, opened with the right button at `at` and answered by a click on its
 // item `item` (separators not counted). Returns the y the thumb's centre had when the menu was
 // opened, and false when no menu came up.
-bool ChooseFromBarMenu(QScrollBar* bar, QPoint at, int item)
+bool ChooseFromBarMenu(QScrollBar* bar, QPoint at, int item, QStringList* texts = nullptr)
 {
     bool shown = false;
     QTimer::singleShot(0, bar, [&] {
@@ -409,6 +409,10 @@ bool ChooseFromBarMenu(QScrollBar* bar, QPoint at, int item)
                 items << a;
         }
         shown = items.size() == 7;
+        for (const QAction* a : items) {
+            if (texts)
+                *texts << a->text();
+        }
         if (!shown) {
             menu->close();
             return;
@@ -456,7 +460,11 @@ TEST_F(NavigationTest, TheBarsOwnMenuMovesThePageWithTheThumb)
         const QRect thumb = ThumbRect(bar);
         // Halfway between the top of the bar and the thumb, in the page area.
         const QPoint at(bar->width() / 2, thumb.top() / 2);
-        ASSERT_TRUE(ChooseFromBarMenu(bar, at, c.item));
+        QStringList texts;
+        ASSERT_TRUE(ChooseFromBarMenu(bar, at, c.item, &texts));
+        // Qt's own words, in the program's language.
+        EXPECT_EQ(texts.value(ScrollHere), QCoreApplication::translate("QScrollBar", "Scroll here"));
+        EXPECT_NE(texts.value(ScrollHere), QStringLiteral("Scroll here"));
         Settle();
         if (c.want >= 0) {
             EXPECT_EQ(view()->m_nTopOffset, c.want);

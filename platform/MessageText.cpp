@@ -90,9 +90,16 @@ QStringList WrapMessageLines(const QString& text, const QFontMetrics& fm, int wi
     return lines;
 }
 
-QString FitMessageText(const QString& text, const QFontMetrics& fm, int width, int maxLines)
+QString FitMessageText(const QString& input, const QFontMetrics& fm, int width, int maxLines)
 {
     maxLines = std::max(maxLines, 1);
+    // No box shows more than a few thousand characters; a text far longer (a damaged name, say)
+    // is cut first, so that measuring it line by line cannot keep the program waiting.
+    constexpr qsizetype kMostShown = 16384;
+    const QString text = input.size() <= kMostShown
+                             ? input
+                             : input.left(CutBefore(input, kMostShown / 2)) + kEllipsis +
+                                   input.mid(CutBefore(input, input.size() - kMostShown / 2));
     QStringList lines = WrapMessageLines(text, fm, width);
     if (lines.size() <= maxLines)
         return lines.join(QLatin1Char('\n'));

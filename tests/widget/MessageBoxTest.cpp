@@ -54,6 +54,9 @@ TEST(MessageText, WrapsAndShortensToTheLinesGiven)
         {"a path in the middle of the text", QStringLiteral("Access to ") + path + QStringLiteral(" was denied."), 6,
          false, QStringLiteral("Accessto") + folders, QStringLiteral("/имяфайла.binwasdenied.")},
         {"line breaks of the text stay", QStringLiteral("first\nsecond"), 5, true},
+        {"a text of a million characters", QStringLiteral("/start") + QString(1000000, QChar(u'x')) +
+                                               QStringLiteral("/name.bin was not found."),
+         8, false, QStringLiteral("/startxxxx"), QStringLiteral("/name.binwasnotfound.")},
         {"characters beyond 16 bits are never split", QString(400, QChar(u'x')) + QStringLiteral("😀😀😀😀"), 3,
          false, QStringLiteral("xxxx"), QStringLiteral("😀😀😀😀")},
     };

@@ -205,7 +205,9 @@ TEST_F(LooksTest, NoGlyphIsCutOffByItsCellInAnyFont)
                 // A glyph that fits is shown whole; one larger than its cell is shown smaller,
                 // clear of the cell's edges, where a cut would leave its ink.
                 const bool fits = size.width() + 1 <= cell.width() && size.height() + 1 <= cell.height();
-                if (fits ? Darkness(shown) < whole * 0.97 - 0.5 : InkOnTheEdge(shown) || Darkness(shown) < 0.5 * (whole > 0)) {
+                const bool lost = fits ? Darkness(shown) < whole * 0.97 - 0.5
+                                       : InkOnTheEdge(shown) || (whole > 0 && Darkness(shown) < 0.5);
+                if (lost) {
                     ++cut;
                     ADD_FAILURE() << "byte " << b << ": " << Darkness(shown) << " of " << whole << " shown, "
                                   << size.width() << " x " << size.height() << " pixels";
@@ -236,7 +238,8 @@ TEST_F(LooksTest, ToolbarImagesStandOnTheBarsOwnColour)
         QWidget* button = bar->widgetForAction(action);
         ASSERT_NE(button, nullptr);
         ASSERT_LT(button->geometry().right(), plainX);
-        const QImage icon = action->icon().pixmap(bar->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage icon =
+            action->icon().pixmap(bar->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
         // Where the button shows the image's drawn pixels, the rest of the image must show the bar.
         const QRect area = button->geometry();
         QPoint at(-1, -1);

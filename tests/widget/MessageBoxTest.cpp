@@ -118,7 +118,7 @@ TEST_F(MessageBoxTest, ABoxForAFourThousandCharacterPathFitsTheScreen)
         EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
     EXPECT_LE(label->sizeHint().height(), label->height());
     EXPECT_TRUE(Bare(shown).startsWith(Bare(dir.path() + QStringLiteral("/folder000/folder001"))));
-    EXPECT_TRUE(Bare(shown).endsWith(QStringLiteral("/missing.bin") + Bare(QStringLiteral(" contains an invalid path."))));
+    EXPECT_TRUE(Bare(shown).endsWith(QStringLiteral("/missing.bincontainsaninvalidpath.")));
 
     // Enter answers it, as a click on OK would.
     QTest::keyClick(box.get(), Qt::Key_Return);

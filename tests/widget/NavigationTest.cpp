@@ -472,7 +472,8 @@ TEST_F(NavigationTest, TheBarsOwnMenuMovesThePageWithTheThumb)
             EXPECT_GT(view()->m_nTopOffset, 0);
             EXPECT_LT(view()->m_nTopOffset, 488);
             EXPECT_EQ(view()->m_nTopOffset % 16, 0);
-            EXPECT_TRUE(ThumbRect(bar).adjusted(0, -4, 0, 4).contains(at)) << "the thumb stands where the menu was opened";
+            EXPECT_TRUE(ThumbRect(bar).adjusted(0, -4, 0, 4).contains(at))
+                << "the thumb stands where the menu was opened";
         }
         EXPECT_EQ(bar->value(), ScrollPosition(view()->m_nTopOffset, 1000)) << "bar and page agree";
         EXPECT_EQ(bar->sliderPosition(), bar->value());

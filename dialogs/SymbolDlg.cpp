@@ -43,8 +43,10 @@ public:
                                                                                    : QPalette::Inactive;
         if (selected)
             painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        if (!m_glyphs.IsValid() || !(m_glyphs.GetFont() == option.font))
+        if (!m_bMade || !(m_glyphs.GetFont() == option.font)) {
             m_glyphs = CGlyphTable(option.font);
+            m_bMade = true;
+        }
         const auto code = static_cast<unsigned char>(index.data(kCodeRole).toInt());
         painter->save();
         painter->setClipRect(option.rect);
@@ -65,6 +67,7 @@ public:
 
 private:
     mutable CGlyphTable m_glyphs;  // for the list's font, made again when the font changes
+    mutable bool m_bMade = false;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/CommandLineInfo.h"
 #include "platform/DocTemplate.h"
 #include "platform/FrameWnd.h"
+#include "platform/QtTranslation.h"
 #include "platform/Resources.h"
 
 CTolvaneApp::CTolvaneApp()
@@ -32,6 +33,9 @@ bool CTolvaneApp::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
 
 bool CTolvaneApp::InitInstance()
 {
+    // The interface is Russian, whatever the system's language: so are Qt's own labels and
+    // buttons in the file dialog, the message boxes and the context menus.
+    AfxInstallQtTranslation(QStringLiteral("ru"));
     SetRegistryKey("Pemu");
     LoadStdProfileSettings(4);
     AddDocTemplate(CSingleDocTemplate::Create<CTolvaneDoc, CMainFrame, CTolvaneView>(IDR_MAINFRAME));
@@ -54,15 +58,16 @@ void CTolvaneApp::OnAppAbout()
 
 QString CTolvaneApp::GetUsageText() const
 {
+    // Russian, as every other word of the program; the options themselves are names, not words.
     return QStringLiteral(
-        "Usage: tolvane [--] [FILE]\n"
-        "Edit the bytes of an existing FILE in place; every change is written at once.\n"
+        "Использование: tolvane [--] [ФАЙЛ]\n"
+        "Редактирует байты существующего ФАЙЛА на месте; каждое изменение сразу записывается в файл.\n"
         "\n"
-        "  -h, --help     show this help and exit\n"
-        "      --version  show the version and exit\n"
-        "  --             end of options: a later argument is a file name even if it starts with '-'\n"
+        "  -h, --help     показать эту справку и выйти\n"
+        "      --version  показать версию и выйти\n"
+        "  --             конец ключей: следующий аргумент - имя файла, даже если он начинается с '-'\n"
         "\n"
-        "Exit status: 0 on success, 1 when the file cannot be opened.\n");
+        "Код завершения: 0 при успехе, 1, если файл не удалось открыть.\n");
 }
 
 QString CTolvaneApp::GetVersionText() const

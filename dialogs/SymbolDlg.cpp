@@ -2,9 +2,13 @@
 
 #include "res/Resource.h"
 
+#include "platform/GlyphTable.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QStringDecoder>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <array>
@@ -15,21 +19,56 @@ constexpr int kCell = 16;  // pixels, both ways
 constexpr int kRows = 8;
 constexpr int kColumns = 32;
 
-// The table holds code-page-1251 characters; the list shows them as Unicode.
+constexpr int kCodeRole = Qt::UserRole;  // the code-page-1251 character an item shows
+
+// The table holds code-page-1251 characters; the items' texts are Unicode.
 QChar FromCp1251(unsigned char code)
 {
-    static const std::array<QChar, 256> table = [] {
-        std::array<QChar, 256> t{};
-        QStringDecoder decoder("windows-1251");
-        for (int i = 0; i < 256; ++i) {
-            const char byte = char(i);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            t[size_t(i)] = s.isEmpty() ? QChar(u'?') : s.at(0);
-        }
-        return t;
-    }();
-    return table[code];
+    return QChar(AfxCp1251ToUnicode()[code]);
 }
+
+// Draws each cell as the byte view draws a character: the font's glyph for it, never laid out
+// as a string, so that the control characters show what the view's character column shows for
+// them, and moved into its cell (or drawn smaller) where a font reaches past it.
+class ChartCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        if (!m_bMade || !(m_glyphs.GetFont() == option.font)) {
+            m_glyphs = CGlyphTable(option.font);
+            m_bMade = true;
+        }
+        const auto code = static_cast<unsigned char>(index.data(kCodeRole).toInt());
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        m_glyphs.DrawInCell(*painter, option.rect, code);
+        painter->restore();
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kCell, kCell}; }
+
+private:
+    mutable CGlyphTable m_glyphs;  // for the list's font, made again when the font changes
+    mutable bool m_bMade = false;
+};
 
 }  // namespace
 
@@ -71,6 +110,8 @@ bool CSymbolDlg::OnInitDialog()
     list->setUniformItemSizes(true);
     list->setGridSize(QSize(kCell, kCell));
     list->setSpacing(0);
+    if (!dynamic_cast<ChartCellDelegate*>(list->itemDelegate()))
+        list->setItemDelegate(new ChartCellDelegate(list));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The whole chart is visible at once. The template's 82 by 346 units were drawn for a dialog
@@ -91,6 +132,7 @@ bool CSymbolDlg::OnInitDialog()
         for (int k = 0; k < kRows; ++k) {
             const unsigned char code = m_pCharTable ? m_pCharTable[kColumns * k + j] : 0x20;
             auto* item = new QListWidgetItem(QString(FromCp1251(code)));
+            item->setData(kCodeRole, int(code));
             item->setTextAlignment(Qt::AlignCenter);
             item->setSizeHint(QSize(kCell, kCell));
             list->addItem(item);

@@ -56,9 +56,7 @@ bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
     auto file = std::make_unique<CFile>(path, CFile::modeReadWrite);
     if (file->GetLength() > std::uint64_t(kMaxFileLength)) {
-        throw CFileException::WithText(
-            CFileException::genericException,
-            QStringLiteral("%1 is too large: Tolvane edits files shorter than 2 GiB (2147483648 bytes)."), path);
+        throw CFileException::WithText(CFileException::genericException, AfxLoadString(IDS_FILE_TOO_LARGE), path);
     }
     // The previous file stays open, locked and in use until the view has read the new file's
     // first page: a file that opens but cannot be read must not cost the user the file they had,

@@ -29,6 +29,23 @@ QIcon PixelArtIcon(const QImage& image)
     }
     return icon;
 }
+
+// A toolbar bitmap is drawn on the classic button face, light grey; a button shows it on its
+// own face, whatever colour the style gives the bar or a pressed or hovered button. So the grey
+// becomes clear, and the bitmap's other colours stay as they are.
+QImage WithButtonFaceClear(const QImage& bitmap)
+{
+    constexpr QRgb kButtonFace = 0xC0C0C0;
+    QImage image = bitmap.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == kButtonFace)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return image;
+}
 }  // namespace
 
 bool CToolBar::CreateEx(CFrameWnd* pParent, UINT nID)
@@ -53,7 +70,7 @@ bool CToolBar::LoadToolBar(UINT nIDResource)
     const ToolbarResource* res = AfxFindToolbar(nIDResource);
     if (!m_pBar || !res || !res->bitmapXpm)
         return false;
-    const QImage strip(res->bitmapXpm);
+    const QImage strip = WithButtonFaceClear(QImage(res->bitmapXpm));
     if (strip.isNull())
         return false;
     m_pBar->setIconSize(QSize(res->imageWidth, res->imageHeight));

@@ -8,6 +8,7 @@
 #include "platform/WinApp.h"
 
 #include <QAbstractEventDispatcher>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -264,7 +265,12 @@ void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
     auto* style = new MenuStyle;
     style->setParent(this);
     std::vector<QMenu*> stack;
+    // The set of radio items being built, in the menu on top of the stack; any other entry
+    // ends it.
+    QActionGroup* radios = nullptr;
     for (const MenuResourceItem& item : items) {
+        if (item.kind != MenuResourceItem::Item || !item.radio)
+            radios = nullptr;
         const QString text = QString::fromUtf8(item.text ? item.text : "");
         switch (item.kind) {
         case MenuResourceItem::Popup: {
@@ -298,6 +304,14 @@ void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
                 action = MakeCommandAction(item.id, text);
             else
                 action->setText(text);
+            if (item.radio) {
+                // Qt's menus draw such a set with a mark beside the chosen item only; the update
+                // rules still decide which one that is.
+                if (!radios)
+                    radios = new QActionGroup(this);
+                action->setCheckable(true);
+                radios->addAction(action);
+            }
             stack.back()->addAction(action);
             break;
         }
@@ -307,6 +321,9 @@ void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
 
 void CFrameWnd::OnMenuAboutToShow(QMenu* menu)
 {
+    // A menu that has just dropped down highlights only its title, and a title has no prompt:
+    // the idle text goes until an item is highlighted.
+    SetMessageText(QString());
     const QList<QAction*> actions = menu->actions();
     for (QAction* action : actions) {
         if (action->isSeparator() || action->menu() || !menu->actions().contains(action))

@@ -1,9 +1,12 @@
 #include "platform/MessageBox.h"
 
+#include "platform/MessageText.h"
 #include "platform/Resources.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -33,10 +36,25 @@ void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner)
     if (!owner)
         owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                   : QApplication::activeWindow();
-    QMessageBox box(icon == MsgIcon::Stop      ? QMessageBox::Critical
-                    : icon == MsgIcon::Warning ? QMessageBox::Warning
-                                               : QMessageBox::NoIcon,
-                    record.caption, record.text, QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    AfxCreateMessageBox(record, owner)->exec();
+}
+
+std::unique_ptr<QMessageBox> AfxCreateMessageBox(const MessageBoxRecord& record, QWidget* owner)
+{
+    auto box = std::make_unique<QMessageBox>(record.icon == MsgIcon::Stop      ? QMessageBox::Critical
+                                             : record.icon == MsgIcon::Warning ? QMessageBox::Warning
+                                                                               : QMessageBox::NoIcon,
+                                             record.caption, QString(), QMessageBox::Ok, owner);
+    box->setTextFormat(Qt::PlainText);
+    QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The label of the box, where Qt names it, tells the font the text is drawn in.
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics fm = label ? label->fontMetrics() : box->fontMetrics();
+    // Narrow enough that Qt's own limit on a box's width never has to wrap the lines again, and
+    // at most half the screen high, which leaves room for the icon, the button and the frame.
+    const int width = std::max(160, std::min(area.width() * 2 / 5, 400));
+    const int maxLines = std::max(3, area.height() / 2 / std::max(fm.lineSpacing(), 1));
+    box->setText(FitMessageText(record.text, fm, width, maxLines));
+    return box;
 }

@@ -7,7 +7,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 struct MessageBoxRecord {
@@ -19,6 +21,10 @@ struct MessageBoxRecord {
 // Shows the box modally over owner (the active window when null); the caption is the
 // application's name.
 void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner = nullptr);
+
+// The box AfxMessageBox shows, not yet shown: its text broken and, where needed, shortened so
+// that the whole box and its button fit the screen it will be shown on.
+std::unique_ptr<QMessageBox> AfxCreateMessageBox(const MessageBoxRecord& record, QWidget* owner);
 
 using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
 // Tests only: while set, boxes are handed to the hook instead of being shown.

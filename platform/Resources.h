@@ -21,6 +21,9 @@ struct MenuResourceItem {
     const char* text;  // UTF-8, "&" marks the access letter, "\t" precedes the key shown
     UINT id = 0;
     bool grayed = false;
+    // One of a run of items of which exactly one is chosen (a radio-check item): the chosen one
+    // shows a bullet, the others nothing, where independent options would each show a box.
+    bool radio = false;
 };
 
 struct AcceleratorResource {

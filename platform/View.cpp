@@ -88,6 +88,7 @@ CView::CView()
     bar->installEventFilter(this);
     connect(bar, &QScrollBar::actionTriggered, this, &CView::OnScrollAction);
     connect(bar, &QScrollBar::sliderReleased, this, &CView::OnSliderReleased);
+    connect(bar, &QScrollBar::valueChanged, this, &CView::OnScrollValueChanged);
     m_scroll = {0, 100, 0, 0, true};
 }
 
@@ -309,6 +310,21 @@ void CView::OnScrollAction(int action)
     AfxCallHandler([&] { OnVScroll(code, UINT(code == SB_THUMBTRACK ? tracked : 0)); });
     if (code != SB_THUMBTRACK)
         bar->setSliderPosition(m_scroll.nPos);  // Qt sets the value from this after the signal
+}
+
+void CView::OnScrollValueChanged(int value)
+{
+    // Every action and every drag is answered above and leaves the value where the program put
+    // it. A value that still moves came from neither: Qt's menu on the bar ("Scroll here") sets
+    // it outright. That is a jump of the thumb, so it reaches the program as a drag that ends
+    // where it began.
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->isSliderDown() || value == m_scroll.nPos || !m_scroll.bEnabled)
+        return;
+    AfxCallHandler([&] { OnVScroll(SB_THUMBTRACK, UINT(value)); });
+    AfxCallHandler([&] { OnVScroll(SB_THUMBPOSITION, UINT(value)); });
+    AfxCallHandler([&] { OnVScroll(SB_ENDSCROLL, 0); });
+    ApplyScrollBar();
 }
 
 void CView::OnSliderReleased()

@@ -100,6 +100,7 @@ protected:
 private:
     void OnScrollAction(int action);
     void OnSliderReleased();
+    void OnScrollValueChanged(int value);
     void ApplyScrollBar();
     void DeliverWheel(QWheelEvent* e);
     void RestartCaretBlink();

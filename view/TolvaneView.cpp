@@ -7,6 +7,7 @@
 #include "res/Resource.h"
 
 #include "platform/FrameWnd.h"
+#include "platform/GlyphTable.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
@@ -14,7 +15,6 @@
 
 #include <QGlyphRun>
 #include <QPainter>
-#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,22 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The code-page-1251 -> Unicode table, built once from the system's converter.
-const std::array<char16_t, 256>& Cp1251ToUnicode()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        QStringDecoder decoder("windows-1251");
-        for (int i = 0; i < 256; ++i) {
-            const char byte = char(i);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            t[size_t(i)] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
-        }
-        return t;
-    }();
-    return table;
-}
 
 // Set TOLVANE_REPORT_FIRST_PAINT to have the first painted page reported on stderr, for
 // start-up measurements. Unset, it costs one flag test per paint.
@@ -131,17 +115,13 @@ void CTolvaneView::SetViewFont(int nHeight)
 
 void CTolvaneView::RebuildGlyphs()
 {
-    m_rawFont = QRawFont::fromFont(m_pFont->GetFont());
-    m_ascent = m_rawFont.isValid() ? m_rawFont.ascent() : QFontMetricsF(m_pFont->GetFont()).ascent();
-    const auto& unicode = Cp1251ToUnicode();
-    for (int i = 0; i < 256; ++i) {
-        const QChar ch(unicode[size_t(i)]);
-        quint32 glyph = 0;
-        int count = 1;
-        if (m_rawFont.isValid())
-            m_rawFont.glyphIndexesForChars(&ch, 1, &glyph, &count);
-        m_glyphs[size_t(i)] = glyph;
-    }
+    // The character chart draws its cells through the same table, so both show one glyph for
+    // one byte.
+    const CGlyphTable glyphs(m_pFont->GetFont());
+    m_rawFont = glyphs.GetRawFont();
+    m_ascent = glyphs.Ascent();
+    for (int i = 0; i < 256; ++i)
+        m_glyphs[size_t(i)] = glyphs.Glyph(static_cast<unsigned char>(i));
 }
 
 void CTolvaneView::RecalcLayout(int cx, int cy)

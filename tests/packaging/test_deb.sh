@@ -12,7 +12,7 @@ build_deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for dep in libqt6widgets6 fonts-liberation2 libc6; do
+for dep in libqt6widgets6 fonts-liberation2 qt6-translations-l10n libc6; do
   printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$dep\( \|$\)" || fail "Depends lacks $dep"
 done
 

@@ -547,9 +547,8 @@ TEST_F(FaultTest, AFileOfTheLargestSizeWorksToItsLastByte)
 TEST_F(FaultTest, AFileOfTwoGibibytesIsRefusedWithItsReason)
 {
     const QByteArray path = MakeSparse(QStringLiteral("huge.bin"), off_t(1) << 31, 0x11);
-    const QString tooLarge =
-        QFile::decodeName(path) +
-        QStringLiteral(" is too large: Tolvane edits files shorter than 2 GiB (2147483648 bytes).");
+    const QString tooLarge = QStringLiteral("Файл ") + QFile::decodeName(path) +
+                             QStringLiteral(" слишком велик: Tolvane редактирует файлы меньше 2 ГиБ (2147483648 байт).");
     EXPECT_FALSE(Start({path}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, tooLarge);

@@ -168,15 +168,16 @@ TEST_F(HighDpiTest, ToolbarImagesAreEnlargedPixelForPixel)
     ASSERT_EQ(pixmap.size(), logical * scale);
 
     // Every pixel of the 16 x 15 image is a scale x scale block of the one at device density.
-    const QImage big = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage small = open->icon().pixmap(logical, 1.0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage big = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage small = open->icon().pixmap(logical, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(small.size(), logical);
     const int s = int(scale);
     for (int y = 0; y < big.height(); ++y)
         for (int x = 0; x < big.width(); ++x)
             ASSERT_EQ(big.pixel(x, y), small.pixel(x / s, y / s)) << "at " << x << "," << y;
 
-    // And the button shows exactly that image: it appears in the grabbed button, 16s x 15s device pixels.
+    // And the button shows exactly that image: it appears in the grabbed button, 16s x 15s device
+    // pixels, its drawn pixels on the button's own face.
     QWidget* button = bar->widgetForAction(open);
     ASSERT_NE(button, nullptr);
     const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -187,7 +188,7 @@ TEST_F(HighDpiTest, ToolbarImagesAreEnlargedPixelForPixel)
             bool same = true;
             for (int y = 0; y < big.height() && same; ++y)
                 for (int x = 0; x < big.width() && same; ++x)
-                    same = shot.pixel(ox + x, oy + y) == big.pixel(x, y);
+                    same = qAlpha(big.pixel(x, y)) < 255 || shot.pixel(ox + x, oy + y) == big.pixel(x, y);
             found = same;
         }
     }

@@ -7,6 +7,8 @@
 #include "res/Resource.h"
 
 #include <QDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
@@ -389,6 +391,96 @@ TEST_F(NavigationTest, DraggingTheThumbScrollsLiveAndPutsItBackOnRelease)
     // A line down from there brings the last line into view.
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(view()->m_nTopOffset, 744);
+}
+
+// Qt's own menu on the bar, opened with the right button at `at` and answered by a click on its
+// item `item` (separators not counted). Returns the y the thumb's centre had when the menu was
+// opened, and false when no menu came up.
+bool ChooseFromBarMenu(QScrollBar* bar, QPoint at, int item, QStringList* texts = nullptr)
+{
+    bool shown = false;
+    QTimer::singleShot(0, bar, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QList<QAction*> items;
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator())
+                items << a;
+        }
+        shown = items.size() == 7;
+        for (const QAction* a : items) {
+            if (texts)
+                *texts << a->text();
+        }
+        if (!shown) {
+            menu->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[item]).center());
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &e);
+    return shown;
+}
+
+QRect ThumbRect(QScrollBar* bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = Qt::Vertical;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+}
+
+// Each item of the bar's menu, chosen as the user does: "Scroll here" jumps the page to the
+// thumb's new place, the page and line items step, and "Top" and "Bottom", which this program
+// ignores, leave page and thumb where they were.
+TEST_F(NavigationTest, TheBarsOwnMenuMovesThePageWithTheThumb)
+{
+    enum Item { ScrollHere, Top, Bottom, PageUp, PageDown, LineUp, LineDown };
+    struct Case {
+        Item item;
+        FileOffset want;  // -1: where the thumb was sent
+    };
+    static constexpr Case kCases[] = {
+        {ScrollHere, -1}, {Top, 488}, {Bottom, 488}, {PageUp, 232}, {PageDown, 744}, {LineUp, 472}, {LineDown, 504},
+    };
+    StartOn(Counting(1000));
+    QScrollBar* bar = Bar();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.item);
+        PutAt(488, 5);
+        const QRect thumb = ThumbRect(bar);
+        // Halfway between the top of the bar and the thumb, in the page area.
+        const QPoint at(bar->width() / 2, thumb.top() / 2);
+        QStringList texts;
+        ASSERT_TRUE(ChooseFromBarMenu(bar, at, c.item, &texts));
+        // Qt's own words, in the program's language.
+        EXPECT_EQ(texts.value(ScrollHere), QCoreApplication::translate("QScrollBar", "Scroll here"));
+        EXPECT_NE(texts.value(ScrollHere), QStringLiteral("Scroll here"));
+        Settle();
+        if (c.want >= 0) {
+            EXPECT_EQ(view()->m_nTopOffset, c.want);
+        } else {
+            EXPECT_GT(view()->m_nTopOffset, 0);
+            EXPECT_LT(view()->m_nTopOffset, 488);
+            EXPECT_EQ(view()->m_nTopOffset % 16, 0);
+            EXPECT_TRUE(ThumbRect(bar).adjusted(0, -4, 0, 4).contains(at))
+                << "the thumb stands where the menu was opened";
+        }
+        EXPECT_EQ(bar->value(), ScrollPosition(view()->m_nTopOffset, 1000)) << "bar and page agree";
+        EXPECT_EQ(bar->sliderPosition(), bar->value());
+        EXPECT_EQ(view()->m_nCaret, 5);
+        EXPECT_EQ(pane(6), QStringLiteral("%1").arg(view()->m_nTopOffset + 5, 10, 10, QLatin1Char('0')));
+        EXPECT_EQ(view()->m_pPageData[0], (view()->m_nTopOffset & 0xFF)) << "the page shows the bytes there";
+    }
 }
 
 TEST_F(NavigationTest, AClickOnTheArrowScrollsALine)

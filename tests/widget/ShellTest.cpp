@@ -570,6 +570,41 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Qt's own words in the dialog read Russian, as the rest of the program does; the title and the
+// filter's name are the program's own and stay as they are.
+TEST_F(ShellTest, TheOpenDialogSpeaksRussianAroundItsOwnTexts)
+{
+    ASSERT_TRUE(Start());
+    QStringList labels;
+    QStringList buttons;
+    QString title;
+    QString filter;
+    FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
+        title = d->windowTitle();
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            labels << l->text();
+        for (const QPushButton* b : d->findChildren<QPushButton*>())
+            buttons << b->text();
+        if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            filter = types->currentText();
+        d->reject();
+    });
+    Key(Qt::Key_O, Qt::ControlModifier);
+    Idle();
+    ASSERT_EQ(fileDialogs.titles.size(), 1);
+    EXPECT_EQ(title, QStringLiteral("Open"));
+    EXPECT_EQ(filter, QStringLiteral("All Files (*.*)"));
+    for (const char* english : {"Look in:", "File &name:", "Files of type:"}) {
+        const QString russian = QCoreApplication::translate("QFileDialog", english);
+        EXPECT_NE(russian, QString::fromLatin1(english)) << english << ": Qt's translation is not loaded";
+        EXPECT_TRUE(labels.contains(russian)) << Str(labels.join(u'|'));
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(english)));
+    }
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Отмена")) || buttons.contains(QStringLiteral("Отмена")))
+        << Str(buttons.join(u'|'));
+    EXPECT_FALSE(buttons.contains(QStringLiteral("&Cancel")) || buttons.contains(QStringLiteral("Cancel")));
+}
+
 TEST_F(ShellTest, CancellingTheOpenDialogChangesNothing)
 {
     const QByteArray path = MakeFile(QStringLiteral("kept.bin"), Counting(12));
@@ -612,6 +647,20 @@ TEST_F(ShellTest, AHighlightedMenuItemShowsItsPromptUntilTheMenuCloses)
     CloseMenus();
     EXPECT_TRUE(dialogs.empty());
     EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+
+    // A menu dropped from its title by a click highlights the title only: no prompt, and no
+    // idle text either, until an item is highlighted.
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        QMenuBar* bar = frame()->menuBar();
+        QMenu* menu = frame()->GetMenuForTesting(m);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->activeAction(), nullptr);
+        EXPECT_EQ(frame()->GetMessageText(), QString());
+        CloseMenus();
+        EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+    }
 
     // And again the next time: the idle text must not stick once a menu has been open.
     viewMenu = DropDown(frame(), 2);

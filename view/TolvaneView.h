@@ -105,6 +105,9 @@ public:
     int m_nDigits = 2;
     FileOffset m_nFileLength = 0;
     int m_nLineLength = 0;
+    // Hexadecimal digits of the address column, which a file beyond 4 GiB widens (with the
+    // line and the columns of both panes).
+    int m_nAddressDigits = 8;
     int m_nCharset = 1;
     std::unique_ptr<unsigned char[]> m_pCharTable;
     std::unique_ptr<unsigned char[]> m_pPageData;

@@ -544,27 +544,6 @@ TEST_F(FaultTest, AFileOfTheLargestSizeWorksToItsLastByte)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(FaultTest, AFileOfTwoGibibytesIsRefusedWithItsReason)
-{
-    const QByteArray path = MakeSparse(QStringLiteral("huge.bin"), off_t(1) << 31, 0x11);
-    const QString tooLarge =
-        QFile::decodeName(path) +
-        QStringLiteral(" is too large: Tolvane edits files shorter than 2 GiB (2147483648 bytes).");
-    EXPECT_FALSE(Start({path}));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, tooLarge);
-    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
-    Stop();
-
-    const QByteArray small = MakeFile(QStringLiteral("small.bin"), Counting(10));
-    ASSERT_TRUE(Start({small}));
-    EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, tooLarge);
-    EXPECT_EQ(view()->m_nFileLength, 10);
-    EXPECT_EQ(ReadAt(path, (off_t(1) << 31) - 1, 1), QByteArray(1, 0x11));
-}
-
 TEST_F(FaultTest, AReadFailingWhileFollowingAnOutsideChangeIsReportedOnce)
 {
     const QByteArray path = MakeFile(QStringLiteral("data.bin"), Counting(1000));

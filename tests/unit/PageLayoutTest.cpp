@@ -176,6 +176,12 @@ TEST(ClampPositionTest, Cases)
         {744, 255, 1000, 744, 255}, // in range: unchanged
         {0, 255, 256, 0, 255},      // exactly one page
         {0, 5, 1, 0, 0},
+        // Files beyond 32 bits, up to the largest: no difference may wrap.
+        {FileOffset(1) << 40, 300, FileOffset(1) << 40, (FileOffset(1) << 40) - 256, 255},
+        {(FileOffset(1) << 40) - 100, 10, FileOffset(1) << 40, (FileOffset(1) << 40) - 256, 10},
+        {-(FileOffset(1) << 62), 7, FileOffset(1) << 40, 0, 7},
+        {INT64_MIN, 7, INT64_MAX, 0, 7},
+        {INT64_MAX, 0, INT64_MAX, INT64_MAX - 256, 0},
     };
     for (const Case& c : kCases) {
         FileOffset top = c.top;
@@ -387,32 +393,6 @@ TEST(LargeFileLayout, APageAcrossFourGibibytesShowsFullAddresses)
     FormatPage(text.data(), data.data(), 0xFFFFFFF8, length, g, 3, table.data());
     EXPECT_EQ(std::string(text.data(), 10), "0FFFFFFF8:");
     EXPECT_EQ(std::string(text.data() + g.lineLength, 10), "100000008:");
-}
-
-TEST(LargeFileLayout, ClampNearTheEndOfATebibyte)
-{
-    struct Case {
-        FileOffset top;
-        int caret;
-        FileOffset length;
-        FileOffset wantTop;
-        int wantCaret;
-    };
-    static constexpr Case kCases[] = {
-        {kTiB, 300, kTiB, kTiB - 256, 255},
-        {kTiB - 100, 10, kTiB, kTiB - 256, 10},
-        {kTiB - 256, 255, kTiB, kTiB - 256, 255},
-        {-(FileOffset(1) << 62), 7, kTiB, 0, 7},
-        {INT64_MIN, 7, INT64_MAX, 0, 7},
-        {INT64_MAX, 0, INT64_MAX, INT64_MAX - 256, 0},
-    };
-    for (const Case& c : kCases) {
-        FileOffset top = c.top;
-        int caret = c.caret;
-        ClampPosition(top, caret, c.length, 256);
-        EXPECT_EQ(top, c.wantTop) << c.top << "/" << c.caret << " in " << c.length;
-        EXPECT_EQ(caret, c.wantCaret) << c.top << "/" << c.caret << " in " << c.length;
-    }
 }
 
 TEST(LargeFileLayout, KeyStepsNearTheEndOfATebibyte)

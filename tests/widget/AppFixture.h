@@ -99,6 +99,14 @@ protected:
         QFile f(QFile::decodeName(path));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // count bytes from offset, or fewer where the file ends: read by a file handle of our own.
+    static QByteArray ReadAt(const QByteArray& path, qint64 offset, int count)
+    {
+        QFile f(QFile::decodeName(path));
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+            return {};
+        return f.read(count);
+    }
     static QString SettingsPath()
     {
         return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Pemu/Tolvane.conf");

@@ -78,18 +78,6 @@ QString Text(const char* cause, const QByteArray& path)
     return QString::fromUtf8(cause).replace(QStringLiteral("%1"), QFile::decodeName(path));
 }
 
-QByteArray ReadAt(const QByteArray& path, off_t offset, int count)
-{
-    QByteArray bytes(count, '\0');
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), offset);
-    ::close(fd);
-    bytes.resize(n < 0 ? 0 : qsizetype(n));
-    return bytes;
-}
-
 }  // namespace
 
 class FaultTest : public AppFixture

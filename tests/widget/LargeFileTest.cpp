@@ -10,8 +10,6 @@
 #include <QDialog>
 #include <QFileInfo>
 
-#include <functional>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,18 +21,6 @@ constexpr FileOffset k4GiB = FileOffset(1) << 32;
 const QString kLargeRange = QStringLiteral("Please enter an integer between 0 and 9223372036854775807.");
 const QString kAddressRange = QStringLiteral("Please enter an integer between 0 and 2147483647.");
 const QString kSizeMessage = QStringLiteral("Введённый адрес превышает размер файла");
-
-QByteArray ReadAt(const QByteArray& path, off_t offset, int count)
-{
-    QByteArray bytes(count, '\0');
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), offset);
-    ::close(fd);
-    bytes.resize(n < 0 ? 0 : qsizetype(n));
-    return bytes;
-}
 
 }  // namespace
 
@@ -59,24 +45,6 @@ protected:
         ASSERT_TRUE(app->OpenDocumentFile(path));
         ASSERT_EQ(view()->m_nFileLength, length);
         Settle();
-    }
-
-    // Runs `trigger` with `fill` acting on the dialog it opens; one left open is cancelled.
-    int WithDialog(const std::function<void()>& trigger, const std::function<void(CDialog&)>& fill)
-    {
-        int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
-            ++opened;
-            QDialog* w = d.GetWindow();
-            w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
-            fill(d);
-            if (!d.IsEnded())
-                d.ClickButton(IDCANCEL);
-        });
-        trigger();
-        CDialog::SetTestHook(nullptr);
-        return opened;
     }
 
     // Types text in the go-to dialog in DEC or HEX and presses OK; returns the refusal shown, if any.
@@ -204,8 +172,8 @@ TEST_F(LargeFileTest, TheLastByteOfATebibyteChangesInPlace)
                                   });
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(ReadAt(path, off_t(kTiB - 2), 4), QByteArray("\0\xC3", 2));
-    EXPECT_EQ(ReadAt(path, off_t((kTiB - 1) & 0xFFFFFFFF), 1), QByteArray(1, '\0'));
+    EXPECT_EQ(ReadAt(path, kTiB - 2, 4), QByteArray("\0\xC3", 2));
+    EXPECT_EQ(ReadAt(path, (kTiB - 1) & 0xFFFFFFFF, 1), QByteArray(1, '\0'));
     EXPECT_EQ(QFileInfo(QFile::decodeName(path)).size(), kTiB);
     EXPECT_EQ(pane(4), QStringLiteral("C3"));
 }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -103,6 +104,12 @@ TEST_F(LargeFileTest, TheLineFollowsTheAddressWidth)
         EXPECT_EQ(pane(5), QLatin1String(c.offsetPane));
         EXPECT_EQ(pane(4), QStringLiteral("5A"));
         EXPECT_EQ(pane(6), QString::number(c.length - 1).rightJustified(10, QLatin1Char('0')));
+        // The offset and length panes show every digit.
+        for (int i : {5, 6, 7}) {
+            const QLabel* label = frame()->m_wndStatusBar.GetPane(i);
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << "pane " << i;
+        }
         // The caret on the last byte's digits, then on its character.
         const int A = c.addressDigits;
         EXPECT_EQ(view()->GetCaretRect().topLeft(), QPoint((A + 2 + 15 * 3) * 8, 15 * 16));

@@ -243,3 +243,23 @@ TEST_F(LargeFileTest, GoToTakesEveryOffsetOfALargeFile)
     EXPECT_EQ(CaretOffset(), 100) << "only the last eight digits count below 2 GiB";
     EXPECT_EQ(GoTo(IDC_HEX, QStringLiteral("80000000")), kAddressRange);
 }
+
+// A file of exactly 2^31 bytes, named on the command line, opens without a word and keeps the
+// eight-digit address; its go-to dialog already takes 63-bit offsets.
+TEST_F(LargeFileTest, TwoGibibytesOpenFromTheCommandLine)
+{
+    const FileOffset length = FileOffset(1) << 31;
+    path = MakeFile(QStringLiteral("two.bin"), {});
+    if (::truncate(path.constData(), off_t(length)) != 0)
+        GTEST_SKIP() << "this file system has no sparse file of 2 GiB";
+    ASSERT_TRUE(Start({path}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(frame()->windowTitle(), QStringLiteral("two.bin - Tolvane"));
+    EXPECT_EQ(view()->m_nFileLength, length);
+    EXPECT_EQ(view()->m_nAddressDigits, 8);
+    EXPECT_EQ(pane(7), QStringLiteral("2147483648"));
+    EXPECT_EQ(GoTo(IDC_HEX, QStringLiteral("7fffffff")), QString());
+    EXPECT_EQ(CaretOffset(), length - 1);
+    EXPECT_EQ(pane(5), QStringLiteral("7FFFFFFF"));
+    EXPECT_TRUE(boxes.empty());
+}

@@ -39,8 +39,9 @@ protected:
         ::close(fd);
         if (!made)
             GTEST_SKIP() << "this file system has no sparse file of " << length << " bytes";
-        if (!app)
+        if (!app) {
             ASSERT_TRUE(Start());
+        }
         ASSERT_EQ(view()->m_nCharWidth, 8) << "the tests' pixel geometry needs Liberation Mono";
         SetClientSize(kHexClient);
         ASSERT_TRUE(app->OpenDocumentFile(path));

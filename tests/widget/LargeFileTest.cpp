@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,12 +29,17 @@ const QString kSizeMessage = QStringLiteral("Введённый адрес пр�
 class LargeFileTest : public ViewFixture
 {
 protected:
-    // Opens a sparse file of `length` bytes whose last byte is 0x5A in the 79-column client.
-    void OpenSparse(FileOffset length)
+    // Opens a sparse file of `length` bytes whose last byte is 0x5A in the 79-column client, in
+    // the scratch folder or in `folder`.
+    void OpenSparse(FileOffset length, const QTemporaryDir* folder = nullptr)
     {
-        path = MakeFile(QStringLiteral("large%1.bin").arg(length), {});
+        const QString name = QStringLiteral("large%1.bin").arg(length);
+        path = folder ? QFile::encodeName(folder->filePath(name)) : MakeFile(name, {});
+        if (folder)
+            QFile(folder->filePath(name)).open(QIODevice::WriteOnly);
         const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
+        if (fd < 0)
+            GTEST_SKIP() << "no file can be made at " << path.constData();
         const char last = 0x5A;
         const bool made = ::ftruncate(fd, off_t(length)) == 0 && ::pwrite(fd, &last, 1, off_t(length - 1)) == 1;
         ::close(fd);
@@ -263,4 +269,47 @@ TEST_F(LargeFileTest, TwoGibibytesOpenFromTheCommandLine)
     EXPECT_EQ(CaretOffset(), length - 1);
     EXPECT_EQ(pane(5), QStringLiteral("7FFFFFFF"));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The largest file there can be, 2^63 - 1 bytes: ext4 stops at 16 TiB, but tmpfs holds it. Its
+// last offset needs all 16 address digits, and every offset still lands on its own byte.
+TEST_F(LargeFileTest, TheLargestFileWorksToItsLastByte)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tolvane-test-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm here";
+    OpenSparse(INT64_MAX, &shm);
+    if (IsSkipped())
+        return;
+    EXPECT_EQ(view()->m_nAddressDigits, 16);
+    EXPECT_EQ(view()->m_nBytesPerLine, 14);  // (79 - 20) / 4
+    EXPECT_EQ(pane(7), QStringLiteral("9223372036854775807"));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(CaretOffset(), INT64_MAX - 1);
+    EXPECT_EQ(pane(5), QStringLiteral("7FFFFFFFFFFFFFFE"));
+    EXPECT_EQ(pane(6), QStringLiteral("9223372036854775806"));
+    EXPECT_EQ(pane(4), QStringLiteral("5A"));
+    // Steps past the end stay on the last byte.
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(CaretOffset(), INT64_MAX - 1);
+    Bar()->setSliderPosition(Bar()->maximum());
+    Settle();
+    EXPECT_EQ(view()->m_nTopOffset, INT64_MAX - view()->m_nPageBytes);
+
+    EXPECT_EQ(GoTo(IDC_HEX, QStringLiteral("7ffffffffffffffd")), QString());
+    EXPECT_EQ(CaretOffset(), INT64_MAX - 2);
+    EXPECT_TRUE(boxes.empty());
+    const int opened = WithDialog([&] { frame()->ExecuteCommand(ID_CHANGE_VALUE); },
+                                  [&](CDialog& d) {
+                                      Type(d, IDC_VALUE, QStringLiteral("e7"));
+                                      d.ClickButton(IDOK);
+                                  });
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(boxes.empty());
+    // The system refuses a read whose end would pass 2^63 - 1, so read up to it exactly.
+    EXPECT_EQ(ReadAt(path, INT64_MAX - 3, 3), QByteArray("\0\xE7\x5A", 3));
+    EXPECT_EQ(QFileInfo(QFile::decodeName(path)).size(), INT64_MAX);
+    Stop();
 }

@@ -138,6 +138,18 @@ void CTolvaneView::RebuildGlyphs()
     }
 }
 
+bool CTolvaneView::FitAddressColumn()
+{
+    const int address = AddressDigits(m_nFileLength);
+    if (address == m_nAddressDigits)
+        return false;
+    m_nAddressDigits = address;
+    const QRect client = GetClientRect();
+    if (m_nBytesPerLine != 0 && client.width() > 0 && client.height() > 0)
+        RecalcLayout(client.width(), client.height());
+    return true;
+}
+
 void CTolvaneView::RecalcLayout(int cx, int cy)
 {
     const PageGeometry g = ComputeLayout(cx, cy, m_nCharWidth, m_nLineHeight, m_nDigits, m_nAddressDigits);
@@ -312,12 +324,7 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     // A file whose addresses need another width lays the line out anew; the position is at the
     // start, so nothing needs clamping. A failed read gives the old file its layout back too.
     const PageGeometry oldGeometry = Geometry();
-    if (const int address = AddressDigits(m_nFileLength); address != m_nAddressDigits) {
-        m_nAddressDigits = address;
-        const QRect client = GetClientRect();
-        if (m_nBytesPerLine != 0 && client.width() > 0 && client.height() > 0)
-            RecalcLayout(client.width(), client.height());
-    }
+    FitAddressColumn();
     std::unique_ptr<unsigned char[]> oldData = std::move(m_pPageData);
     std::unique_ptr<char[]> oldText = std::move(m_pPageText);
     try {

@@ -35,6 +35,9 @@ public:
     // Layout and page text.
     void SetViewFont(int nHeight);
     void RecalcLayout(int cx, int cy);
+    // Gives the address column the width m_nFileLength needs and, when that changes, lays the
+    // line out anew (position, page and caret are the caller's). True when it changed.
+    bool FitAddressColumn();
     void ClampPosition();
     void BuildPageText();
     void FormatByte(unsigned value, char* out) const;

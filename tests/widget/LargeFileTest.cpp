@@ -313,3 +313,34 @@ TEST_F(LargeFileTest, TheLargestFileWorksToItsLastByte)
     EXPECT_EQ(QFileInfo(QFile::decodeName(path)).size(), INT64_MAX);
     Stop();
 }
+
+// Another program grows the shown file past 4 GiB, then cuts it back: the address column widens
+// and narrows with it, and every address keeps all its digits.
+TEST_F(LargeFileTest, AnOutsideChangeAcrossFourGibibytesResizesTheAddressColumn)
+{
+    OpenSparse(k4GiB);
+    if (IsSkipped())
+        return;
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(view()->m_nAddressDigits, 8);
+    const FileOffset caret = CaretOffset();
+
+    ASSERT_EQ(::truncate(path.constData(), off_t(k4GiB + 16)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == k4GiB + 16; }, 5000));
+    EXPECT_EQ(view()->m_nAddressDigits, 9);
+    EXPECT_EQ(view()->m_nLineLength, 78);
+    EXPECT_EQ(CaretOffset(), caret) << "the caret keeps its byte";
+    EXPECT_TRUE(PageLine(0).startsWith(QByteArray::number(view()->m_nTopOffset, 16).toUpper().rightJustified(9, '0') + ':'))
+        << PageLine(0).toStdString();
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(PageLine(15).startsWith("100000000:")) << PageLine(15).toStdString();
+    EXPECT_EQ(pane(5), QStringLiteral("10000000F"));
+
+    ASSERT_EQ(::truncate(path.constData(), off_t(k4GiB)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == k4GiB; }, 5000));
+    EXPECT_EQ(view()->m_nAddressDigits, 8);
+    EXPECT_EQ(view()->m_nLineLength, 77);
+    EXPECT_EQ(CaretOffset(), k4GiB - 1);
+    EXPECT_TRUE(PageLine(15).startsWith("FFFFFFF0:")) << PageLine(15).toStdString();
+    EXPECT_TRUE(boxes.empty());
+}

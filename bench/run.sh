@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The files: 1 KiB of random bytes, and two sparse files that cost no disk.
+# The files: 1 KiB of random bytes, and sparse files that cost no disk.
 head -c 1024 /dev/urandom >"$work/small.bin"
 truncate -s 1073741824 "$work/large.bin"
 truncate -s 2147483647 "$work/largest.bin"

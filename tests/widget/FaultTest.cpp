@@ -557,3 +557,32 @@ TEST_F(FaultTest, AReadFailingWhileFollowingAnOutsideChangeIsReportedOnce)
     EXPECT_EQ(boxes.size(), 1u);
     ExpectPageShowsFile(path);
 }
+
+// A file beyond 4 GiB widens the address column before its first page is read; when that read
+// fails, the file that stays is shown with its own narrower line again.
+TEST_F(FaultTest, AWideFileWhoseFirstPageCannotBeReadLeavesTheNarrowLine)
+{
+    const QByteArray kept = MakeFile(QStringLiteral("kept.bin"), Counting(1000));
+    ASSERT_TRUE(Start({kept}));
+    const int lineLength = view()->m_nLineLength;
+    const int bytesPerLine = view()->m_nBytesPerLine;
+    const QByteArray pageText(view()->m_pPageText.get(), qsizetype(lineLength) * view()->m_nRows);
+    const QByteArray wide = MakeSparse(QStringLiteral("wide.bin"), (off_t(1) << 32) + 1, 0x11);
+
+    g_faults.preadErrno = EIO;
+    EXPECT_EQ(app->OpenDocumentFile(wide), nullptr);
+    g_faults = {};
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(view()->m_nFileLength, 1000);
+    EXPECT_EQ(view()->m_nAddressDigits, 8);
+    EXPECT_EQ(view()->m_nLineLength, lineLength);
+    EXPECT_EQ(view()->m_nBytesPerLine, bytesPerLine);
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), pageText.size()), pageText);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(CaretOffset(), 999);
+    ExpectPageShowsFile(kept);
+
+    ASSERT_NE(app->OpenDocumentFile(wide), nullptr);
+    EXPECT_EQ(view()->m_nAddressDigits, 9);
+    EXPECT_EQ(view()->m_nLineLength, lineLength + 1);
+}

@@ -2,7 +2,12 @@
 // one table of all figures, the micro benchmarks' figures read from their JSON output included.
 //
 // bench_report --tolvane BIN --baseline BIN --micro JSON --small F --large F --largest F
+//              [--over4g F] [--tib F] [--8tib F] [--jumps JSON]
 //              [--runs N] [--key-delay MS] [--config DIR]
+//
+// The files beyond 4 GiB are optional (a file system may not hold a sparse file of 8 TiB); the
+// largest one given is the one whose peak memory is set against the 1 KiB file's. The jumps'
+// JSON holds the read counts of the long jumps through them (jump_bench).
 //
 // Each figure is the median of N runs; the two programs' runs alternate, so that both sides of a
 // ratio see the same load. Start to first paint runs from just before the process is spawned to
@@ -353,6 +358,7 @@ struct Micro {
     double us = NAN;
     double perByteNs = NAN;
     double pageBytes = NAN;
+    double reads = NAN;
 };
 
 std::map<std::string, Micro> ReadMicro(const std::string& path)
@@ -375,6 +381,7 @@ std::map<std::string, Micro> ReadMicro(const std::string& path)
         m.us = b.value(QLatin1String("cpu_time")).toDouble() * scale;
         m.perByteNs = b.value(QLatin1String("per_byte")).toDouble() * 1e9;
         m.pageBytes = b.value(QLatin1String("page_bytes")).toDouble();
+        m.reads = b.value(QLatin1String("reads")).toDouble(NAN);
         out[b.value(QLatin1String("run_name")).toString().toStdString()] = m;
     }
     return out;
@@ -471,7 +478,11 @@ int main(int argc, char** argv)
         const char* label;
         std::string path;
     };
-    const File files[] = {{"1 KiB", opt["--small"]}, {"1 GiB", opt["--large"]}, {"2^31-1 B", opt["--largest"]}};
+    std::vector<File> files = {{"1 KiB", opt["--small"]}, {"1 GiB", opt["--large"]}, {"2^31-1 B", opt["--largest"]}};
+    for (const File& huge : {File{"4 GiB+1 B", opt["--over4g"]}, File{"1 TiB", opt["--tib"]}, File{"8 TiB", opt["--8tib"]}}) {
+        if (!huge.path.empty())
+            files.push_back(huge);
+    }
     std::map<std::string, StartFigures> tol;
     StartFigures base;
     for (int run = 0; run < runs; ++run) {
@@ -495,9 +506,28 @@ int main(int argc, char** argv)
     }
     {
         const double small = Median(tol["1 KiB"].peakMiB);
-        const double largest = Median(tol["2^31-1 B"].peakMiB);
-        rows.push_back({"peak RSS, 2^31-1 B over 1 KiB", Format("%+.2f MiB", largest - small), "<= +2 MiB",
-                        Format("%+.2f MiB", largest - small), Met(largest - small <= 2)});
+        const char* label = files.back().label;
+        const double largest = Median(tol[label].peakMiB);
+        rows.push_back({std::string("peak RSS, ") + label + " over 1 KiB", Format("%+.2f MiB", largest - small),
+                        "<= +2 MiB", Format("%+.2f MiB", largest - small), Met(largest - small <= 2)});
+    }
+
+    // The long jumps through the files beyond 4 GiB: each must be one page read.
+    if (!opt["--jumps"].empty()) {
+        const auto jumps = ReadMicro(opt["--jumps"]);
+        for (const File& f : files) {
+            const std::string size = std::to_string(QFile(QString::fromStdString(f.path)).size());
+            for (const auto& [name, label] : {std::pair{"CtrlEnd", "Ctrl+End"}, std::pair{"GoToMiddle", "go to the middle"},
+                                              std::pair{"ThumbToEnd", "thumb to the end"}}) {
+                const auto it = jumps.find("Jump/" + size + "/" + name);
+                if (it == jumps.end())
+                    continue;
+                const Micro& m = it->second;
+                rows.push_back({std::string(label) + ", " + f.label,
+                                Format("%.0f page read", m.reads) + Format(", %.0f us", m.us), "1 page read",
+                                Format("%.0f", m.reads), Met(m.reads == 1)});
+            }
+        }
     }
 
     // The keys.

@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tolvane view_bench baseline bench_report search_bench >/dev/null
+cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -23,16 +23,32 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The files: 1 KiB of random bytes, and two sparse files that cost no disk.
+# The files: 1 KiB of random bytes, and sparse files that cost no disk.
 head -c 1024 /dev/urandom >"$work/small.bin"
 truncate -s 1073741824 "$work/large.bin"
 truncate -s 2147483647 "$work/largest.bin"
+# Beyond 4 GiB the address column widens; 8 TiB only where the file system holds such a file.
+truncate -s $(((1 << 32) + 1)) "$work/over4g.bin"
+truncate -s $((1 << 40)) "$work/tib.bin"
+huge=(--over4g "$work/over4g.bin" --tib "$work/tib.bin")
+jump_files=("$work/over4g.bin" "$work/tib.bin")
+if truncate -s $((1 << 43)) "$work/8tib.bin" 2>/dev/null; then
+  huge+=(--8tib "$work/8tib.bin")
+  jump_files+=("$work/8tib.bin")
+else
+  echo "this file system holds no sparse file of 8 TiB: left out" >&2
+fi
 
 echo "micro benchmarks (offscreen platform)..." >&2
 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
   "$build/bench/view_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_out="$work/micro.json" \
   --benchmark_out_format=json >"$work/micro.txt" 2>&1 || { cat "$work/micro.txt" >&2; exit 1; }
+
+echo "long jumps through the large files (offscreen platform)..." >&2
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
+  "$build/bench/jump_bench" "${jump_files[@]}" --benchmark_min_time=0.05 --benchmark_out="$work/jumps.json" \
+  --benchmark_out_format=json >"$work/jumps.txt" 2>&1 || { cat "$work/jumps.txt" >&2; exit 1; }
 
 # A private X server; -displayfd picks a free display number and writes it once it is ready.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -51,7 +67,7 @@ env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u WAYLAND_DISPLAY DISPLAY=":$(cat "$w
   XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
   "$build/bench/bench_report" --tolvane "$build/tolvane" --baseline "$build/bench/baseline" \
   --micro "$work/micro.json" --small "$work/small.bin" --large "$work/large.bin" \
-  --largest "$work/largest.bin" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
+  --largest "$work/largest.bin" "${huge[@]}" --jumps "$work/jumps.json" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
 
 # The search against a plain pread + memmem loop, on a cached file in the same scratch folder.
 echo "search figures ($runs runs each)..." >&2

@@ -65,6 +65,16 @@ TextParse ParseAddressText(const QString& text, int numberBase)
     return FromScan(Rt::ScanHex(text));
 }
 
+WideTextParse ParseLargeAddressText(const QString& text, int numberBase)
+{
+    const Rt::WideScanResult scan = numberBase == 0 ? Rt::ParseDdxInt64(text) : Rt::ScanHex64(text);
+    if (!scan.converted)
+        return {std::nullopt, numberBase == 0 ? FrameworkIntegerMessage() : EnterIntegerMessage()};
+    if (scan.overflow)
+        return {std::nullopt, *RangeMessage(INT64_MIN, 0, kLargestAddress)};
+    return {scan.value, {}};
+}
+
 TextParse ParseByteText(const QString& text, int radix)
 {
     switch (radix) {
@@ -79,7 +89,7 @@ TextParse ParseByteText(const QString& text, int radix)
     }
 }
 
-std::optional<QString> RangeMessage(int value, int min, int max)
+std::optional<QString> RangeMessage(std::int64_t value, std::int64_t min, std::int64_t max)
 {
     if (value >= min && value <= max)
         return std::nullopt;

@@ -55,9 +55,6 @@ bool CTolvaneDoc::OnNewDocument()
 bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
     auto file = std::make_unique<CFile>(path, CFile::modeReadWrite);
-    if (file->GetLength() > std::uint64_t(kMaxFileLength)) {
-        throw CFileException::WithText(CFileException::genericException, AfxLoadString(IDS_FILE_TOO_LARGE), path);
-    }
     // The previous file stays open, locked and in use until the view has read the new file's
     // first page: a file that opens but cannot be read must not cost the user the file they had,
     // nor leave it unlocked for another program.
@@ -90,11 +87,12 @@ void CTolvaneDoc::ReadBlock(FileOffset offset, unsigned char* buffer, unsigned c
     m_pFile->Read(buffer, count);
 }
 
-std::uint32_t CTolvaneDoc::GetFileLength() const
+std::uint64_t CTolvaneDoc::GetFileLength() const
 {
     if (!m_pFile)
         return 0;
-    return std::uint32_t(std::min<std::uint64_t>(m_pFile->GetLength(), std::uint64_t(kMaxFileLength)));
+    // The system's lengths are signed 64-bit, so every regular file fits an offset.
+    return std::min<std::uint64_t>(m_pFile->GetLength(), std::uint64_t(kMaxFileLength));
 }
 
 void CTolvaneDoc::WriteByte(FileOffset offset, unsigned char value)

@@ -33,7 +33,7 @@ public:
     // what it held. Does nothing without a file.
     void ReadBlock(FileOffset offset, unsigned char* buffer, unsigned count);
     // The length in bytes; 0 without a file.
-    std::uint32_t GetFileLength() const;
+    std::uint64_t GetFileLength() const;
     // Writes one byte of the file at once. The file never grows: an offset at or past its
     // end (it shrank behind our back) is refused.
     void WriteByte(FileOffset offset, unsigned char value);

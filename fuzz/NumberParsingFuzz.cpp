@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -120,6 +121,70 @@ std::optional<int> ReferenceBinary(const QString& text)
     return tooLarge ? INT_MAX : std::int32_t(value);
 }
 
+// The large file's address: strtoll and strtoull, which report a number they cannot hold as a
+// range error; the hexadecimal one also when it has more than 16 significant digits. A "0x"
+// without a digit after it reads nothing, as "%x" does here.
+struct WideReference {
+    bool converted = false;
+    bool overflow = false;
+    std::int64_t value = 0;
+};
+
+WideReference ReferenceLarge(const std::string& s, int numberBase)
+{
+    WideReference r;
+    if (numberBase == 0) {
+        // The framework's syntax, as ReferenceDdx has it, read into 64 bits.
+        size_t i = 0;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        const char* start = s.c_str() + i;
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(start, &end, 10);
+        const bool range = errno == ERANGE;
+        if (end == start)
+            return r;
+        for (const char* p = end; *p; ++p) {
+            if (*p != ' ' && *p != '\t')
+                return r;
+        }
+        if (v == 0 && *start != '0')
+            return r;
+        return {true, range, v};
+    }
+    size_t i = 0;
+    while (i < s.size() && IsCSpace(s[i]))
+        ++i;
+    size_t digits = i;
+    if (digits < s.size() && (s[digits] == '+' || s[digits] == '-'))
+        ++digits;
+    if (digits + 1 < s.size() && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X')) {
+        digits += 2;
+        if (digits >= s.size() || DigitValue(s[digits]) >= 16)
+            return r;
+    }
+    if (digits >= s.size() || DigitValue(s[digits]) >= 16)
+        return r;
+    errno = 0;
+    const unsigned long long v = std::strtoull(s.c_str() + i, nullptr, 16);
+    return {true, errno == ERANGE, std::int64_t(v)};
+}
+
+void CheckLarge(const QString& text, const std::string& ctext, int numberBase)
+{
+    const WideTextParse p = ParseLargeAddressText(text, numberBase);
+    const WideReference r = ReferenceLarge(ctext, numberBase == 0 ? 0 : 1);
+    CHECK(p.value.has_value() == p.message.isEmpty());
+    if (!r.converted || r.overflow) {
+        CHECK(!p.value);
+        if (r.overflow)
+            CHECK(p.message == QStringLiteral("Please enter an integer between 0 and 9223372036854775807."));
+        return;
+    }
+    CHECK(p.value == r.value);
+}
+
 void CheckParse(const TextParse& p, const std::optional<int>& expected)
 {
     CHECK(p.value.has_value() == p.message.isEmpty());
@@ -138,7 +203,7 @@ void CheckRange(int value, int min, int max)
 
 // The go-to step: the page starts at the address, or near the end of the file shows the last
 // page; the caret is on the address, or on the last byte when the address lies past the end.
-void CheckGoto(int address, FileOffset fileLength, int pageBytes)
+void CheckGoto(std::int64_t address, FileOffset fileLength, int pageBytes)
 {
     if (address < 0)
         return;  // refused by the range check, the view is not touched
@@ -146,12 +211,12 @@ void CheckGoto(int address, FileOffset fileLength, int pageBytes)
     int caret = 0;
     const bool pastEnd = address >= fileLength;
     if (fileLength - address < pageBytes) {
-        top = std::max(0, fileLength - pageBytes);
-        caret = address - top;
+        top = std::max<FileOffset>(0, fileLength - pageBytes);
+        caret = int(std::min<FileOffset>(address - top, pageBytes));
     }
     ClampPosition(top, caret, fileLength, pageBytes);
-    CHECK(top >= 0 && top <= std::max(0, fileLength - pageBytes));
-    CHECK(caret >= 0 && caret <= std::max(0, std::min(fileLength, pageBytes) - 1));
+    CHECK(top >= 0 && top <= std::max<FileOffset>(0, fileLength - pageBytes));
+    CHECK(caret >= 0 && caret <= std::max<FileOffset>(0, std::min<FileOffset>(fileLength, pageBytes) - 1));
     if (fileLength > 0) {
         const std::int64_t at = std::int64_t(top) + caret;
         CHECK(at == (pastEnd ? fileLength - 1 : address));
@@ -194,6 +259,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (address.value) {
         CheckRange(*address.value, 0, INT_MAX);
         CheckGoto(*address.value, fileLength, pageBytes);
+    }
+    CheckLarge(text, ctext, numberBase);
+    if (const std::optional<std::int64_t> large = ParseLargeAddressText(text, numberBase).value) {
+        // A file beyond 2^31 bytes: its length from the same bits, moved up past 32 bits.
+        CheckGoto(*large, fileLength + (FileOffset(lengthBits) << 31), pageBytes);
     }
     return 0;
 }

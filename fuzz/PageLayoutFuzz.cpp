@@ -55,9 +55,9 @@ void ReferenceDigits(unsigned value, int radix, char* out)
 void CheckClamped(FileOffset top, int caret, FileOffset fileLength, int pageBytes)
 {
     CHECK(top >= 0);
-    CHECK(std::int64_t(top) <= std::max<std::int64_t>(0, std::int64_t(fileLength) - pageBytes));
+    CHECK(top <= std::max<FileOffset>(0, fileLength - pageBytes));
     CHECK(caret >= 0);
-    CHECK(caret <= std::max(0, std::min(fileLength, pageBytes) - 1));
+    CHECK(caret <= std::max<FileOffset>(0, std::min<FileOffset>(fileLength, pageBytes) - 1));
 }
 
 void CheckPage(const PageGeometry& g, int radix, FileOffset top, FileOffset fileLength,
@@ -66,11 +66,12 @@ void CheckPage(const PageGeometry& g, int radix, FileOffset top, FileOffset file
     const int L = g.lineLength;
     const int B = g.bytesPerLine;
     const int D = DigitsForRadix(radix);
+    const int A = g.addressDigits;
     std::vector<char> text(size_t(L) * size_t(g.rows), 'x');
     FormatPage(text.data(), data.data(), top, fileLength, g, radix, table);
 
     std::vector<char> expected(text.size(), ' ');
-    const std::int64_t shown = std::clamp<std::int64_t>(std::int64_t(fileLength) - top, 0, g.pageBytes);
+    const std::int64_t shown = std::clamp<std::int64_t>(fileLength - top, 0, g.pageBytes);
     for (int r = 0; r < g.rows; ++r) {
         char* line = expected.data() + size_t(r) * size_t(L);
         line[L - 1] = '\0';
@@ -79,12 +80,12 @@ void CheckPage(const PageGeometry& g, int radix, FileOffset top, FileOffset file
             if (j >= shown)
                 break;
             if (k == 0) {
-                char address[9];
-                std::snprintf(address, sizeof address, "%08X", unsigned(std::int64_t(top) + j));
-                std::memcpy(line, address, 8);
-                line[8] = ':';
+                char address[20];
+                std::snprintf(address, sizeof address, "%0*llX", A, static_cast<unsigned long long>(top + j));
+                std::memcpy(line, address, size_t(A));
+                line[A] = ':';
             }
-            ReferenceDigits(data[size_t(j)], radix, line + 10 + k * (D + 1));
+            ReferenceDigits(data[size_t(j)], radix, line + A + 2 + k * (D + 1));
             line[L - B - 1 + k] = char(table[data[size_t(j)]]);
         }
     }
@@ -116,14 +117,27 @@ void CheckScroll(FileOffset top, FileOffset fileLength, const PageGeometry& g, i
     CHECK(tracked % g.bytesPerLine == 0);
 }
 
-void CheckStatus(unsigned value, FileOffset offset)
+// The width of the address column, found the long way: the fewest digits, but at least eight,
+// that hold the file's last offset.
+int ReferenceAddressDigits(FileOffset fileLength)
 {
-    const std::array<QString, 6> panes = FormatByteInfo(value, offset);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08X", unsigned(offset));
+    int digits = 8;
+    while (digits < 16 && fileLength - 1 >= (FileOffset(1) << (4 * digits)))
+        ++digits;
+    return digits;
+}
+
+void CheckStatus(unsigned value, FileOffset offset, FileOffset fileLength)
+{
+    const std::array<QString, 6> panes = FormatByteInfo(value, offset, fileLength);
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%0*llX", ReferenceAddressDigits(fileLength),
+                  static_cast<unsigned long long>(offset));
     CHECK(panes[4] == QLatin1String(hex));
-    char dec[16];
-    std::snprintf(dec, sizeof dec, "%010d", int(offset));
+    char last[24];
+    const int lastDigits = std::snprintf(last, sizeof last, "%lld", static_cast<long long>(fileLength - 1));
+    char dec[24];
+    std::snprintf(dec, sizeof dec, "%0*lld", std::max(10, lastDigits), static_cast<long long>(offset));
     CHECK(panes[5] == QLatin1String(dec));
     char two[3];
     std::snprintf(two, sizeof two, "%02X", value & 0xFF);
@@ -146,14 +160,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, size_t size)
     FileOffset fileLength = FileOffset(lengthBits & 0x7FFFFFFF);
     if (lengthBits & 0x80000000u)
         fileLength = (lengthBits & 0x40000000u) ? FileOffset(lengthBits & 0xFFF) : INT32_MAX - FileOffset(lengthBits & 0xFFFF);
+    // And the edges of the wider address column and of the offset type itself.
+    if ((lengthBits & 0xE0000000u) == 0xA0000000u) {
+        static constexpr FileOffset kEdges[] = {FileOffset(1) << 32, (FileOffset(1) << 32) + 0x10000,
+                                                FileOffset(1) << 40, INT64_MAX};
+        fileLength = kEdges[(lengthBits >> 16) & 3] - FileOffset(lengthBits & 0xFFFF);
+    }
     FileOffset top = FileOffset(in.Take(4));
+    // In a large file the interesting tops lie near its end.
+    if (fileLength > INT32_MAX && (top & 1))
+        top = fileLength - (top >> 1);
     int caret = int(in.Take(2)) - 0x8000;
 
     const int digits = DigitsForRadix(radix);
-    const PageGeometry g = ComputeLayout(cx, cy, charWidth, lineHeight, digits);
+    const int addressDigits = AddressDigits(fileLength);
+    CHECK(addressDigits == ReferenceAddressDigits(fileLength));
+    const PageGeometry g = ComputeLayout(cx, cy, charWidth, lineHeight, digits, addressDigits);
     CHECK(g.rows >= 2 && g.bytesPerLine >= 2);
     CHECK(g.pageBytes == g.rows * g.bytesPerLine);
-    CHECK(g.lineLength == g.bytesPerLine * (digits + 2) + 13);
+    CHECK(g.lineLength == g.bytesPerLine * (digits + 2) + addressDigits + 5);
     CHECK(g.rows == std::max(2, cy / lineHeight));
 
     unsigned char table[256];
@@ -203,12 +228,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, size_t size)
         } else {
             // A line or page step of the scroll bar, which may go before the start.
             const int delta = (op & 1 ? g.pageBytes : g.bytesPerLine) * (op & 2 ? -1 : 1);
-            top = FileOffset(std::clamp<std::int64_t>(std::int64_t(top) + delta, INT32_MIN, INT32_MAX));
+            top += delta;  // top is clamped, so this stays within the offset type
         }
         ClampPosition(top, caret, fileLength, g.pageBytes);
         CheckClamped(top, caret, fileLength, g.pageBytes);
         if (fileLength > 0)
-            CheckStatus(page[size_t(caret)], top + caret);
+            CheckStatus(page[size_t(caret)], top + caret, fileLength);
     }
     CheckPage(g, radix, top, fileLength, table, page);
     return 0;

@@ -142,6 +142,78 @@ std::optional<int> ParseDdxInt(const QString& text)
     return value;
 }
 
+WideScanResult ParseDdxInt64(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && IsBlankOrTab(text[i]))
+        ++i;
+    const QChar first = i < text.size() ? text[i] : QChar();
+    i = SkipCSpace(text, i);
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    // Two past INT64_MAX: enough to tell INT64_MIN itself from anything beyond it.
+    constexpr std::uint64_t kCap = std::uint64_t(INT64_MAX) + 2;
+    std::uint64_t magnitude = 0;
+    const qsizetype digitsStart = i;
+    while (i < text.size()) {
+        const int d = DigitValue(text[i]);
+        if (d < 0 || d > 9)
+            break;
+        magnitude = magnitude > (kCap - std::uint64_t(d)) / 10 ? kCap : magnitude * 10 + std::uint64_t(d);
+        ++i;
+    }
+    if (i == digitsStart || (magnitude == 0 && first != QLatin1Char('0')))
+        return {false, false, 0};
+    while (i < text.size() && IsBlankOrTab(text[i]))
+        ++i;
+    if (i != text.size())
+        return {false, false, 0};
+    constexpr std::uint64_t kMinMagnitude = std::uint64_t(INT64_MAX) + 1;
+    if (negative) {
+        if (magnitude > kMinMagnitude)
+            return {true, true, INT64_MIN};
+        return {true, false, std::int64_t(0u - magnitude)};
+    }
+    if (magnitude > std::uint64_t(INT64_MAX))
+        return {true, true, INT64_MAX};
+    return {true, false, std::int64_t(magnitude)};
+}
+
+WideScanResult ScanHex64(const QString& text)
+{
+    qsizetype i = SkipCSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i + 1 < text.size() && text[i] == QLatin1Char('0')
+        && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X')))
+        i += 2;
+    std::uint64_t value = 0;
+    bool converted = false;
+    int significant = 0;  // digits from the first that is not a leading zero
+    for (; i < text.size(); ++i) {
+        const int d = DigitValue(text[i]);
+        if (d < 0 || d >= 16)
+            break;
+        converted = true;
+        if (significant > 0 || d != 0)
+            ++significant;
+        value = (value << 4) | std::uint64_t(d);
+    }
+    if (!converted)
+        return {false, false, 0};
+    if (significant > 16)
+        return {true, true, 0};
+    if (negative)
+        value = 0u - value;
+    return {true, false, std::int64_t(value)};
+}
+
 QString FormatUpperHex(std::uint32_t value, int width)
 {
     return ZeroFilled(QString::number(value, 16).toUpper(), width);

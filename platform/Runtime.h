@@ -48,6 +48,19 @@ ScanResult ScanOct(const QString& text);
 // refused. nullopt = refused.
 std::optional<int> ParseDdxInt(const QString& text);
 
+// The same two readings for numbers of up to 64 bits. `overflow` is set when the number does not
+// fit: for ParseDdxInt64 a value outside the signed 64-bit range (`value` is then the nearest
+// limit), for ScanHex64 more than 16 significant digits (`value` is then meaningless). Within 16
+// digits ScanHex64 keeps the 64-bit pattern, so 8000000000000000 and up is negative, and '-'
+// negates it. ParseDdxInt64 has ParseDdxInt's syntax; `converted` false = refused.
+struct WideScanResult {
+    bool converted;
+    bool overflow;
+    std::int64_t value;
+};
+WideScanResult ParseDdxInt64(const QString& text);
+WideScanResult ScanHex64(const QString& text);
+
 // "%0<width>X": upper-case hexadecimal digits, filled on the left with '0' to `width`.
 QString FormatUpperHex(std::uint32_t value, int width);
 

@@ -46,7 +46,6 @@ inline constexpr UINT IDS_FIND_NOT_FOUND_BACKWARD = 32815;
 inline constexpr UINT IDS_FIND_RUNNING = 32816;
 inline constexpr UINT IDS_FIND_CANCEL = 32817;
 inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
-inline constexpr UINT IDS_FILE_TOO_LARGE = 32808;  // %1: the file's path
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

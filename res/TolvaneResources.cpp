@@ -63,7 +63,6 @@ constexpr StringResource kStrings[] = {
     {IDS_FIND_RUNNING, "Поиск «%1»... Esc - отмена"},
     {IDS_FIND_CANCEL, "Отмена"},
     {IDS_FIND_FILE_CHANGED, "Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"},
-    {IDS_FILE_TOO_LARGE, "Файл %1 слишком велик: Tolvane редактирует файлы меньше 2 ГиБ (2147483648 байт)."},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},

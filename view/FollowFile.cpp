@@ -32,6 +32,10 @@ void CTolvaneView::FollowFile()
     }
     const FileOffset at = m_nTopOffset + m_nCaret;
     m_nFileLength = length;
+    // A file that grows past 4 GiB, or shrinks back, changes the address column and with it the
+    // page; the caret's byte stays on the page that may have shrunk.
+    if (FitAddressColumn() && at - m_nTopOffset >= m_nPageBytes)
+        m_nTopOffset = at - m_nPageBytes + 1;
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (frame)
         frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);

@@ -6,6 +6,40 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Wide enough for the product of any offset and any scroll position or page size.
+using Wide = __int128;
+
+// Bytes of the file from top on, without overflow for any pair of offsets.
+std::int64_t BytesFrom(FileOffset top, FileOffset fileLength)
+{
+    const Wide n = Wide(fileLength) - top;
+    return std::int64_t(std::clamp<Wide>(n, INT64_MIN, INT64_MAX));
+}
+
+int DecimalDigits(std::uint64_t value)
+{
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+int AddressDigits(FileOffset fileLength)
+{
+    int digits = 8;
+    if (fileLength <= 0)
+        return digits;
+    for (std::uint64_t last = std::uint64_t(fileLength - 1) >> 32; last != 0; last >>= 4)
+        ++digits;
+    return digits;
+}
+
 int DigitsForRadix(int radix)
 {
     switch (radix) {
@@ -16,25 +50,29 @@ int DigitsForRadix(int radix)
     }
 }
 
-PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits)
+PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits, int addressDigits)
 {
     PageGeometry g;
+    g.addressDigits = addressDigits;
+    // Besides the bytes a line holds the address, its colon and space, and the two gap columns.
+    const int fixedColumns = addressDigits + 4;
     g.rows = cy / lineHeight;
-    g.bytesPerLine = (cx / charWidth - 12) / (digits + 2);
+    g.bytesPerLine = (cx / charWidth - fixedColumns) / (digits + 2);
     if (g.rows < 2)
         g.rows = 2;
     if (g.bytesPerLine < 2)
         g.bytesPerLine = 2;
     g.pageBytes = g.bytesPerLine * g.rows;
-    g.lineLength = g.bytesPerLine * (digits + 2) + 13;
+    g.lineLength = g.bytesPerLine * (digits + 2) + fixedColumns + 1;
     return g;
 }
 
 void ClampPosition(FileOffset& top, int& caret, FileOffset fileLength, int pageBytes)
 {
-    // In 64 bits: a top just before the start (a step up from offset 0) of a file near 2^31
-    // bytes would wrap the difference negative and send the page to the end of the file.
-    if (std::int64_t(fileLength) - top < pageBytes)
+    // Compared as top > length - page rather than length - top < page: the difference of a top
+    // far before the start and a large length would wrap negative and send the page to the
+    // end of the file.
+    if (top > fileLength - pageBytes)
         top = fileLength - pageBytes;
     if (top < 0)
         top = 0;
@@ -83,7 +121,8 @@ void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffse
     for (int r = 0; r < g.rows; ++r)
         text[r * L + L - 1] = '\0';
 
-    std::int64_t n = std::int64_t(fileLength) - top;
+    const int A = g.addressDigits;
+    std::int64_t n = BytesFrom(top, fileLength);
     if (n >= g.pageBytes)
         n = g.pageBytes;
     if (n <= 0)
@@ -94,11 +133,11 @@ void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffse
         const int pos = j % B;
         if (pos == 0) {
             line = text + (j / B) * L;
-            const std::uint32_t address = std::uint32_t(top) + std::uint32_t(j);
-            for (int k = 0; k < 8; ++k)
-                line[k] = kHex[(address >> (28 - 4 * k)) & 15];
-            line[8] = ':';
-            digits = line + 10;
+            const std::uint64_t address = std::uint64_t(top) + std::uint64_t(j);
+            for (int k = 0; k < A; ++k)
+                line[k] = kHex[(address >> (4 * (A - 1 - k))) & 15];
+            line[A] = ':';
+            digits = line + A + 2;
         }
         FormatByte(data[j], radix, digits);
         digits += D + 1;
@@ -127,12 +166,12 @@ void BuildCharTable(unsigned char* table, int codePage)
 KeyStep ApplyKey(unsigned vk, bool ctrl, FileOffset top, int caret, FileOffset fileLength, int pageBytes,
                  int bytesPerLine)
 {
-    // Sums are formed in 64 bits and clamped back: near 2^31 a page step must not wrap.
-    std::int64_t T = top;
-    std::int64_t C = caret;
-    const std::int64_t N = fileLength;
-    const std::int64_t P = pageBytes;
-    const std::int64_t B = bytesPerLine;
+    // Sums are formed in 128 bits and clamped back: near 2^63 a page step must not wrap.
+    Wide T = top;
+    Wide C = caret;
+    const Wide N = fileLength;
+    const Wide P = pageBytes;
+    const Wide B = bytesPerLine;
     switch (vk) {
     case VK_PRIOR: T -= P; break;
     case VK_NEXT: T += P; break;
@@ -183,7 +222,7 @@ KeyStep ApplyKey(unsigned vk, bool ctrl, FileOffset top, int caret, FileOffset f
         C = 0;
     if ((N - T < P && N > P) || (N <= P && vk == VK_NEXT))
         C = P - 1;
-    T = std::clamp<std::int64_t>(T, INT32_MIN, INT32_MAX);
+    T = std::clamp<Wide>(T, INT64_MIN, INT64_MAX);
     KeyStep step{FileOffset(T), int(C)};
     ClampPosition(step.top, step.caret, fileLength, pageBytes);
     return step;
@@ -200,10 +239,11 @@ HitResult HitTestPoint(int x, int y, const PageGeometry& g, int digits, int char
         return r;
     int col;
     int pane;
-    if (x < 10 * cw) {
+    const int numeric = NumericColumn(g);
+    if (x < numeric * cw) {
         return r;
     } else if (x < (L - B - 3) * cw) {
-        col = (x / cw - 10) / (digits + 1);
+        col = (x / cw - numeric) / (digits + 1);
         pane = 0;
     } else if (x < (L - B - 1) * cw) {
         return r;
@@ -215,7 +255,7 @@ HitResult HitTestPoint(int x, int y, const PageGeometry& g, int digits, int char
     }
     const int row = y / lineHeight;
     const int idx = row * B + col;
-    if (std::int64_t(idx) >= std::int64_t(fileLength) - top)
+    if (idx >= BytesFrom(top, fileLength))
         return r;
     r.hit = true;
     r.index = idx;
@@ -227,7 +267,7 @@ int ScrollPageSize(int pageBytes, FileOffset fileLength)
 {
     if (fileLength <= 0)
         return 1;
-    const int page = int(std::int64_t(pageBytes) * kScrollMax / fileLength);
+    const int page = int(Wide(pageBytes) * kScrollMax / fileLength);
     return page == 0 ? 1 : page;
 }
 
@@ -235,24 +275,25 @@ int ScrollPosition(FileOffset top, FileOffset fileLength)
 {
     if (fileLength <= 0)
         return 0;
-    return int(std::int64_t(top) * kScrollMax / fileLength);
+    return int(Wide(top) * kScrollMax / fileLength);
 }
 
 FileOffset TrackedTopOffset(int position, FileOffset fileLength, int bytesPerLine)
 {
-    const std::int64_t at = std::int64_t(fileLength) * position / kScrollMax;
-    return FileOffset(bytesPerLine * (at / bytesPerLine));
+    const FileOffset at = FileOffset(Wide(fileLength) * position / kScrollMax);
+    return bytesPerLine * (at / bytesPerLine);
 }
 
-std::array<QString, 6> FormatByteInfo(unsigned value, FileOffset offset)
+std::array<QString, 6> FormatByteInfo(unsigned value, FileOffset offset, FileOffset fileLength)
 {
     value &= 0xFF;
+    const int decimalWidth = fileLength > 0 ? std::max(10, DecimalDigits(std::uint64_t(fileLength - 1))) : 10;
     return {
         Rt::ZeroFilled(Rt::Itoa(int(value), 2), 8),
         Rt::ZeroFilled(Rt::Itoa(int(value), 8), 3),
         QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0')),
         QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(),
-        QStringLiteral("%1").arg(std::uint32_t(offset), 8, 16, QLatin1Char('0')).toUpper(),
-        QStringLiteral("%1").arg(std::int64_t(offset), 10, 10, QLatin1Char('0')),
+        QStringLiteral("%1").arg(std::uint64_t(offset), AddressDigits(fileLength), 16, QLatin1Char('0')).toUpper(),
+        QStringLiteral("%1").arg(std::int64_t(offset), decimalWidth, 10, QLatin1Char('0')),
     };
 }

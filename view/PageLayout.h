@@ -5,25 +5,40 @@
 // status texts. The view's members call these; tests and benchmarks call them directly.
 
 #include <QString>
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 
-// File offsets and lengths. Serving files of 2 GiB and more is a change of this alias, the
-// address width and the scroll arithmetic.
-using FileOffset = std::int32_t;
-inline constexpr FileOffset kMaxFileLength = INT32_MAX;
+// File offsets and lengths: any regular file the system can hold, up to 2^63 - 1 bytes. Only
+// a page and a caret index are plain ints; wherever an offset meets a product or a sum that can
+// leave 64 bits, the arithmetic is done in 128 bits.
+using FileOffset = qint64;
+inline constexpr FileOffset kMaxFileLength = INT64_MAX;
+// Files up to this length keep the go-to dialog's 32-bit rules.
+inline constexpr FileOffset kLargestSmallFile = INT32_MAX;
 
 inline constexpr int kScrollMax = 32767;
+
+// Hexadecimal digits of the address column: 8 while the file's last offset fits in them (files
+// up to 4 GiB), beyond that as many as the last offset needs, up to 16.
+int AddressDigits(FileOffset fileLength);
 
 struct PageGeometry {
     int rows = 0;
     int bytesPerLine = 0;
     int pageBytes = 0;
     int lineLength = 0;  // characters per line, the terminating NUL included
+    int addressDigits = 8;
 };
 
+// The first column of the numeric pane: the address, its colon and a space.
+inline int NumericColumn(const PageGeometry& g)
+{
+    return g.addressDigits + 2;
+}
+
 int DigitsForRadix(int radix);
-PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits);
+PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits, int addressDigits = 8);
 void ClampPosition(FileOffset& top, int& caret, FileOffset fileLength, int pageBytes);
 
 // Writes exactly DigitsForRadix(radix) characters, no terminator.
@@ -59,5 +74,7 @@ int ScrollPageSize(int pageBytes, FileOffset fileLength);
 int ScrollPosition(FileOffset top, FileOffset fileLength);
 FileOffset TrackedTopOffset(int position, FileOffset fileLength, int bytesPerLine);
 
-// Panes 1..6 of the status bar for the byte value at offset.
-std::array<QString, 6> FormatByteInfo(unsigned value, FileOffset offset);
+// Panes 1..6 of the status bar for the byte value at offset. The offset panes keep at least
+// 8 hexadecimal and 10 decimal digits, and as many as the file's last offset needs, so that a
+// pane has its width from the first byte on.
+std::array<QString, 6> FormatByteInfo(unsigned value, FileOffset offset, FileOffset fileLength = 0);

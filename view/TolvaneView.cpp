@@ -102,7 +102,7 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
 
 PageGeometry CTolvaneView::Geometry() const
 {
-    return {m_nRows, m_nBytesPerLine, m_nPageBytes, m_nLineLength};
+    return {m_nRows, m_nBytesPerLine, m_nPageBytes, m_nLineLength, m_nAddressDigits};
 }
 
 void CTolvaneView::SetViewFont(int nHeight)
@@ -124,9 +124,21 @@ void CTolvaneView::RebuildGlyphs()
         m_glyphs[size_t(i)] = glyphs.Glyph(static_cast<unsigned char>(i));
 }
 
+bool CTolvaneView::FitAddressColumn()
+{
+    const int address = AddressDigits(m_nFileLength);
+    if (address == m_nAddressDigits)
+        return false;
+    m_nAddressDigits = address;
+    const QRect client = GetClientRect();
+    if (m_nBytesPerLine != 0 && client.width() > 0 && client.height() > 0)
+        RecalcLayout(client.width(), client.height());
+    return true;
+}
+
 void CTolvaneView::RecalcLayout(int cx, int cy)
 {
-    const PageGeometry g = ComputeLayout(cx, cy, m_nCharWidth, m_nLineHeight, m_nDigits);
+    const PageGeometry g = ComputeLayout(cx, cy, m_nCharWidth, m_nLineHeight, m_nDigits, m_nAddressDigits);
     m_nRows = g.rows;
     m_nBytesPerLine = g.bytesPerLine;
     m_nPageBytes = g.pageBytes;
@@ -248,7 +260,8 @@ void CTolvaneView::PlaceCaret()
         return;
     const int col = m_nCaret % m_nBytesPerLine;
     const int row = m_nCaret / m_nBytesPerLine;
-    const int column = m_nPane == 0 ? 10 + col * (m_nDigits + 1) : m_nLineLength - m_nBytesPerLine - 1 + col;
+    const int column = m_nPane == 0 ? NumericColumn(Geometry()) + col * (m_nDigits + 1)
+                                    : m_nLineLength - m_nBytesPerLine - 1 + col;
     SetCaretPos(QPoint(column * m_nCharWidth, row * m_nLineHeight));
     ShowCaret();
 }
@@ -269,7 +282,8 @@ void CTolvaneView::ShowByteInfo()
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (!frame || !m_pPageData)
         return;
-    const std::array<QString, 6> texts = FormatByteInfo(m_pPageData[size_t(m_nCaret)], m_nTopOffset + m_nCaret);
+    const std::array<QString, 6> texts =
+        FormatByteInfo(m_pPageData[size_t(m_nCaret)], m_nTopOffset + m_nCaret, m_nFileLength);
     for (int i = 0; i < 6; ++i)
         frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
 }
@@ -296,6 +310,10 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     const FileOffset top = std::exchange(m_nTopOffset, 0);
     const int caret = std::exchange(m_nCaret, 0);
     const FileOffset oldLength = std::exchange(m_nFileLength, length);
+    // A file whose addresses need another width lays the line out anew; the position is at the
+    // start, so nothing needs clamping. A failed read gives the old file its layout back too.
+    const PageGeometry oldGeometry = Geometry();
+    FitAddressColumn();
     std::unique_ptr<unsigned char[]> oldData = std::move(m_pPageData);
     std::unique_ptr<char[]> oldText = std::move(m_pPageText);
     try {
@@ -305,6 +323,11 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         m_nTopOffset = top;
         m_nCaret = caret;
         m_nFileLength = oldLength;
+        m_nRows = oldGeometry.rows;
+        m_nBytesPerLine = oldGeometry.bytesPerLine;
+        m_nPageBytes = oldGeometry.pageBytes;
+        m_nLineLength = oldGeometry.lineLength;
+        m_nAddressDigits = oldGeometry.addressDigits;
         m_pPageData = std::move(oldData);
         m_pPageText = std::move(oldText);
         throw;
@@ -478,6 +501,7 @@ void CTolvaneView::OnLButtonDblClk(UINT nFlags, QPoint point)
 
 void CTolvaneView::OnGotoAddress()
 {
+    m_dlgGoto.m_bLargeFile = m_nFileLength > kLargestSmallFile;
     if (m_dlgGoto.DoModal() != IDOK)
         return;
     MoveToOffset(m_dlgGoto.m_nAddress);
@@ -492,9 +516,11 @@ void CTolvaneView::MoveToOffset(FileOffset A)
     m_nTopOffset = A;
     m_nCaret = 0;
     if (N - A < P) {
-        // Near the end the last page is shown with the caret on the offset.
-        m_nTopOffset = std::max(N - P, 0);
-        m_nCaret = A - m_nTopOffset;
+        // Near the end the last page is shown with the caret on the offset. Far past the end
+        // the distance does not fit a caret index; the clamp below puts it on the last byte
+        // from any value of at least a page.
+        m_nTopOffset = std::max<FileOffset>(N - P, 0);
+        m_nCaret = int(std::min<FileOffset>(A - m_nTopOffset, P));
     }
     // Beyond the end this puts the caret on the file's last byte.
     ClampPosition();
@@ -552,7 +578,7 @@ void CTolvaneView::OnFontSize()
 void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)
 {
     const FileOffset T0 = m_nTopOffset;
-    std::int64_t T = m_nTopOffset;
+    FileOffset T = m_nTopOffset;
     switch (nSBCode) {
     case SB_LINEUP: T -= m_nBytesPerLine; break;
     case SB_LINEDOWN: T += m_nBytesPerLine; break;
@@ -561,7 +587,7 @@ void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)
     case SB_THUMBTRACK: T = TrackedTopOffset(int(nPos), m_nFileLength, m_nBytesPerLine); break;
     default: break;
     }
-    m_nTopOffset = FileOffset(std::clamp<std::int64_t>(T, INT32_MIN, INT32_MAX));
+    m_nTopOffset = T;
     ClampPosition();
     UpdateScrollPos();
     if (m_nTopOffset != T0) {

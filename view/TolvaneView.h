@@ -36,6 +36,9 @@ public:
     // Layout and page text.
     void SetViewFont(int nHeight);
     void RecalcLayout(int cx, int cy);
+    // Gives the address column the width m_nFileLength needs and, when that changes, lays the
+    // line out anew (position, page and caret are the caller's). True when it changed.
+    bool FitAddressColumn();
     void ClampPosition();
     void BuildPageText();
     void FormatByte(unsigned value, char* out) const;
@@ -116,6 +119,9 @@ public:
     int m_nDigits = 2;
     FileOffset m_nFileLength = 0;
     int m_nLineLength = 0;
+    // Hexadecimal digits of the address column, which a file beyond 4 GiB widens (with the
+    // line and the columns of both panes).
+    int m_nAddressDigits = 8;
     int m_nCharset = 1;
     std::unique_ptr<unsigned char[]> m_pCharTable;
     std::unique_ptr<unsigned char[]> m_pPageData;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -205,30 +206,45 @@ TEST_F(DocumentTest, ASecondFileReplacesTheFirstOnlyOnceItIsOpen)
     EXPECT_EQ(ReadBytes(path), original);
 }
 
-// Offsets are signed 32-bit: a file of 2^31 bytes or more cannot be served whole, so it is not
-// opened at all, and the file shown before stays.
-TEST_F(DocumentTest, AFileOfTwoGibibytesIsRefusedAndTheFirstStays)
+// Files of 2 GiB and far beyond open like any other, and their last bytes are read and written
+// at their own offsets: an offset that went through 32 bits anywhere would land elsewhere.
+class LargeDocumentTest : public DocumentTest, public ::testing::WithParamInterface<std::int64_t>
 {
+};
+
+TEST_P(LargeDocumentTest, OpensAndEditsItsLastByte)
+{
+    const std::int64_t length = GetParam();
     const QByteArray huge = dir.File("huge.bin");
     WriteBytes(huge, {});
-    if (::truncate(huge.constData(), std::int64_t(1) << 31) != 0)
-        GTEST_SKIP() << "this file system has no sparse file of 2 GiB";
-    ASSERT_TRUE(doc.OnOpenDocument(path));
-    try {
-        doc.OnOpenDocument(huge);
-        ADD_FAILURE() << "no CFileException";
-    } catch (const CFileException& e) {
-        EXPECT_NE(e.GetErrorMessage().indexOf(QFile::decodeName(huge)), -1) << e.GetErrorMessage().toStdString();
-    }
-    EXPECT_EQ(doc.GetFileLength(), 1000u);
-    EXPECT_TRUE(IsLockedByUs(path));
-    EXPECT_FALSE(IsLockedByUs(huge));
+    if (::truncate(huge.constData(), length) != 0)
+        GTEST_SKIP() << "this file system has no sparse file of " << length << " bytes";
+    ASSERT_TRUE(doc.OnOpenDocument(huge));
+    EXPECT_TRUE(IsLockedByUs(huge));
+    ASSERT_EQ(doc.GetFileLength(), std::uint64_t(length));
 
-    const QByteArray justBelow = dir.File("below.bin");
-    WriteBytes(justBelow, {});
-    ASSERT_EQ(::truncate(justBelow.constData(), (std::int64_t(1) << 31) - 1), 0);
-    ASSERT_TRUE(doc.OnOpenDocument(justBelow));
-    EXPECT_EQ(doc.GetFileLength(), 2147483647u);
+    doc.WriteByte(length - 1, 0xA5);
+    doc.WriteByte(length - 3, 0x5A);
+    unsigned char page[6] = {1, 2, 3, 4, 5, 6};
+    doc.ReadBlock(length - 4, page, sizeof page);
+    // The four bytes up to the end, and the rest of the buffer as it was.
+    const unsigned char expected[6] = {0, 0x5A, 0, 0xA5, 5, 6};
+    EXPECT_EQ(std::memcmp(page, expected, sizeof page), 0);
+    EXPECT_EQ(doc.GetFileLength(), std::uint64_t(length));
+    // The low 32 bits of the offset were not written instead.
+    if (((length - 1) >> 32) != 0) {
+        unsigned char low = 0xFF;
+        doc.ReadBlock((length - 1) & 0xFFFFFFFF, &low, 1);
+        EXPECT_EQ(low, 0);
+    }
+    EXPECT_THROW(doc.WriteByte(length, 1), CFileException);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeDocumentTest,
+                         ::testing::Values(std::int64_t(1) << 31, (std::int64_t(1) << 32) + 1,
+                                           std::int64_t(1) << 40),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+                             return "Bytes" + std::to_string(info.param);
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -130,6 +131,61 @@ TEST(RangeMessage, NamesTheBoundsInDecimal)
     EXPECT_EQ(RangeMessage(INT_MIN, 0, INT_MAX).value_or(QString()).toStdString(), kAddressRange);
     EXPECT_EQ(RangeMessage(-3, -2, 7).value_or(QString()).toStdString(),
               "Please enter an integer between -2 and 7.");
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kLargeRange = "Please enter an integer between 0 and 9223372036854775807.";
+
+// The go-to address of a file of 2^31 bytes or more: the same syntax read into 63 bits, and
+// anything 64 bits cannot hold refused as out of range rather than cut to its last digits.
+TEST(LargeAddressText, DecimalAndHexadecimal)
+{
+    struct WideCase {
+        int base;
+        const char* text;
+        std::optional<std::int64_t> value;
+        const char* message;
+    };
+    static const WideCase kCases[] = {
+        {0, "9223372036854775807", INT64_MAX, nullptr},
+        {0, "9223372036854775808", std::nullopt, kLargeRange},
+        {0, "99999999999999999999", std::nullopt, kLargeRange},
+        {0, "4294967296", std::int64_t(1) << 32, nullptr},
+        {0, " 2147483648 ", std::int64_t(1) << 31, nullptr},
+        {0, "0", 0, nullptr},
+        {0, "-1", -1, kLargeRange},
+        {0, "-9223372036854775809", std::nullopt, kLargeRange},
+        {0, "12abc", std::nullopt, kFramework},
+        {0, "", std::nullopt, kFramework},
+        {0, "-0", std::nullopt, kFramework},
+        {1, "7fffffffffffffff", INT64_MAX, nullptr},
+        {1, "7FFFFFFFFFFFFFFF", INT64_MAX, nullptr},
+        {1, "8000000000000000", INT64_MIN, kLargeRange},
+        {1, "ffffffffffffffff", -1, kLargeRange},
+        {1, "10000000000000000", std::nullopt, kLargeRange},  // 17 digits: no last 16 count
+        {1, "00010000000000000", std::int64_t(1) << 52, nullptr},  // leading zeros are no digits
+        {1, "100000000", std::int64_t(1) << 32, nullptr},  // the ninth digit counts
+        {1, "80000000", std::int64_t(1) << 31, nullptr},
+        {1, "0x10000000000", std::int64_t(1) << 40, nullptr},
+        {1, "1a zz", 26, nullptr},
+        {1, "zz", std::nullopt, kOwn},
+        {1, "", std::nullopt, kOwn},
+        {1, "0x", std::nullopt, kOwn},
+    };
+    for (const WideCase& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << "base " << c.base << ", text \"" << c.text << '"');
+        const WideTextParse r = ParseLargeAddressText(QString::fromUtf8(c.text), c.base);
+        EXPECT_EQ(r.value, c.value);
+        std::string message = r.message.toStdString();
+        if (r.value) {
+            EXPECT_TRUE(message.empty());
+            message = RangeMessage(*r.value, 0, kLargestAddress).value_or(QString()).toStdString();
+        }
+        EXPECT_EQ(message, c.message ? c.message : "");
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,12 @@ TEST(ClampPositionTest, Cases)
         {744, 255, 1000, 744, 255}, // in range: unchanged
         {0, 255, 256, 0, 255},      // exactly one page
         {0, 5, 1, 0, 0},
+        // Files beyond 32 bits, up to the largest: no difference may wrap.
+        {FileOffset(1) << 40, 300, FileOffset(1) << 40, (FileOffset(1) << 40) - 256, 255},
+        {(FileOffset(1) << 40) - 100, 10, FileOffset(1) << 40, (FileOffset(1) << 40) - 256, 10},
+        {-(FileOffset(1) << 62), 7, FileOffset(1) << 40, 0, 7},
+        {INT64_MIN, 7, INT64_MAX, 0, 7},
+        {INT64_MAX, 0, INT64_MAX, INT64_MAX - 256, 0},
     };
     for (const Case& c : kCases) {
         FileOffset top = c.top;
@@ -313,3 +321,174 @@ TEST(ApplyKeyEdges, StepsNearTheLargestFileDoNotWrap)
     EXPECT_EQ(step.top, last);
     EXPECT_EQ(step.caret, 255);
 }
+
+// --- Files beyond 2 GiB ------------------------------------------------------------------
+
+namespace {
+
+constexpr FileOffset kTiB = FileOffset(1) << 40;
+
+// One HEX line of the file's last byte (0x41), at 80 columns of 8 pixels and four rows: the
+// address width sets how many bytes a line holds, and every column after the address moves with it.
+TEST(LargeFileLayout, AddressWidthAndLineFollowTheLastOffset)
+{
+    struct Case {
+        FileOffset length;
+        int addressDigits;
+        int bytesPerLine;
+        int lineLength;
+        const char* address;  // of the last byte, also status pane 5
+        const char* decimal;  // status pane 6
+    };
+    static constexpr Case kCases[] = {
+        {INT32_MAX, 8, 17, 81, "7FFFFFFE", "2147483646"},
+        {FileOffset(1) << 31, 8, 17, 81, "7FFFFFFF", "2147483647"},
+        {(FileOffset(1) << 32) - 1, 8, 17, 81, "FFFFFFFE", "4294967294"},
+        {FileOffset(1) << 32, 8, 17, 81, "FFFFFFFF", "4294967295"},
+        {(FileOffset(1) << 32) + 1, 9, 16, 78, "100000000", "4294967296"},
+        {kTiB, 10, 16, 79, "FFFFFFFFFF", "1099511627775"},
+        {INT64_MAX, 16, 15, 81, "7FFFFFFFFFFFFFFE", "9223372036854775806"},
+    };
+    const auto table = CharTable(1);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        const int A = AddressDigits(c.length);
+        ASSERT_EQ(A, c.addressDigits);
+        const PageGeometry g = ComputeLayout(640, 64, 8, 16, 2, A);
+        EXPECT_EQ(g.bytesPerLine, c.bytesPerLine);
+        EXPECT_EQ(g.lineLength, c.lineLength);
+        EXPECT_EQ(NumericColumn(g), A + 2);
+
+        std::vector<unsigned char> data(size_t(g.pageBytes), 0x41);
+        std::vector<char> text(size_t(g.lineLength) * size_t(g.rows), 'x');
+        FormatPage(text.data(), data.data(), c.length - 1, c.length, g, 3, table.data());
+        std::string want(size_t(g.lineLength - 1), ' ');
+        want.replace(0, size_t(A), c.address);
+        want[size_t(A)] = ':';
+        want.replace(size_t(A + 2), 2, "41");
+        want[size_t(g.lineLength - g.bytesPerLine - 1)] = 'A';
+        EXPECT_EQ(std::string(text.data(), size_t(g.lineLength - 1)), want);
+        EXPECT_EQ(std::string(text.data() + g.lineLength, size_t(g.lineLength - 1)),
+                  std::string(size_t(g.lineLength - 1), ' '));
+
+        const auto panes = FormatByteInfo(0x41, c.length - 1, c.length);
+        EXPECT_EQ(panes[4], QLatin1String(c.address));
+        EXPECT_EQ(panes[5], QLatin1String(c.decimal));
+        // The first byte's panes are as wide as the last one's, so the bar does not grow under way.
+        const auto first = FormatByteInfo(0, 0, c.length);
+        EXPECT_EQ(first[4], QString(A, QLatin1Char('0')));
+        EXPECT_EQ(first[5].size(), qsizetype(std::strlen(c.decimal)));
+    }
+}
+
+// The addresses of a page across 2^32 keep all their digits: none may wrap to 32 bits.
+TEST(LargeFileLayout, APageAcrossFourGibibytesShowsFullAddresses)
+{
+    const FileOffset length = (FileOffset(1) << 32) + 100;
+    const PageGeometry g = ComputeLayout(78 * 8, 32, 8, 16, 2, AddressDigits(length));
+    ASSERT_EQ(g.bytesPerLine, 16);
+    std::vector<unsigned char> data(size_t(g.pageBytes), 0);
+    std::vector<char> text(size_t(g.lineLength) * size_t(g.rows), 'x');
+    const auto table = CharTable(1);
+    FormatPage(text.data(), data.data(), 0xFFFFFFF8, length, g, 3, table.data());
+    EXPECT_EQ(std::string(text.data(), 10), "0FFFFFFF8:");
+    EXPECT_EQ(std::string(text.data() + g.lineLength, 10), "100000008:");
+}
+
+TEST(LargeFileLayout, KeyStepsNearTheEndOfATebibyte)
+{
+    const FileOffset last = kTiB - 256;
+    const FileOffset g4 = FileOffset(1) << 32;
+    const KeyCase kCases[] = {
+        {"CtrlEnd", kTiB, 0, 0, VK_END, true, last, 255, Repaint::Page},
+        {"PageDownOntoTheLastPage", kTiB, last - 10, 3, VK_NEXT, false, last, 255, Repaint::Page},
+        {"PageDownOnTheLastPage", kTiB, last, 3, VK_NEXT, false, last, 255, Repaint::Caret},
+        {"RightOnTheLastByte", kTiB, last, 255, VK_RIGHT, false, last, 255, Repaint::None},
+        {"DownOnTheLastLine", kTiB, last, 250, VK_DOWN, false, last, 255, Repaint::Caret},
+        {"CtrlRightOnTheLastPage", kTiB, last, 7, VK_RIGHT, true, last, 255, Repaint::Caret},
+        {"PageUpFromTheEnd", kTiB, last, 5, VK_PRIOR, false, last - 256, 5, Repaint::Page},
+        {"CtrlHome", kTiB, last, 200, VK_HOME, true, 0, 0, Repaint::Page},
+        {"UpAcrossFourGibibytes", kTiB, g4, 0, VK_UP, false, g4 - 16, 0, Repaint::Page},
+        {"LeftAcrossFourGibibytes", kTiB, g4, 0, VK_LEFT, false, g4 - 16, 15, Repaint::Page},
+        {"CtrlEndOfTheLargestFile", INT64_MAX, 0, 0, VK_END, true, INT64_MAX - 256, 255, Repaint::Page},
+        {"PageDownAtTheLargestFile", INT64_MAX, INT64_MAX - 256, 0, VK_NEXT, false, INT64_MAX - 256, 255,
+         Repaint::Caret},
+    };
+    for (const KeyCase& c : kCases) {
+        const KeyStep step = ApplyKey(c.vk, c.ctrl, c.top, c.caret, c.length, 256, 16);
+        EXPECT_EQ(step.top, c.wantTop) << c.name;
+        EXPECT_EQ(step.caret, c.wantCaret) << c.name;
+    }
+}
+
+// A page of four lines of 16 bytes (address of 10 digits, so the line is 79 columns).
+TEST(LargeFileLayout, HitTestNearTheEndOfATebibyte)
+{
+    const PageGeometry g = ComputeLayout(640, 64, 8, 16, 2, AddressDigits(kTiB));
+    ASSERT_EQ(g.bytesPerLine, 16);
+    ASSERT_EQ(g.lineLength, 79);
+    struct Case {
+        int column, row;
+        FileOffset top;
+        bool hit;
+        int index, pane;
+    };
+    const Case kCases[] = {
+        {11, 3, kTiB - 64, false, 0, 0},  // the space after the colon
+        {12, 3, kTiB - 64, true, 48, 0},  // the first digit of the line's first byte
+        {59, 3, kTiB - 64, true, 63, 0},  // the space after the last byte's digits
+        {60, 0, kTiB - 64, false, 0, 0},  // the separator's gap
+        {62, 0, kTiB - 64, true, 0, 1},   // the first character
+        {77, 3, kTiB - 64, true, 63, 1},  // the file's last byte
+        {78, 3, kTiB - 64, false, 0, 0},  // the terminator's column
+        {21, 0, kTiB - 4, true, 3, 0},    // a short page: its last byte
+        {24, 0, kTiB - 4, false, 0, 0},   // and one past the end of the file
+    };
+    for (const Case& c : kCases) {
+        const HitResult r = HitTestPoint(c.column * 8 + 3, c.row * 16 + 5, g, 2, 8, 16, c.top, kTiB);
+        SCOPED_TRACE(testing::Message() << "column " << c.column << ", row " << c.row);
+        EXPECT_EQ(r.hit, c.hit);
+        if (r.hit && c.hit) {
+            EXPECT_EQ(r.index, c.index);
+            EXPECT_EQ(r.pane, c.pane);
+        }
+    }
+}
+
+// Both ends and the middle of the scale, a page of 256 bytes, 16 bytes per line. The tracked
+// offset at the bottom is the file's length itself, which the view's clamp turns into the last
+// page; the products need more than 64 bits only for the largest file.
+TEST(LargeFileLayout, ScrollScale)
+{
+    struct Case {
+        FileOffset length;
+        int lastPagePosition;
+        FileOffset trackedMiddle;
+        FileOffset trackedBottom;
+        FileOffset trackedBelowBottom;
+    };
+    static constexpr Case kCases[] = {
+        {FileOffset(1) << 31, 32766, 1073774592, FileOffset(1) << 31, 2147418096},
+        {FileOffset(1) << 32, 32766, 2147549184, FileOffset(1) << 32, 4294836208},
+        {kTiB, 32766, 549772591616, kTiB, 1099478072304},
+        {INT64_MAX, 32766, 4611826760210841600, 9223372036854775792, 9223090553287868400},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        EXPECT_EQ(ScrollPageSize(256, c.length), 1);
+        EXPECT_EQ(ScrollPosition(0, c.length), 0);
+        EXPECT_EQ(ScrollPosition(c.length / 2, c.length), 16383);
+        EXPECT_EQ(ScrollPosition(c.length - 256, c.length), c.lastPagePosition);
+        EXPECT_EQ(TrackedTopOffset(0, c.length, 16), 0);
+        EXPECT_EQ(TrackedTopOffset(16384, c.length, 16), c.trackedMiddle);
+        EXPECT_EQ(TrackedTopOffset(kScrollMax, c.length, 16), c.trackedBottom);
+        EXPECT_EQ(TrackedTopOffset(kScrollMax - 1, c.length, 16), c.trackedBelowBottom);
+
+        FileOffset top = TrackedTopOffset(kScrollMax, c.length, 16);
+        int caret = 0;
+        ClampPosition(top, caret, c.length, 256);
+        EXPECT_EQ(top, c.length - 256);
+    }
+}
+
+}  // namespace

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 class AppFixture : public ::testing::Test
@@ -98,6 +100,19 @@ protected:
     {
         QFile f(QFile::decodeName(path));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // count bytes from offset, or fewer where the file ends: read by a file handle of our own,
+    // with pread, which takes any offset (QFile's arithmetic stops short of 2^63).
+    static QByteArray ReadAt(const QByteArray& path, qint64 offset, int count)
+    {
+        QByteArray bytes(count, '\0');
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        const ssize_t n = ::pread(fd, bytes.data(), size_t(count), off_t(offset));
+        ::close(fd);
+        bytes.resize(n < 0 ? 0 : qsizetype(n));
+        return bytes;
     }
     static QString SettingsPath()
     {

@@ -8,12 +8,36 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 inline QLineEdit* Edit(CDialog& d, int id)
 {
     return d.GetDlgItemAs<QLineEdit>(id);
+}
+
+// Runs `trigger` (a command, a key, a click) with `fill` acting on each dialog it opens. A
+// dialog that fill leaves open is cancelled, so a failing check never hangs in a modal loop.
+// Returns how many dialogs opened.
+inline int WithDialog(const std::function<void()>& trigger, const std::function<void(CDialog&)>& fill)
+{
+    int opened = 0;
+    CDialog::SetTestHook([&](CDialog& d) {
+        ++opened;
+        QDialog* w = d.GetWindow();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
+        fill(d);
+        if (!d.IsEnded())
+            d.ClickButton(IDCANCEL);
+    });
+    trigger();
+    CDialog::SetTestHook(nullptr);
+    return opened;
 }
 
 // Replaces the edit's text by typing, as the user does after the dialog has selected it.

@@ -93,25 +93,6 @@ QString Cp1251(unsigned char code)
 class DialogsTest : public AppFixture
 {
 protected:
-    // Runs `trigger` (a command, a key, a click) with `fill` acting on each dialog it opens. A
-    // dialog that fill leaves open is cancelled, so a failing check never hangs in a modal loop.
-    // Returns how many dialogs opened.
-    int WithDialog(const std::function<void()>& trigger, const std::function<void(CDialog&)>& fill)
-    {
-        int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
-            ++opened;
-            QDialog* w = d.GetWindow();
-            w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
-            fill(d);
-            if (!d.IsEnded())
-                d.ClickButton(IDCANCEL);
-        });
-        trigger();
-        CDialog::SetTestHook(nullptr);
-        return opened;
-    }
     int Command(UINT nID, const std::function<void(CDialog&)>& fill)
     {
         return WithDialog([&] { frame()->ExecuteCommand(nID); }, fill);

@@ -78,18 +78,6 @@ QString Text(const char* cause, const QByteArray& path)
     return QString::fromUtf8(cause).replace(QStringLiteral("%1"), QFile::decodeName(path));
 }
 
-QByteArray ReadAt(const QByteArray& path, off_t offset, int count)
-{
-    QByteArray bytes(count, '\0');
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), offset);
-    ::close(fd);
-    bytes.resize(n < 0 ? 0 : qsizetype(n));
-    return bytes;
-}
-
 }  // namespace
 
 class FaultTest : public AppFixture
@@ -544,26 +532,6 @@ TEST_F(FaultTest, AFileOfTheLargestSizeWorksToItsLastByte)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(FaultTest, AFileOfTwoGibibytesIsRefusedWithItsReason)
-{
-    const QByteArray path = MakeSparse(QStringLiteral("huge.bin"), off_t(1) << 31, 0x11);
-    const QString tooLarge = QStringLiteral("Файл ") + QFile::decodeName(path) +
-                             QStringLiteral(" слишком велик: Tolvane редактирует файлы меньше 2 ГиБ (2147483648 байт).");
-    EXPECT_FALSE(Start({path}));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, tooLarge);
-    EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
-    Stop();
-
-    const QByteArray small = MakeFile(QStringLiteral("small.bin"), Counting(10));
-    ASSERT_TRUE(Start({small}));
-    EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, tooLarge);
-    EXPECT_EQ(view()->m_nFileLength, 10);
-    EXPECT_EQ(ReadAt(path, (off_t(1) << 31) - 1, 1), QByteArray(1, 0x11));
-}
-
 TEST_F(FaultTest, AReadFailingWhileFollowingAnOutsideChangeIsReportedOnce)
 {
     const QByteArray path = MakeFile(QStringLiteral("data.bin"), Counting(1000));
@@ -588,4 +556,33 @@ TEST_F(FaultTest, AReadFailingWhileFollowingAnOutsideChangeIsReportedOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == 1020; }, 5000));
     EXPECT_EQ(boxes.size(), 1u);
     ExpectPageShowsFile(path);
+}
+
+// A file beyond 4 GiB widens the address column before its first page is read; when that read
+// fails, the file that stays is shown with its own narrower line again.
+TEST_F(FaultTest, AWideFileWhoseFirstPageCannotBeReadLeavesTheNarrowLine)
+{
+    const QByteArray kept = MakeFile(QStringLiteral("kept.bin"), Counting(1000));
+    ASSERT_TRUE(Start({kept}));
+    const int lineLength = view()->m_nLineLength;
+    const int bytesPerLine = view()->m_nBytesPerLine;
+    const QByteArray pageText(view()->m_pPageText.get(), qsizetype(lineLength) * view()->m_nRows);
+    const QByteArray wide = MakeSparse(QStringLiteral("wide.bin"), (off_t(1) << 32) + 1, 0x11);
+
+    g_faults.preadErrno = EIO;
+    EXPECT_EQ(app->OpenDocumentFile(wide), nullptr);
+    g_faults = {};
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(view()->m_nFileLength, 1000);
+    EXPECT_EQ(view()->m_nAddressDigits, 8);
+    EXPECT_EQ(view()->m_nLineLength, lineLength);
+    EXPECT_EQ(view()->m_nBytesPerLine, bytesPerLine);
+    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), pageText.size()), pageText);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(CaretOffset(), 999);
+    ExpectPageShowsFile(kept);
+
+    ASSERT_NE(app->OpenDocumentFile(wide), nullptr);
+    EXPECT_EQ(view()->m_nAddressDigits, 9);
+    EXPECT_EQ(view()->m_nLineLength, lineLength + 1);
 }

@@ -109,7 +109,7 @@ TEST_F(LoadTest, AThousandThumbMovementsDoNotGrowTheProgram)
         const int position = (i * 7919) % (kScrollMax + 1);
         bar->setSliderPosition(position);
         ASSERT_EQ(view()->m_nTopOffset,
-                  std::min(TrackedTopOffset(position, INT32_MAX, view()->m_nBytesPerLine),
+                  std::min<FileOffset>(TrackedTopOffset(position, INT32_MAX, view()->m_nBytesPerLine),
                            INT32_MAX - view()->m_nPageBytes))
             << "at position " << position;
         ExpectInRange();

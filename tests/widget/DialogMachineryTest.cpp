@@ -225,8 +225,9 @@ TEST_F(DialogMachineryTest, ControlsStandWhereTheTemplatePutsThemAndTheirTextsFi
                 } else {
                     EXPECT_EQ(control->geometry(), expected);
                 }
-                if (auto* button = qobject_cast<QAbstractButton*>(control))
+                if (auto* button = qobject_cast<QAbstractButton*>(control)) {
                     EXPECT_EQ(button->text().toStdString(), std::string(item.text));
+                }
                 const QFontMetrics fm(control->font());
                 if (auto* radio = qobject_cast<QRadioButton*>(control)) {
                     QStyleOptionButton option;

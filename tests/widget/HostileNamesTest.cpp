@@ -322,8 +322,9 @@ TEST_P(NulInPathTest, IsRefusedBeforeAnythingResolvesIt)
         ASSERT_EQ(answerer.titles.size(), 1);
         // Refused by the dialog or by the program, never opened as a.bin.
         EXPECT_EQ(warnings.size() + qsizetype(boxes.size()), 1) << warnings.join(u'|').toStdString();
-        if (!boxes.empty())
+        if (!boxes.empty()) {
             EXPECT_EQ(boxes[0].text, refused);
+        }
         EXPECT_EQ(doc()->GetPathName(), kept);
         EXPECT_NO_THROW(CFile(cut, CFile::modeReadWrite));
         return;

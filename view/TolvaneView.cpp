@@ -7,20 +7,17 @@
 #include "res/Resource.h"
 
 #include "platform/FrameWnd.h"
-#include "platform/GlyphTable.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/WinApp.h"
 
-#include <QGlyphRun>
 #include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -110,18 +107,9 @@ void CTolvaneView::SetViewFont(int nHeight)
     m_pFont->DeleteObject();
     m_pFont->CreateFont(nHeight, QStringLiteral("Courier New Cyr"));
     m_nCharWidth = m_pFont->GetAveCharWidth();
-    RebuildGlyphs();
-}
-
-void CTolvaneView::RebuildGlyphs()
-{
-    // The character chart draws its cells through the same table, so both show one glyph for
-    // one byte.
-    const CGlyphTable glyphs(m_pFont->GetFont());
-    m_rawFont = glyphs.GetRawFont();
-    m_ascent = glyphs.Ascent();
-    for (int i = 0; i < 256; ++i)
-        m_glyphs[size_t(i)] = glyphs.Glyph(static_cast<unsigned char>(i));
+    // The character chart draws its cells through the same glyph table, so both show one glyph
+    // for one byte.
+    m_glyphCells.SetFont(m_pFont->GetFont());
 }
 
 bool CTolvaneView::FitAddressColumn()
@@ -193,44 +181,22 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     if (W <= 0 || H <= 0)
         return;
     // Qt paints a window into its back buffer and shows the buffer once the paint is done, so
-    // drawing straight into pDC never shows a half-drawn page. An image of our own would only
-    // add an allocation, a fill and a copy of the whole client area to every paint.
+    // composing straight into it never shows a half-drawn page.
     const QPalette pal = palette();
+    const GlyphPage page{reinterpret_cast<const unsigned char*>(m_pPageText.get()),
+                         m_nRows,
+                         m_nLineLength,
+                         m_nCharWidth,
+                         m_nLineHeight,
+                         client,
+                         pal.color(QPalette::Base)};
     pDC->save();
     {
         QPainter& mem = *pDC;
-        mem.fillRect(client, pal.color(QPalette::Base));
+        if (m_bDrawGlyphRuns || !m_glyphCells.Compose(mem, page))
+            m_glyphCells.DrawGlyphRuns(mem, page);
         const int w = m_nCharWidth;
-        const int h = m_nLineHeight;
         const int L = m_nLineLength;
-        // Every character stands at its own column: one glyph run per line with explicit
-        // positions, so neither fractional advances nor control codes can shift a column.
-        if (m_rawFont.isValid()) {
-            std::vector<quint32> glyphs;
-            std::vector<QPointF> positions;
-            glyphs.reserve(size_t(L));
-            positions.reserve(size_t(L));
-            QGlyphRun run;
-            run.setRawFont(m_rawFont);
-            mem.setPen(Qt::black);
-            for (int r = 0; r < m_nRows && r * h < H; ++r) {
-                const unsigned char* line = reinterpret_cast<const unsigned char*>(m_pPageText.get() + r * L);
-                glyphs.clear();
-                positions.clear();
-                const int visible = std::min(L - 1, (W + w - 1) / w);
-                for (int c = 0; c < visible; ++c) {
-                    if (line[c] == ' ')
-                        continue;
-                    glyphs.push_back(m_glyphs[line[c]]);
-                    positions.emplace_back(qreal(c * w), qreal(r * h) + m_ascent);
-                }
-                if (glyphs.empty())
-                    continue;
-                run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
-                run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
-                mem.drawGlyphRun(QPointF(0, 0), run);
-            }
-        }
         // The separator between the numeric and the character column.
         const int x0 = w * (L - m_nBytesPerLine - 3);
         const QColor colours[6] = {pal.color(QPalette::Button), pal.color(QPalette::Base),

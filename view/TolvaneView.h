@@ -3,6 +3,7 @@
 // The byte view: one page of the open file as text lines of address, bytes in the chosen
 // radix and characters, with a caret on one byte in either pane.
 
+#include "view/GlyphCells.h"
 #include "view/PageLayout.h"
 
 #include "dialogs/GotoAddressDlg.h"
@@ -12,7 +13,6 @@
 #include "platform/Font.h"
 #include "platform/View.h"
 
-#include <QRawFont>
 #include <array>
 #include <memory>
 
@@ -130,15 +130,17 @@ public:
     // Diagnostics for tests and benchmarks: how often the page was rebuilt and painted.
     int m_nBuildCount = 0;
     int m_nDrawCount = 0;
+    // The page drawn glyph by glyph through Qt's text drawing instead of from the cells: the
+    // picture the cells must reproduce.
+    bool m_bDrawGlyphRuns = false;
+
+    const GlyphCells& GetGlyphCells() const { return m_glyphCells; }
 
 private:
     // After a change of radix or font: the page laid out anew for the client area, the caret
     // remade (its size may have changed), the scroll bar's scale and the status.
     void Relayout();
     PageGeometry Geometry() const;
-    void RebuildGlyphs();
 
-    QRawFont m_rawFont;
-    std::array<quint32, 256> m_glyphs{};  // glyph of each code-page-1251 character
-    qreal m_ascent = 0;
+    GlyphCells m_glyphCells;
 };

@@ -1,0 +1,272 @@
+// Pages composed from the glyph cells against the same pages drawn by Qt's glyph runs: the
+// picture must not change. Where the ink of two neighbouring glyphs overlaps the cells combine
+// it by arithmetic of their own, so there, and only there, a few levels of difference may show.
+
+#include "AppFixture.h"
+
+#include "res/Resource.h"
+#include "view/GlyphCells.h"
+#include "view/TolvaneView.h"
+#include "view/PageLayout.h"
+
+#include "platform/Font.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr int kFewLevels = 3;
+
+// Every byte value at least once, in an order that puts all kinds of neighbours side by side.
+std::vector<unsigned char> Bytes(int n)
+{
+    std::vector<unsigned char> bytes(size_t(std::max(n, 256)));
+    for (int i = 0; i < 256; ++i)
+        bytes[size_t(i)] = static_cast<unsigned char>(i);
+    std::uint32_t x = 12345;
+    for (size_t i = 256; i < bytes.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<unsigned char>(x >> 23);
+    }
+    return bytes;
+}
+
+// How many glyphs put ink on each device pixel of the page: an oracle built from each glyph
+// drawn alone by Qt, apart from the cells.
+std::vector<int> InkCounts(const GlyphCells& cells, const GlyphPage& page, int ratio)
+{
+    const int w = page.charWidth, h = page.lineHeight, margin = std::max(w, h);
+    const QColor paper = page.paper;
+    std::vector<std::vector<QPoint>> ink(256);
+    QImage alone((w + 2 * margin) * ratio, (h + 2 * margin) * ratio, QImage::Format_RGB32);
+    alone.setDevicePixelRatio(ratio);
+    for (int ch = 0; ch < 256; ++ch) {
+        alone.fill(paper);
+        {
+            QPainter p(&alone);
+            p.setPen(Qt::black);
+            cells.DrawGlyph(p, QPointF(margin, margin), static_cast<unsigned char>(ch));
+        }
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                if ((alone.pixel(x, y) & 0xFFFFFF) != (paper.rgb() & 0xFFFFFF))
+                    ink[size_t(ch)].push_back(QPoint(x, y) - QPoint(margin, margin) * ratio);
+            }
+        }
+    }
+    const QSize size = page.client.size() * ratio;
+    std::vector<int> counts(size_t(size.width() * size.height()));
+    const int columns = std::min(page.lineLength - 1, (page.client.width() + w - 1) / w);
+    const int rows = std::min(page.rows, (page.client.height() + h - 1) / h);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const unsigned char ch = page.text[r * page.lineLength + c];
+            for (const QPoint& at : ink[ch]) {
+                const QPoint d = at + QPoint(c * w, r * h) * ratio;
+                if (QRect(QPoint(), size).contains(d))
+                    ++counts[size_t(d.y() * size.width() + d.x())];
+            }
+        }
+    }
+    return counts;
+}
+
+struct Difference {
+    int outsideOverlap = 0;  // pixels that differ where at most one glyph has ink
+    int inOverlap = 0;       // pixels that differ where two or more have
+    int worstInOverlap = 0;  // the largest channel difference there
+    int overlaps = 0;        // pixels where two or more glyphs have ink
+    QPoint first{-1, -1};    // the first pixel that differs outside an overlap
+};
+
+Difference Compare(const QImage& a, const QImage& b, const std::vector<int>& counts)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool overlap = counts[size_t(y * a.width() + x)] >= 2;
+            d.overlaps += overlap;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if ((p & 0xFFFFFF) == (q & 0xFFFFFF))
+                continue;
+            if (!overlap) {
+                if (d.outsideOverlap++ == 0)
+                    d.first = QPoint(x, y);
+                continue;
+            }
+            ++d.inOverlap;
+            const int worst = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+            d.worstInOverlap = std::max(d.worstInOverlap, worst);
+        }
+    }
+    return d;
+}
+
+// One page of the view's text for a client area, laid out as the view lays it out, and then
+// painted in a window cut through the last column and the last line.
+struct PageOnFont {
+    PageOnFont(int lineHeight, int radix, int codePage, QSize client, bool cut)
+    {
+        font.CreateFont(lineHeight, QStringLiteral("Courier New Cyr"));
+        cells.SetFont(font.GetFont());
+        const int w = font.GetAveCharWidth();
+        const PageGeometry g = ComputeLayout(client.width(), client.height(), w, lineHeight, DigitsForRadix(radix));
+        data = Bytes(g.pageBytes);
+        text.assign(size_t(g.lineLength) * size_t(g.rows), 0);
+        unsigned char table[256];
+        BuildCharTable(table, codePage);
+        FormatPage(text.data(), data.data(), 0, FileOffset(data.size()), g, radix, table);
+        QRect area(QPoint(), client);
+        if (cut)
+            area = QRect(0, 0, (g.lineLength - 1) * w - w / 2, g.rows * lineHeight - lineHeight / 2);
+        page = GlyphPage{reinterpret_cast<const unsigned char*>(text.data()), g.rows, g.lineLength, w, lineHeight,
+                         area, QColor(Qt::white)};
+    }
+
+    QImage Paint(int ratio, bool glyphRuns)
+    {
+        QImage image(page.client.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::red);  // whatever the paint leaves undrawn shows
+        QPainter p(&image);
+        if (glyphRuns)
+            cells.DrawGlyphRuns(p, page);
+        else
+            EXPECT_TRUE(cells.Compose(p, page));
+        return image;
+    }
+
+    CFont font;
+    GlyphCells cells;
+    std::vector<unsigned char> data;
+    std::vector<char> text;
+    GlyphPage page;
+};
+
+}  // namespace
+
+using PictureCase = std::tuple<int /*lineHeight*/, int /*radix*/, int /*codePage*/, int /*ratio*/>;
+
+class GlyphCellsPicture : public testing::TestWithParam<PictureCase>
+{
+};
+
+TEST_P(GlyphCellsPicture, ComposedPageMatchesGlyphRuns)
+{
+    const auto [lineHeight, radix, codePage, ratio] = GetParam();
+    PageOnFont f(lineHeight, radix, codePage, QSize(900, 640), true);
+    ASSERT_TRUE(f.cells.IsValid());
+    const QImage composed = f.Paint(ratio, false);
+    EXPECT_TRUE(f.cells.ComposedInPlace()) << "an image of the right format is composed into directly";
+    const QImage drawn = f.Paint(ratio, true);
+    const Difference d = Compare(composed, drawn, InkCounts(f.cells, f.page, ratio));
+    EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
+    EXPECT_LE(d.worstInOverlap, kFewLevels) << d.inOverlap << " of " << d.overlaps << " overlap pixels differ";
+}
+
+std::string PictureCaseName(const testing::TestParamInfo<PictureCase>& info)
+{
+    const int h = std::get<0>(info.param), radix = std::get<1>(info.param);
+    const int codePage = std::get<2>(info.param), ratio = std::get<3>(info.param);
+    return "lh" + std::to_string(h) + (radix == 0 ? "_BIN" : "_HEX") + (codePage == 0 ? "_DOS" : "_WIN") + "_x" +
+           std::to_string(ratio);
+}
+
+INSTANTIATE_TEST_SUITE_P(FontsRadixesCodePagesScales, GlyphCellsPicture,
+                         testing::Combine(testing::Values(12, 16, 32), testing::Values(0, 3), testing::Values(0, 1),
+                                          testing::Values(1, 2)),
+                         PictureCaseName);
+
+TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
+{
+    PageOnFont f(16, 3, 1, QSize(640, 320), false);
+    f.Paint(1, false);
+    f.Paint(1, false);
+    EXPECT_EQ(f.cells.BuildCount(), 1) << "a second paint reuses the cells";
+    const QImage twice = f.Paint(2, false);
+    EXPECT_EQ(f.cells.BuildCount(), 2) << "a new scale needs cells of its own";
+    const QImage once = f.Paint(1, false);
+    EXPECT_EQ(f.cells.BuildCount(), 3);
+    EXPECT_EQ(once, f.Paint(1, true).convertToFormat(QImage::Format_RGB32)) << "cells of the scale in force";
+
+    f.page.paper = QColor(0xF0, 0xE8, 0xD0);
+    const QImage tinted = f.Paint(1, false);
+    EXPECT_EQ(f.cells.BuildCount(), 4) << "the cells are drawn on the paper they stand on";
+    EXPECT_EQ(tinted.pixel(f.page.client.width() - 1, 0), f.page.paper.rgb());
+    const Difference d = Compare(tinted, f.Paint(1, true), InkCounts(f.cells, f.page, 1));
+    EXPECT_EQ(d.outsideOverlap, 0);
+    EXPECT_LE(d.worstInOverlap, kFewLevels);
+
+    f.font.CreateFont(12, QStringLiteral("Courier New Cyr"));
+    f.cells.SetFont(f.font.GetFont());
+    f.Paint(1, false);
+    EXPECT_EQ(f.cells.BuildCount(), 5) << "a new font";
+}
+
+// The real window, at the scale of the test run: its paint composes the page into Qt's own back
+// buffer, and the picture is the one the glyph runs give.
+class HighDpiGlyphCellsTest : public AppFixture
+{
+protected:
+    QImage Grab()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        return view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    GlyphPage Page() const
+    {
+        const CTolvaneView* v = view();
+        return {reinterpret_cast<const unsigned char*>(v->m_pPageText.get()),
+                v->m_nRows,
+                v->m_nLineLength,
+                v->m_nCharWidth,
+                v->m_nLineHeight,
+                v->GetClientRect(),
+                v->palette().color(QPalette::Base)};
+    }
+
+    void ExpectSamePicture()
+    {
+        view()->m_bDrawGlyphRuns = false;
+        const QImage composed = Grab();
+        EXPECT_TRUE(view()->GetGlyphCells().ComposedInPlace());
+        view()->m_bDrawGlyphRuns = true;
+        const QImage drawn = Grab();
+        view()->m_bDrawGlyphRuns = false;
+        const int ratio = int(view()->devicePixelRatio());
+        ASSERT_EQ(composed.size(), view()->GetClientRect().size() * ratio);
+        const Difference d = Compare(composed, drawn, InkCounts(view()->GetGlyphCells(), Page(), ratio));
+        EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
+        EXPECT_LE(d.worstInOverlap, kFewLevels);
+    }
+};
+
+TEST_F(HighDpiGlyphCellsTest, TheWindowShowsThePageItsGlyphRunsWouldDraw)
+{
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("data.bin"), Counting(4096))}));
+    view()->HideCaret();
+    ExpectSamePicture();
+    const int builds = view()->GetGlyphCells().BuildCount();
+    EXPECT_EQ(builds, 1);
+
+    // Neither the code page nor the radix touches the glyphs; a font size does.
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
+    ExpectSamePicture();
+    EXPECT_EQ(view()->GetGlyphCells().BuildCount(), builds);
+
+    view()->m_nLineHeight = 24;
+    view()->SetViewFont(24);
+    view()->RecalcLayout(view()->GetClientRect().width(), view()->GetClientRect().height());
+    view()->BuildPageText();
+    ExpectSamePicture();
+    EXPECT_EQ(view()->GetGlyphCells().BuildCount(), builds + 1);
+}

@@ -1,0 +1,322 @@
+#include "view/GlyphCells.h"
+
+#include <QGlyphRun>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The code-page-1251 -> Unicode table, built once from the system's converter.
+const std::array<char16_t, 256>& Cp1251ToUnicode()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QStringDecoder decoder("windows-1251");
+        for (int i = 0; i < 256; ++i) {
+            const char byte = char(i);
+            const QString s = decoder.decode(QByteArrayView(&byte, 1));
+            t[size_t(i)] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The columns and lines of the page that reach into the client area.
+int VisibleColumns(const GlyphPage& page)
+{
+    const int w = std::max(page.charWidth, 1);
+    return std::clamp((page.client.right() + 1 + w - 1) / w, 0, std::max(page.lineLength - 1, 0));
+}
+
+int VisibleRows(const GlyphPage& page)
+{
+    const int h = std::max(page.lineHeight, 1);
+    return std::clamp((page.client.bottom() + 1 + h - 1) / h, 0, page.rows);
+}
+
+std::uint32_t Opaque(QRgb c)
+{
+    return 0xFF000000u | (c & 0xFFFFFFu);
+}
+
+// Black ink laid over what a pixel holds: Qt draws a glyph by scaling each channel of the pixel
+// by what its mask leaves through, so a second glyph scales the first one's result again. The
+// cell, drawn on the paper, holds paper x transmittance.
+std::uint32_t Darken(std::uint32_t under, std::uint32_t cell, std::uint32_t paper)
+{
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const unsigned u = (under >> shift) & 0xFF;
+        const unsigned c = (cell >> shift) & 0xFF;
+        const unsigned p = (paper >> shift) & 0xFF;
+        const unsigned v = p == 0 ? std::min(u, c) : std::min(255u, (u * c + p / 2) / p);
+        out |= v << shift;
+    }
+    return out;
+}
+
+bool WritableFormat(QImage::Format f)
+{
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+}  // namespace
+
+char16_t GlyphCells::Unicode(unsigned char ch)
+{
+    return Cp1251ToUnicode()[ch];
+}
+
+void GlyphCells::SetFont(const QFont& font)
+{
+    m_font = font;
+    m_rawFont = QRawFont::fromFont(font);
+    m_ascent = m_rawFont.isValid() ? m_rawFont.ascent() : QFontMetricsF(font).ascent();
+    for (int i = 0; i < 256; ++i) {
+        const QChar ch(Unicode(static_cast<unsigned char>(i)));
+        quint32 glyph = 0;
+        int count = 1;
+        if (m_rawFont.isValid())
+            m_rawFont.glyphIndexesForChars(&ch, 1, &glyph, &count);
+        m_glyphs[size_t(i)] = glyph;
+    }
+    m_ratio = 0;
+}
+
+void GlyphCells::DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) const
+{
+    if (!m_rawFont.isValid() || ch == ' ')
+        return;
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setGlyphIndexes({m_glyphs[ch]});
+    run.setPositions({QPointF(cell.x(), cell.y() + m_ascent)});
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
+{
+    painter.fillRect(page.client, page.paper);
+    if (!m_rawFont.isValid() || !page.text)
+        return;
+    const int w = page.charWidth;
+    const int h = page.lineHeight;
+    const int visible = VisibleColumns(page);
+    const int rows = VisibleRows(page);
+    // Every character stands at its own column: explicit positions, so that neither fractional
+    // advances nor control codes can shift one.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(visible);
+    positions.reserve(visible);
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    painter.setPen(Qt::black);
+    for (int r = 0; r < rows; ++r) {
+        const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
+        glyphs.clear();
+        positions.clear();
+        for (int c = 0; c < visible; ++c) {
+            if (line[c] == ' ')
+                continue;
+            glyphs.append(m_glyphs[line[c]]);
+            positions.append(QPointF(qreal(c * w), qreal(r * h) + m_ascent));
+        }
+        if (glyphs.isEmpty())
+            continue;
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+}
+
+bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
+{
+    if (ratio < 1 || page.charWidth <= 0 || page.lineHeight <= 0)
+        return false;
+    if (ratio != m_ratio || page.charWidth != m_charWidth || page.lineHeight != m_lineHeight ||
+        Opaque(page.paper.rgb()) != m_paper)
+        MakeCells(page, ratio);
+    return true;
+}
+
+void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
+{
+    ++m_nBuilds;
+    m_ratio = ratio;
+    m_charWidth = page.charWidth;
+    m_lineHeight = page.lineHeight;
+    m_paper = Opaque(page.paper.rgb());
+    const int k = ratio;
+    const int w = page.charWidth * k;
+    const int h = page.lineHeight * k;
+
+    // Each glyph is drawn at a whole logical pixel of a scratch image as generous as a line in
+    // every direction, so that the fraction of the baseline, and with it Qt's rounding, is the
+    // page's own. The union of the ink of all 256 fixes one cell size for all.
+    const int margin = std::max(page.charWidth, page.lineHeight);
+    QImage scratch((page.charWidth + 2 * margin) * k, (page.lineHeight + 2 * margin) * k, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(k);
+    const QPoint core(margin * k, margin * k);
+    auto render = [&](unsigned char ch) {
+        scratch.fill(m_paper);
+        QPainter p(&scratch);
+        p.setPen(Qt::black);
+        DrawGlyph(p, QPointF(margin, margin), ch);
+    };
+    auto pixel = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y))[x]; };
+    QRect ink(core, QSize(w, h));
+    for (int i = 0; i < 256; ++i) {
+        render(static_cast<unsigned char>(i));
+        for (int y = 0; y < scratch.height(); ++y) {
+            for (int x = 0; x < scratch.width(); ++x) {
+                if (pixel(x, y) != m_paper)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    m_cellW = ink.width();
+    m_cellH = ink.height();
+    m_left = core.x() - ink.left();
+    m_top = core.y() - ink.top();
+    m_pixels.assign(size_t(m_cellW) * size_t(m_cellH) * 256, m_paper);
+    m_overhang.clear();
+    const QRect inside(m_left, m_top, w, h);
+    for (int i = 0; i < 256; ++i) {
+        m_overhangStart[size_t(i)] = std::uint32_t(m_overhang.size());
+        render(static_cast<unsigned char>(i));
+        std::uint32_t* cell = m_pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
+        for (int y = 0; y < m_cellH; ++y) {
+            for (int x = 0; x < m_cellW; ++x) {
+                const std::uint32_t px = pixel(ink.left() + x, ink.top() + y);
+                cell[y * m_cellW + x] = px;
+                if (px != m_paper && !inside.contains(x, y))
+                    m_overhang.push_back({std::int16_t(x - m_left), std::int16_t(y - m_top), px});
+            }
+        }
+    }
+    m_overhangStart[256] = std::uint32_t(m_overhang.size());
+}
+
+void GlyphCells::BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch,
+                               const QRect& clip) const
+{
+    for (std::uint32_t i = m_overhangStart[ch]; i < m_overhangStart[size_t(ch) + 1]; ++i) {
+        const Overhang& o = m_overhang[i];
+        const int x = cell.x() + o.x;
+        const int y = cell.y() + o.y;
+        if (!clip.contains(x, y))
+            continue;
+        std::uint32_t& d = dst[qsizetype(y) * stride + x];
+        // On bare paper the cell's own pixel is exactly what Qt would have drawn.
+        d = (d | 0xFF000000u) == m_paper ? o.pixel : Darken(d, o.pixel, m_paper);
+    }
+}
+
+void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, const GlyphPage& page) const
+{
+    const int k = m_ratio;
+    const QRect client(origin + page.client.topLeft() * k, page.client.size() * k);
+    const QRect area = clip & target.rect() & client;
+    if (area.isEmpty() || m_pixels.empty())
+        return;
+    // The raster engine that may be painting on target writes through this same memory; bits()
+    // would detach a shared image and leave our pixels in a copy nobody shows.
+    auto* base = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(target.constBits()));
+    const qsizetype stride = target.bytesPerLine() / 4;
+    const int w = m_charWidth * k;
+    const int h = m_lineHeight * k;
+    const int columns = page.text ? VisibleColumns(page) : 0;
+    const int rows = page.text ? VisibleRows(page) : 0;
+    const size_t cellSize = size_t(m_cellW) * size_t(m_cellH);
+
+    // Every pixel of the area once: the character cells' own pixels, paper beyond the text.
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::uint32_t* d = base + qsizetype(y) * stride;
+        int x = area.left();
+        const int end = area.right() + 1;
+        const int ly = y - origin.y();
+        const int r = ly >= 0 ? ly / h : rows;
+        if (r < rows) {
+            const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
+            const size_t rowInCell = size_t(m_top + ly - r * h) * size_t(m_cellW) + size_t(m_left);
+            int lx = x - origin.x();
+            int c = lx >= 0 ? lx / w : columns;
+            int off = lx - c * w;
+            for (; x < end && c < columns; ++c) {
+                const int n = std::min(w - off, end - x);
+                std::memcpy(d + x, m_pixels.data() + line[c] * cellSize + rowInCell + size_t(off), size_t(n) * 4);
+                x += n;
+                off = 0;
+            }
+        }
+        std::fill(d + x, d + end, m_paper);
+    }
+
+    // Then the ink that reaches beyond a character's cell, over its neighbours.
+    if (m_overhang.empty())
+        return;
+    const int reachUp = m_top, reachDown = m_cellH - m_top - h;
+    const int reachLeft = m_left, reachRight = m_cellW - m_left - w;
+    const int r0 = std::max(0, (area.top() - origin.y() - reachDown) / h - 1);
+    const int r1 = std::min(rows - 1, (area.bottom() - origin.y() + reachUp) / h + 1);
+    const int c0 = std::max(0, (area.left() - origin.x() - reachRight) / w - 1);
+    const int c1 = std::min(columns - 1, (area.right() - origin.x() + reachLeft) / w + 1);
+    for (int r = r0; r <= r1; ++r) {
+        const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
+        for (int c = c0; c <= c1; ++c) {
+            const unsigned char ch = line[c];
+            if (m_overhangStart[ch] != m_overhangStart[size_t(ch) + 1])
+                BlendOverhang(base, stride, QPoint(origin.x() + c * w, origin.y() + r * h), ch, area);
+        }
+    }
+}
+
+bool GlyphCells::Compose(QPainter& painter, const GlyphPage& page)
+{
+    m_bInPlace = false;
+    const qreal scale = painter.device()->devicePixelRatio();
+    const int k = int(std::lround(scale));
+    if (k < 1 || std::abs(scale - k) > 1e-9 || !Prepare(page, k))
+        return false;
+
+    // Fastest: the back buffer the painter draws into is an image, and the page is a whole
+    // number of device pixels from its corner; then the cells go straight into it, within the
+    // region this paint may touch (outside it the buffer holds what the screen shows).
+    QPaintEngine* engine = painter.paintEngine();
+    const QTransform t = painter.deviceTransform();
+    const bool aligned = t.type() <= QTransform::TxScale && std::abs(t.m11() - k) < 1e-9 &&
+                         std::abs(t.m22() - k) < 1e-9 && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+    if (engine && engine->type() == QPaintEngine::Raster && aligned && !painter.hasClipping()) {
+        QPaintDevice* device = engine->paintDevice();
+        if (device && device->devType() == QInternal::Image) {
+            QImage& image = *static_cast<QImage*>(device);
+            const QPoint origin(int(t.dx()), int(t.dy()));
+            const QRect client(origin + page.client.topLeft() * k, page.client.size() * k);
+            if (WritableFormat(image.format()) && image.rect().contains(client)) {
+                QRegion region = engine->systemClip();
+                region = region.isEmpty() ? QRegion(client) : region & client;
+                for (const QRect& r : region)
+                    ComposeInto(image, origin, r, page);
+                m_bInPlace = true;
+                return true;
+            }
+        }
+    }
+
+    // Otherwise one image of our own, kept from paint to paint, and one copy of it.
+    const QSize size = page.client.size() * k;
+    if (m_own.size() != size)
+        m_own = QImage(size, QImage::Format_RGB32);
+    m_own.setDevicePixelRatio(1);
+    ComposeInto(m_own, -page.client.topLeft() * k, m_own.rect(), page);
+    m_own.setDevicePixelRatio(k);
+    painter.drawImage(page.client.topLeft(), m_own);
+    return true;
+}

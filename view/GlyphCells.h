@@ -1,0 +1,97 @@
+#pragma once
+
+// The view's glyphs: the 256 characters of the page text (code page 1251, as the character
+// tables leave every byte) in one font, drawn by Qt's own rasteriser once per font, cell size,
+// paper colour and device pixel ratio into cells that hold any ink reaching beyond the character
+// cell. A page is then composed from the cells at the speed of memory instead of blending some
+// thousands of glyph masks per paint. The same glyphs drawn one by one through glyph runs are the
+// picture the cells reproduce, the way for a scale the cells cannot serve, and the source for any
+// other window that must show a character exactly as the page does.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRawFont>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+// One page of text lines as the view lays them out, in logical pixels.
+struct GlyphPage {
+    const unsigned char* text = nullptr;  // rows lines of lineLength bytes
+    int rows = 0;
+    int lineLength = 0;  // bytes a line, its terminator included
+    int charWidth = 0;
+    int lineHeight = 0;
+    QRect client;  // the area painted; lines and columns beyond it are not drawn
+    QColor paper;
+};
+
+class GlyphCells
+{
+public:
+    // Takes the font the page is drawn in; the cells are made again at the next paint.
+    void SetFont(const QFont& font);
+
+    bool IsValid() const { return m_rawFont.isValid(); }
+    const QRawFont& RawFont() const { return m_rawFont; }
+    quint32 Glyph(unsigned char ch) const { return m_glyphs[ch]; }
+    qreal Ascent() const { return m_ascent; }
+    static char16_t Unicode(unsigned char ch);
+
+    // One character as the page draws it, in the painter's pen, its cell's top left at cell.
+    void DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) const;
+
+    // The page's characters, one glyph run a line, each glyph at its own column: the picture
+    // Compose must give.
+    void DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const;
+
+    // The paper and every line of the page composed into the painter's device, within what the
+    // painter may paint. False when the painter's scale is not a whole number of device pixels
+    // (then the cells cannot stand at whole pixels); the caller draws glyph runs instead.
+    bool Compose(QPainter& painter, const GlyphPage& page);
+
+    // The same into an image of device pixels, logical (0, 0) at origin, only within clip.
+    // The cells must have been made for page's cell, paper and ratio (Prepare).
+    void ComposeInto(QImage& target, QPoint origin, const QRect& clip, const GlyphPage& page) const;
+    bool Prepare(const GlyphPage& page, int ratio);
+
+    // How often the cells were made: once per font, size, paper and scale.
+    int BuildCount() const { return m_nBuilds; }
+    // Whether the last Compose wrote into the painter's own back buffer (no copy of ours).
+    bool ComposedInPlace() const { return m_bInPlace; }
+
+private:
+    void MakeCells(const GlyphPage& page, int ratio);
+    void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip) const;
+
+    QFont m_font;
+    QRawFont m_rawFont;
+    std::array<quint32, 256> m_glyphs{};
+    qreal m_ascent = 0;
+
+    // The cells, in device pixels: each cellW x cellH, the character cell at (m_left, m_top).
+    int m_ratio = 0;
+    int m_charWidth = 0;
+    int m_lineHeight = 0;
+    QRgb m_paper = 0;
+    int m_cellW = 0;
+    int m_cellH = 0;
+    int m_left = 0;
+    int m_top = 0;
+    std::vector<std::uint32_t> m_pixels;  // 256 cells, one after another
+    // The ink outside each character cell, pixel by pixel: most glyphs have none.
+    struct Overhang {
+        std::int16_t x, y;  // in the cell
+        std::uint32_t pixel;
+    };
+    std::vector<Overhang> m_overhang;
+    std::array<std::uint32_t, 257> m_overhangStart{};
+    QImage m_own;  // only when the painter's device is no image Compose can write into
+    int m_nBuilds = 0;
+    bool m_bInPlace = false;
+};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -59,6 +60,35 @@ std::uint32_t Darken(std::uint32_t under, std::uint32_t cell, std::uint32_t pape
         out |= v << shift;
     }
     return out;
+}
+
+// A run of whole cells of one scanline: the copy of each is a call to memcpy unless its width is
+// known when compiled, and a page is some hundred thousand of them.
+using CopyRun = void (*)(std::uint32_t* d, const std::uint32_t* scan, const unsigned char* line, int count, int w);
+
+template <int N>
+void CopyRunOf(std::uint32_t* d, const std::uint32_t* scan, const unsigned char* line, int count, int)
+{
+    for (int c = 0; c < count; ++c, d += N)
+        std::memcpy(d, scan + size_t(line[c]) * N, N * 4);
+}
+
+void CopyRunAny(std::uint32_t* d, const std::uint32_t* scan, const unsigned char* line, int count, int w)
+{
+    for (int c = 0; c < count; ++c, d += w)
+        std::memcpy(d, scan + size_t(line[c]) * size_t(w), size_t(w) * 4);
+}
+
+template <int... N>
+CopyRun CopyRunIn(int w, std::integer_sequence<int, N...>)
+{
+    static constexpr CopyRun kRuns[] = {&CopyRunOf<N + 1>...};
+    return w >= 1 && w <= int(sizeof...(N)) ? kRuns[w - 1] : &CopyRunAny;
+}
+
+CopyRun CopyRunFor(int w)
+{
+    return CopyRunIn(w, std::make_integer_sequence<int, 48>());
 }
 
 bool WritableFormat(QImage::Format f)
@@ -185,13 +215,13 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     m_cellH = ink.height();
     m_left = core.x() - ink.left();
     m_top = core.y() - ink.top();
-    m_pixels.assign(size_t(m_cellW) * size_t(m_cellH) * 256, m_paper);
+    std::vector<std::uint32_t> pixels(size_t(m_cellW) * size_t(m_cellH) * 256, m_paper);
     m_overhang.clear();
     const QRect inside(m_left, m_top, w, h);
     for (int i = 0; i < 256; ++i) {
         m_overhangStart[size_t(i)] = std::uint32_t(m_overhang.size());
         render(static_cast<unsigned char>(i));
-        std::uint32_t* cell = m_pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
+        std::uint32_t* cell = pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
         for (int y = 0; y < m_cellH; ++y) {
             for (int x = 0; x < m_cellW; ++x) {
                 const std::uint32_t px = pixel(ink.left() + x, ink.top() + y);
@@ -202,6 +232,16 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
         }
     }
     m_overhangStart[256] = std::uint32_t(m_overhang.size());
+
+    // The character cells alone, by scanline: one scanline of all 256 lies together, so that
+    // composing a line of the page reads a few kilobytes over and over.
+    m_cores.assign(size_t(w) * size_t(h) * 256, m_paper);
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t* cell = pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(m_cores.data() + (size_t(y) * 256 + size_t(i)) * size_t(w),
+                        cell + size_t(m_top + y) * size_t(m_cellW) + size_t(m_left), size_t(w) * 4);
+    }
 }
 
 void GlyphCells::BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch,
@@ -224,7 +264,7 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     const int k = m_ratio;
     const QRect client(origin + page.client.topLeft() * k, page.client.size() * k);
     const QRect area = clip & target.rect() & client;
-    if (area.isEmpty() || m_pixels.empty())
+    if (area.isEmpty() || m_cores.empty())
         return;
     // The raster engine that may be painting on target writes through this same memory; bits()
     // would detach a shared image and leave our pixels in a copy nobody shows.
@@ -234,9 +274,10 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     const int h = m_lineHeight * k;
     const int columns = page.text ? VisibleColumns(page) : 0;
     const int rows = page.text ? VisibleRows(page) : 0;
-    const size_t cellSize = size_t(m_cellW) * size_t(m_cellH);
 
     // Every pixel of the area once: the character cells' own pixels, paper beyond the text.
+    const std::uint32_t* cores = m_cores.data();
+    const CopyRun copyRun = CopyRunFor(w);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         std::uint32_t* d = base + qsizetype(y) * stride;
         int x = area.left();
@@ -245,15 +286,29 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
         const int r = ly >= 0 ? ly / h : rows;
         if (r < rows) {
             const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
-            const size_t rowInCell = size_t(m_top + ly - r * h) * size_t(m_cellW) + size_t(m_left);
-            int lx = x - origin.x();
+            // This scanline of all 256 cores, one after another.
+            const std::uint32_t* scan = cores + size_t(ly - r * h) * 256 * size_t(w);
+            const int lx = x - origin.x();
             int c = lx >= 0 ? lx / w : columns;
-            int off = lx - c * w;
-            for (; x < end && c < columns; ++c) {
+            if (c < columns && lx - c * w != 0) {
+                // The area starts inside a cell.
+                const int off = lx - c * w;
                 const int n = std::min(w - off, end - x);
-                std::memcpy(d + x, m_pixels.data() + line[c] * cellSize + rowInCell + size_t(off), size_t(n) * 4);
+                std::memcpy(d + x, scan + size_t(line[c]) * size_t(w) + size_t(off), size_t(n) * 4);
                 x += n;
-                off = 0;
+                ++c;
+            }
+            const int whole = std::min(columns - c, (end - x) / w);
+            if (whole > 0) {
+                copyRun(d + x, scan, line + c, whole, w);
+                x += whole * w;
+                c += whole;
+            }
+            if (c < columns && x < end) {
+                // And ends inside one.
+                const int n = std::min(w, end - x);
+                std::memcpy(d + x, scan + size_t(line[c]) * size_t(w), size_t(n) * 4);
+                x += n;
             }
         }
         std::fill(d + x, d + end, m_paper);

@@ -74,7 +74,8 @@ private:
     std::array<quint32, 256> m_glyphs{};
     qreal m_ascent = 0;
 
-    // The cells, in device pixels: each cellW x cellH, the character cell at (m_left, m_top).
+    // The cells, in device pixels: each cellW x cellH with ink overhang, the character cell at
+    // (m_left, m_top).
     int m_ratio = 0;
     int m_charWidth = 0;
     int m_lineHeight = 0;
@@ -83,7 +84,7 @@ private:
     int m_cellH = 0;
     int m_left = 0;
     int m_top = 0;
-    std::vector<std::uint32_t> m_pixels;  // 256 cells, one after another
+    std::vector<std::uint32_t> m_cores;  // scanline y of cell i at (y * 256 + i) * width
     // The ink outside each character cell, pixel by pixel: most glyphs have none.
     struct Overhang {
         std::int16_t x, y;  // in the cell

@@ -209,6 +209,27 @@ TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
     EXPECT_EQ(f.cells.BuildCount(), 5) << "a new font";
 }
 
+TEST(GlyphCells, APaintRegionGetsItsPixelsAndNoOthers)
+{
+    // A region that starts and ends inside cells and lines, as an exposed strip of the window may.
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        PageOnFont f(16, 3, 1, QSize(640, 320), false);
+        const QImage whole = f.Paint(ratio, false);
+        QImage part(whole.size(), QImage::Format_RGB32);
+        part.fill(Qt::red);
+        const QRect clip(13, 7, 301, 95);
+        ASSERT_TRUE(f.cells.Prepare(f.page, ratio));
+        f.cells.ComposeInto(part, QPoint(0, 0), clip, f.page);
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb want = clip.contains(x, y) ? whole.pixel(x, y) : qRgb(255, 0, 0);
+                ASSERT_EQ(part.pixel(x, y), want) << "x " << x << ", y " << y;
+            }
+        }
+    }
+}
+
 // The real window, at the scale of the test run: its paint composes the page into Qt's own back
 // buffer, and the picture is the one the glyph runs give.
 class HighDpiGlyphCellsTest : public AppFixture

@@ -191,6 +191,10 @@ void CStatusBar::FitPane(int nIndex)
     const int frame = 2 * pane->frameWidth() + 2 * pane->margin() + 4;
     const int needed = QFontMetrics(pane->font()).horizontalAdvance(pane->text()) + frame;
     const int width = std::max({m_widths[size_t(nIndex)], needed, pane->minimumWidth()});
-    if (pane->minimumWidth() != width)
-        pane->setFixedWidth(width);
+    // Fixed in height too, as tall as one line of its text: a label of fixed size takes a new
+    // text without asking the bar, and with it the whole window, to lay itself out again, which
+    // cost more than the page's paint on every caret move.
+    const int height = QFontMetrics(pane->font()).height() + 2 * pane->frameWidth() + 2 * pane->margin();
+    if (pane->minimumSize() != QSize(width, height) || pane->maximumSize() != QSize(width, height))
+        pane->setFixedSize(width, height);
 }

@@ -5,6 +5,8 @@
 #include "res/Resource.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QStatusBar>
 
 #include <array>
 
@@ -241,4 +243,54 @@ TEST_F(StatusScrollTest, AZeroSizeLeavesThePageAsItWas)
     EXPECT_EQ(view()->m_nRows, 16);
     EXPECT_EQ(view()->m_nTopOffset, 300);
     EXPECT_EQ(view()->m_nCaret, 40);
+}
+
+namespace {
+
+// Counts the layout requests a widget receives.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QObject* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(StatusScrollTest, CaretMovesRewriteTheReadoutWithoutLayingOutTheWindow)
+{
+    StartOn(Counting(4096));
+    QStatusBar* bar = frame()->m_wndStatusBar.GetStatusBar();
+    std::array<QRect, 6> geometry;
+    for (int i = 0; i < 6; ++i)
+        geometry[size_t(i)] = frame()->m_wndStatusBar.GetPane(i + 1)->geometry();
+    LayoutRequests onBar(bar), onFrame(frame());
+    // Down moves by a line, Page Down by a page: the offset panes change on every key, and the
+    // value panes on most.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_PageDown}) {
+        Key(key);
+        Settle();
+        const FileOffset at = CaretOffset();
+        EXPECT_EQ(pane(5), QString::asprintf("%08X", unsigned(at)));
+        EXPECT_EQ(pane(6), QString::asprintf("%010u", unsigned(at)));
+        EXPECT_EQ(pane(4), QString::asprintf("%02X", unsigned(at & 0xFF)));
+    }
+    EXPECT_EQ(CaretOffset(), 16 + 16 + 256 + 1 + 256);
+    EXPECT_EQ(onBar.count, 0);
+    EXPECT_EQ(onFrame.count, 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(frame()->m_wndStatusBar.GetPane(i + 1)->geometry(), geometry[size_t(i)]) << i + 1;
+
+    // A text too wide for its pane still widens it.
+    frame()->m_wndStatusBar.SetPaneText(7, QStringLiteral("12345678901234567890"));
+    Settle();
+    QLabel* length = frame()->m_wndStatusBar.GetPane(7);
+    EXPECT_GE(length->contentsRect().width(), length->fontMetrics().horizontalAdvance(length->text()));
 }

@@ -1,8 +1,8 @@
 // Measures Tolvane and the baseline program as whole processes under an X server and prints the
 // one table of all figures, the micro benchmarks' figures read from their JSON output included.
 //
-// bench_report --tolvane BIN --baseline BIN --micro JSON --small F --large F --largest F
-//              [--over4g F] [--tib F] [--8tib F] [--jumps JSON]
+// bench_report --tolvane BIN --baseline BIN --micro JSON --micro-hidpi JSON --small F --large F
+//              --largest F [--over4g F] [--tib F] [--8tib F] [--jumps JSON]
 //              [--runs N] [--key-delay MS] [--config DIR]
 //
 // The files beyond 4 GiB are optional (a file system may not hold a sparse file of 8 TiB); the
@@ -430,7 +430,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> opt = {{"--runs", "5"}, {"--key-delay", "5"}};
     for (int i = 1; i + 1 < argc; i += 2)
         opt[argv[i]] = argv[i + 1];
-    for (const char* required : {"--tolvane", "--baseline", "--micro", "--small", "--large", "--largest"}) {
+    for (const char* required : {"--tolvane", "--baseline", "--micro", "--micro-hidpi", "--small", "--large", "--largest"}) {
         if (!opt.count(required))
             Fail(std::string("missing ") + required);
     }
@@ -454,15 +454,23 @@ int main(int argc, char** argv)
                         "(figure only)", "-", "-"});
     }
     double onDraw1080 = NAN;
-    for (const char* size : {"1920x1080", "3840x2160"}) {
-        const Micro& draw = Find(micro, std::string("OnDraw/") + size);
-        const Micro& ref = Find(micro, std::string("GlyphRunReference/") + size);
-        if (std::string(size) == "1920x1080")
+    // The page composed from glyph cells against Qt drawing the same glyphs: three times faster
+    // than the least Qt's text drawing can do.
+    const auto hidpi = ReadMicro(opt["--micro-hidpi"]);
+    struct Paint {
+        const std::map<std::string, Micro>* micro;
+        const char* size;
+        const char* label;
+    };
+    for (const Paint& p : {Paint{&micro, "1920x1080", "OnDraw 1920x1080"}, Paint{&micro, "3840x2160", "OnDraw 3840x2160"},
+                           Paint{&hidpi, "1920x1080", "OnDraw 1920x1080 logical, scale 2"}}) {
+        const Micro& draw = Find(*p.micro, std::string("OnDraw/") + p.size);
+        const Micro& ref = Find(*p.micro, std::string("GlyphRunReference/") + p.size);
+        if (p.micro == &micro && std::string(p.size) == "1920x1080")
             onDraw1080 = draw.us;
         const double r = draw.us / ref.us;
-        rows.push_back({std::string("OnDraw ") + size,
-                        Format("%.0f us", draw.us) + Format(" (glyph runs %.0f us)", ref.us), "<= 1.3 x glyph runs",
-                        Format("%.2f", r), Met(r <= 1.3)});
+        rows.push_back({p.label, Format("%.0f us", draw.us) + Format(" (glyph runs %.0f us)", ref.us),
+                        "<= 0.35 x glyph runs", Format("%.2f", r), Met(r <= 0.35)});
     }
     {
         const Micro& step = Find(micro, "PageDownStep/1920x1080");
@@ -541,7 +549,7 @@ int main(int argc, char** argv)
         const double t = Median(tk);
         const double b = Median(bk);
         rows.push_back({"500 Page Down + 500 Down, 1024x768, 1 GiB", Format("%.2f s CPU", t) + Format(" (baseline %.2f s)", b),
-                        "<= 2 x baseline", Format("%.2f", t / b), Met(t / b <= 2)});
+                        "<= 1.5 x baseline", Format("%.2f", t / b), Met(t / b <= 1.5)});
     }
 
     Print(rows);

@@ -1,8 +1,10 @@
 // Micro benchmarks of the byte view's own code: building the page text, painting a whole page
 // and a Page Down step, each over a real file opened through the document, on Qt's offscreen
 // platform. The paint is set against the least Qt can do for the same page: filling the image and
-// drawing the same glyphs from one glyph run per line laid out beforehand. The Page Down step runs
-// in the whole program's window, so that it pays for the status readout as a user's key does.
+// drawing the same glyphs from one glyph run per line laid out beforehand. Every image has the
+// screen's device pixel ratio, so that a run under QT_SCALE_FACTOR=2 measures a high-density
+// screen. The Page Down step runs in the whole program's window, so that it pays for the status
+// readout as a user's key does.
 
 #include "app/TolvaneApp.h"
 #include "document/TolvaneDoc.h"
@@ -82,6 +84,15 @@ public:
 
     bool Ok() const { return view->GetClientRect().size() == size && view->m_pPageText != nullptr; }
 
+    // An image of the client area's device pixels, as the window's back buffer has it.
+    QImage Target() const
+    {
+        const qreal ratio = view->devicePixelRatio();
+        QImage image(size * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
+
     CTolvaneDoc doc;
     std::unique_ptr<CTolvaneView> view;  // after doc: goes first, while its document still exists
     QSize size;
@@ -133,7 +144,7 @@ void OnDraw(benchmark::State& state, int cx, int cy)
         state.SkipWithError("the view has no page");
         return;
     }
-    QImage target(v.size, QImage::Format_RGB32);
+    QImage target = v.Target();
     for (auto _ : state) {
         QPainter painter(&target);
         v.view->OnDraw(&painter);
@@ -180,10 +191,10 @@ void GlyphRunReference(benchmark::State& state, int cx, int cy)
         runs.push_back(run);
     }
     const QColor base = view.palette().color(QPalette::Base);
-    QImage target(v.size, QImage::Format_RGB32);
+    QImage target = v.Target();
     for (auto _ : state) {
         QPainter painter(&target);
-        painter.fillRect(target.rect(), base);
+        painter.fillRect(QRect(QPoint(), v.size), base);
         painter.setPen(Qt::black);
         for (const QGlyphRun& run : runs)
             painter.drawGlyphRun(QPointF(0, 0), run);

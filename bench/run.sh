@@ -44,6 +44,12 @@ QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-
   "$build/bench/view_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_out="$work/micro.json" \
   --benchmark_out_format=json >"$work/micro.txt" 2>&1 || { cat "$work/micro.txt" >&2; exit 1; }
+# The page paint once more on a screen of two device pixels a logical one.
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype QT_SCALE_FACTOR=2 LC_ALL=C.UTF-8 \
+  "$build/bench/view_bench" --benchmark_filter='^(OnDraw|GlyphRunReference)/1920x1080$' \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_out="$work/micro-hidpi.json" \
+  --benchmark_out_format=json >"$work/micro-hidpi.txt" 2>&1 || { cat "$work/micro-hidpi.txt" >&2; exit 1; }
 
 echo "long jumps through the large files (offscreen platform)..." >&2
 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
@@ -66,7 +72,7 @@ status=0
 env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u WAYLAND_DISPLAY DISPLAY=":$(cat "$work/display")" \
   XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
   "$build/bench/bench_report" --tolvane "$build/tolvane" --baseline "$build/bench/baseline" \
-  --micro "$work/micro.json" --small "$work/small.bin" --large "$work/large.bin" \
+  --micro "$work/micro.json" --micro-hidpi "$work/micro-hidpi.json" --small "$work/small.bin" --large "$work/large.bin" \
   --largest "$work/largest.bin" "${huge[@]}" --jumps "$work/jumps.json" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
 
 # The search against a plain pread + memmem loop, on a cached file in the same scratch folder.

@@ -12,10 +12,33 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <cmath>
+
 namespace {
 constexpr char kBarIdProperty[] = "afxBarId";
 constexpr char kCommandProperty[] = "afxCommand";
 constexpr char kMessagePaneName[] = "afxMessagePane";
+
+// The width a pane's text takes. Shaping a text costs more than the rest of a caret move's
+// status update; without kerning a printable ASCII text is no wider than the sum of its
+// characters' advances (ligatures only narrow it), and those the font engine keeps at hand.
+int TextAdvance(const QFont& font, const QString& text)
+{
+    if (!font.kerning()) {
+        const QFontMetricsF fm(font);
+        qreal sum = 0;
+        bool ascii = true;
+        for (const QChar c : text) {
+            ascii = c.unicode() >= 0x20 && c.unicode() <= 0x7E;
+            if (!ascii)
+                break;
+            sum += fm.horizontalAdvance(c);
+        }
+        if (ascii)
+            return int(std::ceil(sum));
+    }
+    return QFontMetrics(font).horizontalAdvance(text);
+}
 
 // The button images are drawn pixel by pixel. On a scaled screen each pixel becomes a square block:
 // the smoothing Qt would otherwise apply blurs them.
@@ -161,8 +184,9 @@ bool CStatusBar::SetPaneText(int nIndex, const QString& text, bool bUpdate)
     pane->setText(text);
     if (nIndex > 0)
         FitPane(nIndex);
+    // The frame stays as it was: only the text is drawn again.
     if (bUpdate)
-        pane->update();
+        pane->update(pane->contentsRect());
     return true;
 }
 
@@ -189,7 +213,7 @@ void CStatusBar::FitPane(int nIndex)
     // does not shrink back, so the bar does not jitter while the caret moves.
     QLabel* pane = m_panes[size_t(nIndex)];
     const int frame = 2 * pane->frameWidth() + 2 * pane->margin() + 4;
-    const int needed = QFontMetrics(pane->font()).horizontalAdvance(pane->text()) + frame;
+    const int needed = TextAdvance(pane->font(), pane->text()) + frame;
     const int width = std::max({m_widths[size_t(nIndex)], needed, pane->minimumWidth()});
     // Fixed in height too, as tall as one line of its text: a label of fixed size takes a new
     // text without asking the bar, and with it the whole window, to lay itself out again, which

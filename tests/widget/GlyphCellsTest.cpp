@@ -12,6 +12,7 @@
 #include "platform/Font.h"
 
 #include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
 #include <cstdlib>
@@ -228,6 +229,36 @@ TEST(GlyphCells, APaintRegionGetsItsPixelsAndNoOthers)
             }
         }
     }
+}
+
+TEST(GlyphCells, ADeviceThatIsNoImageGetsTheSamePageInOneCopy)
+{
+    PageOnFont f(16, 3, 1, QSize(640, 320), true);
+    const QImage direct = f.Paint(1, false);
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        ASSERT_TRUE(f.cells.Compose(p, f.page));
+        EXPECT_FALSE(f.cells.ComposedInPlace());
+    }
+    QImage replayed(direct.size(), QImage::Format_RGB32);
+    replayed.fill(Qt::red);
+    {
+        QPainter p(&replayed);
+        p.drawPicture(0, 0, picture);
+    }
+    EXPECT_EQ(replayed, direct);
+}
+
+TEST(GlyphCells, AScaleOfNoWholePixelsIsLeftToGlyphRuns)
+{
+    // A cell of 8 x 16 would stand at 12 x 24 device pixels but its neighbour at a fraction.
+    PageOnFont f(16, 3, 1, QSize(320, 160), false);
+    QImage image(QSize(480, 240), QImage::Format_RGB32);
+    image.setDevicePixelRatio(1.5);
+    QPainter p(&image);
+    EXPECT_FALSE(f.cells.Compose(p, f.page));
+    EXPECT_EQ(f.cells.BuildCount(), 0);
 }
 
 // The real window, at the scale of the test run: its paint composes the page into Qt's own back

@@ -187,44 +187,42 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     const int w = page.charWidth * k;
     const int h = page.lineHeight * k;
 
-    // Each glyph is drawn at a whole logical pixel of a scratch image as generous as a line in
-    // every direction, so that the fraction of the baseline, and with it Qt's rounding, is the
-    // page's own. The union of the ink of all 256 fixes one cell size for all.
-    const int margin = std::max(page.charWidth, page.lineHeight);
-    QImage scratch((page.charWidth + 2 * margin) * k, (page.lineHeight + 2 * margin) * k, QImage::Format_RGB32);
-    scratch.setDevicePixelRatio(k);
-    const QPoint core(margin * k, margin * k);
-    auto render = [&](unsigned char ch) {
-        scratch.fill(m_paper);
-        QPainter p(&scratch);
-        p.setPen(Qt::black);
-        DrawGlyph(p, QPointF(margin, margin), ch);
-    };
-    auto pixel = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y))[x]; };
-    QRect ink(core, QSize(w, h));
+    // The font's own bounds of every glyph say how far ink may reach beyond the character cell;
+    // two pixels more on each side hold the antialiasing and any shift of the hinting.
+    QRectF reach(0, 0, page.charWidth, page.lineHeight);
     for (int i = 0; i < 256; ++i) {
-        render(static_cast<unsigned char>(i));
-        for (int y = 0; y < scratch.height(); ++y) {
-            for (int x = 0; x < scratch.width(); ++x) {
-                if (pixel(x, y) != m_paper)
-                    ink |= QRect(x, y, 1, 1);
-            }
-        }
+        if (m_rawFont.isValid() && i != ' ')
+            reach |= m_rawFont.boundingRect(m_glyphs[size_t(i)]).translated(0, m_ascent);
     }
-    m_cellW = ink.width();
-    m_cellH = ink.height();
-    m_left = core.x() - ink.left();
-    m_top = core.y() - ink.top();
+    const int left = int(std::ceil(-reach.left())) + 2;
+    const int top = int(std::ceil(-reach.top())) + 2;
+    const int right = int(std::ceil(reach.right() - page.charWidth)) + 2;
+    const int bottom = int(std::ceil(reach.bottom() - page.lineHeight)) + 2;
+
+    // Each glyph is drawn at a whole logical pixel of its cell, so that the fraction of the
+    // baseline, and with it Qt's rounding, is the page's own.
+    m_left = left * k;
+    m_top = top * k;
+    m_cellW = (page.charWidth + left + right) * k;
+    m_cellH = (page.lineHeight + top + bottom) * k;
+    QImage scratch(m_cellW, m_cellH, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(k);
     std::vector<std::uint32_t> pixels(size_t(m_cellW) * size_t(m_cellH) * 256, m_paper);
     m_overhang.clear();
     const QRect inside(m_left, m_top, w, h);
     for (int i = 0; i < 256; ++i) {
         m_overhangStart[size_t(i)] = std::uint32_t(m_overhang.size());
-        render(static_cast<unsigned char>(i));
+        scratch.fill(m_paper);
+        {
+            QPainter p(&scratch);
+            p.setPen(Qt::black);
+            DrawGlyph(p, QPointF(left, top), static_cast<unsigned char>(i));
+        }
         std::uint32_t* cell = pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
         for (int y = 0; y < m_cellH; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y));
             for (int x = 0; x < m_cellW; ++x) {
-                const std::uint32_t px = pixel(ink.left() + x, ink.top() + y);
+                const std::uint32_t px = line[x] | 0xFF000000u;
                 cell[y * m_cellW + x] = px;
                 if (px != m_paper && !inside.contains(x, y))
                     m_overhang.push_back({std::int16_t(x - m_left), std::int16_t(y - m_top), px});

@@ -105,7 +105,6 @@ char16_t GlyphCells::Unicode(unsigned char ch)
 
 void GlyphCells::SetFont(const QFont& font)
 {
-    m_font = font;
     m_rawFont = QRawFont::fromFont(font);
     m_ascent = m_rawFont.isValid() ? m_rawFont.ascent() : QFontMetricsF(font).ascent();
     for (int i = 0; i < 256; ++i) {
@@ -262,7 +261,7 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     const int k = m_ratio;
     const QRect client(origin + page.client.topLeft() * k, page.client.size() * k);
     const QRect area = clip & target.rect() & client;
-    if (area.isEmpty() || m_cores.empty())
+    if (area.isEmpty() || m_cores.empty() || !WritableFormat(target.format()))
         return;
     // The raster engine that may be painting on target writes through this same memory; bits()
     // would detach a shared image and leave our pixels in a copy nobody shows.

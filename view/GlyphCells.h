@@ -55,10 +55,12 @@ public:
     // (then the cells cannot stand at whole pixels); the caller draws glyph runs instead.
     bool Compose(QPainter& painter, const GlyphPage& page);
 
-    // The same into an image of device pixels, logical (0, 0) at origin, only within clip.
-    // The cells must have been made for page's cell, paper and ratio (Prepare).
-    void ComposeInto(QImage& target, QPoint origin, const QRect& clip, const GlyphPage& page) const;
+    // Makes the cells for the page's cell size and paper at ratio device pixels a logical one,
+    // unless they are already those; false for a cell of no size.
     bool Prepare(const GlyphPage& page, int ratio);
+    // The page composed into an image of 32-bit device pixels, logical (0, 0) at origin, only
+    // within clip, from the cells Prepare made.
+    void ComposeInto(QImage& target, QPoint origin, const QRect& clip, const GlyphPage& page) const;
 
     // How often the cells were made: once per font, size, paper and scale.
     int BuildCount() const { return m_nBuilds; }
@@ -69,7 +71,6 @@ private:
     void MakeCells(const GlyphPage& page, int ratio);
     void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip) const;
 
-    QFont m_font;
     QRawFont m_rawFont;
     std::array<quint32, 256> m_glyphs{};
     qreal m_ascent = 0;

@@ -3,7 +3,6 @@
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -11,22 +10,6 @@
 #include <utility>
 
 namespace {
-
-// The code-page-1251 -> Unicode table, built once from the system's converter.
-const std::array<char16_t, 256>& Cp1251ToUnicode()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        QStringDecoder decoder("windows-1251");
-        for (int i = 0; i < 256; ++i) {
-            const char byte = char(i);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            t[size_t(i)] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
-        }
-        return t;
-    }();
-    return table;
-}
 
 // The columns and lines of the page that reach into the client area.
 int VisibleColumns(const GlyphPage& page)
@@ -98,41 +81,22 @@ bool WritableFormat(QImage::Format f)
 
 }  // namespace
 
-char16_t GlyphCells::Unicode(unsigned char ch)
-{
-    return Cp1251ToUnicode()[ch];
-}
-
 void GlyphCells::SetFont(const QFont& font)
 {
-    m_rawFont = QRawFont::fromFont(font);
-    m_ascent = m_rawFont.isValid() ? m_rawFont.ascent() : QFontMetricsF(font).ascent();
-    for (int i = 0; i < 256; ++i) {
-        const QChar ch(Unicode(static_cast<unsigned char>(i)));
-        quint32 glyph = 0;
-        int count = 1;
-        if (m_rawFont.isValid())
-            m_rawFont.glyphIndexesForChars(&ch, 1, &glyph, &count);
-        m_glyphs[size_t(i)] = glyph;
-    }
+    m_table = CGlyphTable(font);
     m_ratio = 0;
 }
 
 void GlyphCells::DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) const
 {
-    if (!m_rawFont.isValid() || ch == ' ')
-        return;
-    QGlyphRun run;
-    run.setRawFont(m_rawFont);
-    run.setGlyphIndexes({m_glyphs[ch]});
-    run.setPositions({QPointF(cell.x(), cell.y() + m_ascent)});
-    painter.drawGlyphRun(QPointF(0, 0), run);
+    if (ch != ' ')
+        m_table.Draw(painter, QPointF(cell.x(), cell.y() + m_table.Ascent()), ch);
 }
 
 void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
 {
     painter.fillRect(page.client, page.paper);
-    if (!m_rawFont.isValid() || !page.text)
+    if (!m_table.IsValid() || !page.text)
         return;
     const int w = page.charWidth;
     const int h = page.lineHeight;
@@ -145,7 +109,7 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
     glyphs.reserve(visible);
     positions.reserve(visible);
     QGlyphRun run;
-    run.setRawFont(m_rawFont);
+    run.setRawFont(m_table.GetRawFont());
     painter.setPen(Qt::black);
     for (int r = 0; r < rows; ++r) {
         const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
@@ -154,8 +118,8 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
         for (int c = 0; c < visible; ++c) {
             if (line[c] == ' ')
                 continue;
-            glyphs.append(m_glyphs[line[c]]);
-            positions.append(QPointF(qreal(c * w), qreal(r * h) + m_ascent));
+            glyphs.append(m_table.Glyph(line[c]));
+            positions.append(QPointF(qreal(c * w), qreal(r * h) + m_table.Ascent()));
         }
         if (glyphs.isEmpty())
             continue;
@@ -190,8 +154,8 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     // two pixels more on each side hold the antialiasing and any shift of the hinting.
     QRectF reach(0, 0, page.charWidth, page.lineHeight);
     for (int i = 0; i < 256; ++i) {
-        if (m_rawFont.isValid() && i != ' ')
-            reach |= m_rawFont.boundingRect(m_glyphs[size_t(i)]).translated(0, m_ascent);
+        if (m_table.IsValid() && i != ' ')
+            reach |= m_table.InkRect(static_cast<unsigned char>(i)).translated(0, m_table.Ascent());
     }
     const int left = int(std::ceil(-reach.left())) + 2;
     const int top = int(std::ceil(-reach.top())) + 2;

@@ -8,10 +8,11 @@
 // picture the cells reproduce, the way for a scale the cells cannot serve, and the source for any
 // other window that must show a character exactly as the page does.
 
+#include "platform/GlyphTable.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QRawFont>
 #include <QRect>
 
 #include <array>
@@ -37,11 +38,9 @@ public:
     // Takes the font the page is drawn in; the cells are made again at the next paint.
     void SetFont(const QFont& font);
 
-    bool IsValid() const { return m_rawFont.isValid(); }
-    const QRawFont& RawFont() const { return m_rawFont; }
-    quint32 Glyph(unsigned char ch) const { return m_glyphs[ch]; }
-    qreal Ascent() const { return m_ascent; }
-    static char16_t Unicode(unsigned char ch);
+    bool IsValid() const { return m_table.IsValid(); }
+    // The glyphs themselves, which the character chart draws too.
+    const CGlyphTable& Table() const { return m_table; }
 
     // One character as the page draws it, in the painter's pen, its cell's top left at cell.
     void DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) const;
@@ -71,9 +70,7 @@ private:
     void MakeCells(const GlyphPage& page, int ratio);
     void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip) const;
 
-    QRawFont m_rawFont;
-    std::array<quint32, 256> m_glyphs{};
-    qreal m_ascent = 0;
+    CGlyphTable m_table;
 
     // The cells, in device pixels: each cellW x cellH with ink overhang, the character cell at
     // (m_left, m_top).

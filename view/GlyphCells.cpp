@@ -170,7 +170,10 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     m_cellH = (page.lineHeight + top + bottom) * k;
     QImage scratch(m_cellW, m_cellH, QImage::Format_RGB32);
     scratch.setDevicePixelRatio(k);
-    std::vector<std::uint32_t> pixels(size_t(m_cellW) * size_t(m_cellH) * 256, m_paper);
+    // The character cells alone go by scanline: one scanline of all 256 lies together, so that
+    // composing a line of the page reads a few kilobytes over and over. The ink around them is
+    // kept pixel by pixel.
+    m_cores.assign(size_t(w) * size_t(h) * 256, m_paper);
     m_overhang.clear();
     const QRect inside(m_left, m_top, w, h);
     for (int i = 0; i < 256; ++i) {
@@ -181,28 +184,19 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
             p.setPen(Qt::black);
             DrawGlyph(p, QPointF(left, top), static_cast<unsigned char>(i));
         }
-        std::uint32_t* cell = pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
         for (int y = 0; y < m_cellH; ++y) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y));
+            if (y >= m_top && y < m_top + h)
+                std::memcpy(m_cores.data() + (size_t(y - m_top) * 256 + size_t(i)) * size_t(w), line + m_left,
+                            size_t(w) * 4);
             for (int x = 0; x < m_cellW; ++x) {
                 const std::uint32_t px = line[x] | 0xFF000000u;
-                cell[y * m_cellW + x] = px;
                 if (px != m_paper && !inside.contains(x, y))
                     m_overhang.push_back({std::int16_t(x - m_left), std::int16_t(y - m_top), px});
             }
         }
     }
     m_overhangStart[256] = std::uint32_t(m_overhang.size());
-
-    // The character cells alone, by scanline: one scanline of all 256 lies together, so that
-    // composing a line of the page reads a few kilobytes over and over.
-    m_cores.assign(size_t(w) * size_t(h) * 256, m_paper);
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t* cell = pixels.data() + size_t(i) * size_t(m_cellW) * size_t(m_cellH);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(m_cores.data() + (size_t(y) * 256 + size_t(i)) * size_t(w),
-                        cell + size_t(m_top + y) * size_t(m_cellW) + size_t(m_left), size_t(w) * 4);
-    }
 }
 
 void GlyphCells::BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch,

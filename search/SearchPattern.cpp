@@ -1,5 +1,7 @@
 #include "search/SearchPattern.h"
 
+#include "platform/GlyphTable.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -69,17 +71,7 @@ bool IsFoldableLetter(QChar c)
 
 char16_t Cp1251Char(unsigned char code)
 {
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        QStringDecoder decoder("windows-1251");
-        for (int i = 0; i < 256; ++i) {
-            const char byte = char(i);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            t[size_t(i)] = s.isEmpty() ? u'?' : char16_t(s.at(0).unicode());
-        }
-        return t;
-    }();
-    return table[code];
+    return AfxCp1251ToUnicode()[code];
 }
 
 bool SearchPattern::CanMatchZeros() const

@@ -78,23 +78,17 @@ protected:
     // open is cancelled. Returns how many dialogs opened.
     int Press(Qt::Key key, Qt::KeyboardModifiers mods, const std::function<void(CDialog&)>& fill = {})
     {
-        int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
-            ++opened;
-            QDialog* w = d.GetWindow();
-            w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
-            if (fill)
-                fill(d);
-            if (!d.IsEnded())
-                d.ClickButton(IDCANCEL);
-        });
-        // The keyboard goes back to the main window once a dialog has ended; keys sent before
-        // that would reach no one.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == frame(); }, 2000));
-        Key(key, mods);
-        CDialog::SetTestHook(nullptr);
-        return opened;
+        return WithDialog(
+            [&] {
+                // The keyboard goes back to the main window once a dialog has ended; keys sent
+                // before that would reach no one.
+                EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == frame(); }, 2000));
+                Key(key, mods);
+            },
+            [&](CDialog& d) {
+                if (fill)
+                    fill(d);
+            });
     }
 
     // Waits for the running search to be taken up by the window.

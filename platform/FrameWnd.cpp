@@ -194,21 +194,32 @@ bool CFrameWnd::ExecuteCommand(UINT nID)
 
 void CFrameWnd::OnIdleUpdateCmdUI()
 {
-    // The event loop runs out of work several times a key: a search of every child widget
-    // each time would cost more than the buttons' update itself.
+    // The event loop runs out of work several times a key: a search of every child widget, or
+    // of each button's command by its property's name, each time would cost more than the
+    // buttons' update itself.
     if (!m_bToolBarsKnown) {
         m_toolBars.clear();
         for (QToolBar* bar : findChildren<QToolBar*>())
-            m_toolBars.push_back(bar);
+            m_toolBars.push_back({bar, {}, {}});
         m_bToolBarsKnown = true;
     }
-    for (const QPointer<QToolBar>& bar : m_toolBars) {
+    for (ToolBarCommands& known : m_toolBars) {
+        QToolBar* bar = known.bar;
         if (!bar || !bar->isVisible())
             continue;
-        for (QAction* action : bar->actions()) {
-            if (action->isSeparator())
-                continue;
-            CCmdUI ui(action->property(kCommandProperty).toUInt());
+        // A button added or taken away changes the bar's list; an unchanged one is the same
+        // actions, whose commands never change.
+        const QList<QAction*> actions = bar->actions();
+        if (actions != known.actions) {
+            known.actions = actions;
+            known.buttons.clear();
+            for (QAction* action : actions) {
+                if (!action->isSeparator())
+                    known.buttons.emplace_back(action, action->property(kCommandProperty).toUInt());
+            }
+        }
+        for (const auto& [action, id] : known.buttons) {
+            CCmdUI ui(id);
             ui.m_pAction = action;
             UpdateCommand(&ui);
             ApplyCmdUI(action, ui);

@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 class CDocument;
 class CView;
@@ -103,7 +105,14 @@ private:
     std::vector<QMenu*> m_menus;
     std::span<const AcceleratorResource> m_accelerators;
     bool m_bIdleConnected = false;
-    QList<QPointer<QToolBar>> m_toolBars;  // looked up again when the frame's children change
+    // The toolbars' buttons and their commands, as the idle update last found them: looked up
+    // again when the frame's children or a bar's buttons change.
+    struct ToolBarCommands {
+        QPointer<QToolBar> bar;
+        QList<QAction*> actions;                        // the bar's list they were taken from
+        std::vector<std::pair<QAction*, UINT>> buttons;  // its actions less the separators
+    };
+    std::vector<ToolBarCommands> m_toolBars;
     bool m_bToolBarsKnown = false;
     QSize m_outerSize;
     QString m_strIdleMessage;  // empty: the standard idle text

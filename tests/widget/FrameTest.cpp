@@ -175,6 +175,27 @@ TEST_F(FrameTest, TheViewMenuHidesAndShowsTheToolbar)
     EXPECT_EQ(ToolBar()->actions().size(), 8);
 }
 
+// The idle update remembers each bar's buttons: one put on the bar later must still follow its
+// rule, and one taken off must be left alone.
+TEST_F(FrameTest, TheIdleUpdateFollowsButtonsPutOnOrTakenOffTheToolbar)
+{
+    ASSERT_TRUE(Start());
+    frame()->OnIdleUpdateCmdUI();
+    QAction* statusBar = frame()->GetCommandAction(ID_VIEW_STATUS_BAR);
+    statusBar->setCheckable(true);
+    statusBar->setChecked(false);
+    statusBar->setEnabled(false);
+    ToolBar()->addAction(statusBar);
+    frame()->OnIdleUpdateCmdUI();
+    EXPECT_TRUE(statusBar->isEnabled());
+    EXPECT_TRUE(statusBar->isChecked());
+
+    ToolBar()->removeAction(statusBar);
+    statusBar->setChecked(false);
+    frame()->OnIdleUpdateCmdUI();
+    EXPECT_FALSE(statusBar->isChecked()) << "no longer on the bar";
+}
+
 TEST_F(FrameTest, TheViewMenuHidesAndShowsTheStatusBarWithItsPanesAndTexts)
 {
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("bar.bin"), Counting(300))}));

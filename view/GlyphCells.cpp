@@ -79,6 +79,28 @@ bool WritableFormat(QImage::Format f)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
+// A rule's column within the client area, in logical pixels; empty when it lies outside.
+QRect RuleRect(const GlyphRule& rule, const QRect& client)
+{
+    return QRect(rule.x, client.top(), 1, client.height()) & client;
+}
+
+// Qt fills a rect of an opaque colour by storing the colour; any other colour it blends, which
+// only the painter does.
+bool Stored(const GlyphRule& rule)
+{
+    return rule.colour.alpha() == 255;
+}
+
+// The rules that ComposeInto leaves to the painter.
+void FillBlendedRules(QPainter& painter, const GlyphPage& page)
+{
+    for (const GlyphRule& rule : page.rules) {
+        if (!Stored(rule))
+            painter.fillRect(RuleRect(rule, page.client), rule.colour);
+    }
+}
+
 }  // namespace
 
 void GlyphCells::SetFont(const QFont& font)
@@ -96,8 +118,11 @@ void GlyphCells::DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) co
 void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
 {
     painter.fillRect(page.client, page.paper);
-    if (!m_table.IsValid() || !page.text)
+    if (!m_table.IsValid() || !page.text) {
+        for (const GlyphRule& rule : page.rules)
+            painter.fillRect(RuleRect(rule, page.client), rule.colour);
         return;
+    }
     const int w = page.charWidth;
     const int h = page.lineHeight;
     const int visible = VisibleColumns(page);
@@ -127,6 +152,8 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
         run.setPositions(positions);
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
+    for (const GlyphRule& rule : page.rules)
+        painter.fillRect(RuleRect(rule, page.client), rule.colour);
 }
 
 bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
@@ -269,9 +296,33 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
         std::fill(d + x, d + end, m_paper);
     }
 
-    // Then the ink that reaches beyond a character's cell, over its neighbours.
-    if (m_overhang.empty())
-        return;
+    // Then the ink that reaches beyond a character's cell, over its neighbours, and the rules
+    // over all of it. A rule painted through the painter would cost a call per scanline.
+    if (!m_overhang.empty())
+        ComposeOverhang(base, stride, origin, area, page);
+    for (const GlyphRule& rule : page.rules) {
+        if (!Stored(rule))
+            continue;
+        const QRect r = RuleRect(rule, page.client);
+        const QRect device = QRect(origin + r.topLeft() * k, r.size() * k) & area;
+        if (device.isEmpty())
+            continue;
+        const std::uint32_t colour = Opaque(rule.colour.rgb());
+        for (int y = device.top(); y <= device.bottom(); ++y) {
+            std::uint32_t* d = base + qsizetype(y) * stride;
+            std::fill(d + device.left(), d + device.right() + 1, colour);
+        }
+    }
+}
+
+void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint origin, const QRect& area,
+                                 const GlyphPage& page) const
+{
+    const int k = m_ratio;
+    const int w = m_charWidth * k;
+    const int h = m_lineHeight * k;
+    const int columns = page.text ? VisibleColumns(page) : 0;
+    const int rows = page.text ? VisibleRows(page) : 0;
     const int reachUp = m_top, reachDown = m_cellH - m_top - h;
     const int reachLeft = m_left, reachRight = m_cellW - m_left - w;
     const int r0 = std::max(0, (area.top() - origin.y() - reachDown) / h - 1);
@@ -314,6 +365,7 @@ bool GlyphCells::Compose(QPainter& painter, const GlyphPage& page)
                 region = region.isEmpty() ? QRegion(client) : region & client;
                 for (const QRect& r : region)
                     ComposeInto(image, origin, r, page);
+                FillBlendedRules(painter, page);
                 m_bInPlace = true;
                 return true;
             }
@@ -328,5 +380,6 @@ bool GlyphCells::Compose(QPainter& painter, const GlyphPage& page)
     ComposeInto(m_own, -page.client.topLeft() * k, m_own.rect(), page);
     m_own.setDevicePixelRatio(k);
     painter.drawImage(page.client.topLeft(), m_own);
+    FillBlendedRules(painter, page);
     return true;
 }

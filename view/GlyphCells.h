@@ -17,9 +17,16 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QPainter;
+
+// A line one logical pixel wide from the top of the client area to its bottom, over the text.
+struct GlyphRule {
+    int x = 0;
+    QColor colour;
+};
 
 // One page of text lines as the view lays them out, in logical pixels.
 struct GlyphPage {
@@ -30,6 +37,7 @@ struct GlyphPage {
     int lineHeight = 0;
     QRect client;  // the area painted; lines and columns beyond it are not drawn
     QColor paper;
+    std::span<const GlyphRule> rules = {};  // drawn after the text, in this order
 };
 
 class GlyphCells
@@ -68,6 +76,8 @@ public:
 
 private:
     void MakeCells(const GlyphPage& page, int ratio);
+    void ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint origin, const QRect& area,
+                         const GlyphPage& page) const;
     void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip) const;
 
     CGlyphTable m_table;

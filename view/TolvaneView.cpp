@@ -183,30 +183,24 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     // Qt paints a window into its back buffer and shows the buffer once the paint is done, so
     // composing straight into it never shows a half-drawn page.
     const QPalette pal = palette();
+    // The separator between the numeric and the character column, six pixels of the frame's
+    // colours drawn with the page rather than by a fill each: one such fill costs the paint a
+    // call for every scanline.
+    const int x0 = m_nCharWidth * (m_nLineLength - m_nBytesPerLine - 3);
+    const GlyphRule separator[6] = {{x0, pal.color(QPalette::Button)},     {x0 + 1, pal.color(QPalette::Base)},
+                                    {x0 + 2, pal.color(QPalette::Button)}, {x0 + 3, pal.color(QPalette::Button)},
+                                    {x0 + 4, pal.color(QPalette::Dark)},   {x0 + 5, QColor(Qt::black)}};
     const GlyphPage page{reinterpret_cast<const unsigned char*>(m_pPageText.get()),
                          m_nRows,
                          m_nLineLength,
                          m_nCharWidth,
                          m_nLineHeight,
                          client,
-                         pal.color(QPalette::Base)};
+                         pal.color(QPalette::Base),
+                         separator};
     pDC->save();
-    {
-        QPainter& mem = *pDC;
-        if (m_bDrawGlyphRuns || !m_glyphCells.Compose(mem, page))
-            m_glyphCells.DrawGlyphRuns(mem, page);
-        const int w = m_nCharWidth;
-        const int L = m_nLineLength;
-        // The separator between the numeric and the character column.
-        const int x0 = w * (L - m_nBytesPerLine - 3);
-        const QColor colours[6] = {pal.color(QPalette::Button), pal.color(QPalette::Base),
-                                   pal.color(QPalette::Button), pal.color(QPalette::Button),
-                                   pal.color(QPalette::Dark),   Qt::black};
-        for (int i = 0; i < 6; ++i) {
-            if (x0 + i < W)
-                mem.fillRect(x0 + i, 0, 1, H, colours[i]);
-        }
-    }
+    if (m_bDrawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
+        m_glyphCells.DrawGlyphRuns(*pDC, page);
     pDC->restore();
     if (g_firstPaintPending && m_nFileLength > 0) {
         g_firstPaintPending = false;

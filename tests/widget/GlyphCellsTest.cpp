@@ -15,7 +15,9 @@
 #include <QPicture>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -126,8 +128,14 @@ struct PageOnFont {
         QRect area(QPoint(), client);
         if (cut)
             area = QRect(0, 0, (g.lineLength - 1) * w - w / 2, g.rows * lineHeight - lineHeight / 2);
+        // The view's separator, a rule on the last pixel column the window shows and one beyond
+        // it, and one that lets the text through.
+        const int x0 = w * (g.lineLength - g.bytesPerLine - 3);
+        rules = {GlyphRule{x0, QColor(0xC0, 0xC0, 0xC0)}, GlyphRule{x0 + 1, QColor(Qt::white)},
+                 GlyphRule{x0 + 5, QColor(Qt::black)}, GlyphRule{area.right(), QColor(Qt::blue)},
+                 GlyphRule{area.right() + 1, QColor(Qt::magenta)}, GlyphRule{3 * w + 1, QColor(0, 128, 0, 100)}};
         page = GlyphPage{reinterpret_cast<const unsigned char*>(text.data()), g.rows, g.lineLength, w, lineHeight,
-                         area, QColor(Qt::white)};
+                         area, QColor(Qt::white), rules};
     }
 
     QImage Paint(int ratio, bool glyphRuns)
@@ -147,6 +155,7 @@ struct PageOnFont {
     GlyphCells cells;
     std::vector<unsigned char> data;
     std::vector<char> text;
+    std::array<GlyphRule, 6> rules;
     GlyphPage page;
 };
 
@@ -199,7 +208,7 @@ TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
     f.page.paper = QColor(0xF0, 0xE8, 0xD0);
     const QImage tinted = f.Paint(1, false);
     EXPECT_EQ(f.cells.BuildCount(), 4) << "the cells are drawn on the paper they stand on";
-    EXPECT_EQ(tinted.pixel(f.page.client.width() - 1, 0), f.page.paper.rgb());
+    EXPECT_EQ(tinted.pixel(f.page.client.width() - 2, 0), f.page.paper.rgb());  // a rule on the last column
     const Difference d = Compare(tinted, f.Paint(1, true), InkCounts(f.cells, f.page, 1));
     EXPECT_EQ(d.outsideOverlap, 0);
     EXPECT_LE(d.worstInOverlap, kFewLevels);
@@ -216,6 +225,7 @@ TEST(GlyphCells, APaintRegionGetsItsPixelsAndNoOthers)
     for (const int ratio : {1, 2}) {
         SCOPED_TRACE(ratio);
         PageOnFont f(16, 3, 1, QSize(640, 320), false);
+        f.page.rules = std::span(f.rules).first(5);  // a translucent rule is the painter's to blend
         const QImage whole = f.Paint(ratio, false);
         QImage part(whole.size(), QImage::Format_RGB32);
         part.fill(Qt::red);

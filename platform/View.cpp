@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +32,52 @@ UINT LetterFromScanCode(quint32 scanCode)
     }
     return 0;
 }
+
+// The view sets the bar's value on every move, and in a large file most moves leave the thumb on
+// the same pixel: Qt would fill the whole groove again each time all the same. The bar is
+// painted again only when what it shows changes: the thumb's place and size, whether the value
+// stands at either end (the arrows may show it), whether it is enabled.
+class ViewScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (m_bPainted && Look() == m_painted)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* e) override
+    {
+        m_painted = Look();
+        m_bPainted = true;
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    struct Appearance {
+        QRect thumb;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool enabled = false;
+        bool operator==(const Appearance&) const = default;
+    };
+
+    Appearance Look() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+                opt.sliderValue == opt.minimum, opt.sliderValue == opt.maximum,
+                bool(opt.state & QStyle::State_Enabled)};
+    }
+
+    Appearance m_painted;
+    bool m_bPainted = false;
+};
 
 }  // namespace
 
@@ -81,6 +129,7 @@ CView::CView()
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
 
+    setVerticalScrollBar(new ViewScrollBar(Qt::Vertical, this));
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, 100);
     bar->setPageStep(1);

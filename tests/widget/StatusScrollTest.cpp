@@ -109,6 +109,56 @@ TEST_F(StatusScrollTest, TheScaleOfALargeFile)
     EXPECT_EQ(Bar()->value(), 16383);
 }
 
+// The bar as the window shows it, which a repaint the bar skipped would leave stale, against the
+// bar painted afresh now.
+TEST_F(StatusScrollTest, TheWindowShowsTheThumbWhereTheValuePutsIt)
+{
+    // 4096 pages on a scale of 32768: the value moves by 8 a page, the thumb a pixel only
+    // every few pages.
+    path = QFile::encodeName(dir.filePath(QStringLiteral("mebibyte.bin")));
+    ASSERT_TRUE(MakeSparseFile(path, 1 << 20, 0));
+    ASSERT_TRUE(Start());
+    SetClientSize(kHexClient);
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    Settle();
+    auto shown = [this] {
+        const QPoint at = Bar()->mapTo(frame(), QPoint(0, 0));
+        return frame()
+            ->screen()
+            ->grabWindow(frame()->winId(), at.x(), at.y(), Bar()->width(), Bar()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto fresh = [this] { return Bar()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage atStart = shown();
+    ASSERT_EQ(atStart, fresh());
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int times;
+    };
+    const Step steps[] = {{Qt::Key_PageDown, Qt::NoModifier, 1},  {Qt::Key_PageDown, Qt::NoModifier, 1},
+                          {Qt::Key_PageDown, Qt::NoModifier, 40}, {Qt::Key_End, Qt::ControlModifier, 1},
+                          {Qt::Key_PageUp, Qt::NoModifier, 1},    {Qt::Key_PageDown, Qt::NoModifier, 1},
+                          {Qt::Key_Home, Qt::ControlModifier, 1}, {Qt::Key_PageDown, Qt::NoModifier, 3}};
+    int values = 0;
+    bool moved = false;
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.times; ++i) {
+            const int before = Bar()->value();
+            Key(step.key, step.mods);
+            Settle();
+            values += Bar()->value() != before;
+            const QImage now = shown();
+            ASSERT_EQ(now, fresh()) << "value " << Bar()->value();
+            moved = moved || now != atStart;
+        }
+    }
+    EXPECT_EQ(values, 49) << "every key moved the value";
+    EXPECT_TRUE(moved) << "the thumb moved";
+}
+
 TEST_F(StatusScrollTest, AFileOfExactlyOnePageHasAnEnabledBar)
 {
     StartOn(Counting(256));

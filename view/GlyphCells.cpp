@@ -92,6 +92,15 @@ bool Stored(const GlyphRule& rule)
     return rule.colour.alpha() == 255;
 }
 
+bool InRule(std::span<const GlyphCells::RuleSpan> spans, int x)
+{
+    for (const GlyphCells::RuleSpan& r : spans) {
+        if (x >= r.left && x <= r.right)
+            return true;
+    }
+    return false;
+}
+
 // The rules that ComposeInto leaves to the painter.
 void FillBlendedRules(QPainter& painter, const GlyphPage& page)
 {
@@ -227,13 +236,14 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
 }
 
 void GlyphCells::BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch,
-                               const QRect& clip) const
+                               const QRect& clip, std::span<const RuleSpan> rules) const
 {
     for (std::uint32_t i = m_overhangStart[ch]; i < m_overhangStart[size_t(ch) + 1]; ++i) {
         const Overhang& o = m_overhang[i];
         const int x = cell.x() + o.x;
         const int y = cell.y() + o.y;
-        if (!clip.contains(x, y))
+        // A rule is drawn over the text: its pixels take no ink.
+        if (!clip.contains(x, y) || (!rules.empty() && InRule(rules, x)))
             continue;
         std::uint32_t& d = dst[qsizetype(y) * stride + x];
         // On bare paper the cell's own pixel is exactly what Qt would have drawn.
@@ -256,6 +266,19 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     const int h = m_lineHeight * k;
     const int columns = page.text ? VisibleColumns(page) : 0;
     const int rows = page.text ? VisibleRows(page) : 0;
+
+    // The rules stand over the whole height of the client area. They are written into each
+    // scanline while it is at hand: column by column afterwards, every pixel of theirs would
+    // be a scanline fetched again from memory.
+    std::vector<RuleSpan> spans;
+    spans.reserve(page.rules.size());
+    for (const GlyphRule& rule : page.rules) {
+        const QRect r = RuleRect(rule, page.client);
+        const int left = std::max(origin.x() + r.left() * k, area.left());
+        const int right = std::min(origin.x() + (r.right() + 1) * k - 1, area.right());
+        if (Stored(rule) && !r.isEmpty() && left <= right)
+            spans.push_back({left, right, Opaque(rule.colour.rgb())});
+    }
 
     // Every pixel of the area once: the character cells' own pixels, paper beyond the text.
     const std::uint32_t* cores = m_cores.data();
@@ -294,29 +317,17 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
             }
         }
         std::fill(d + x, d + end, m_paper);
+        for (const RuleSpan& rule : spans)
+            std::fill(d + rule.left, d + rule.right + 1, rule.colour);
     }
 
-    // Then the ink that reaches beyond a character's cell, over its neighbours, and the rules
-    // over all of it. A rule painted through the painter would cost a call per scanline.
+    // Then the ink that reaches beyond a character's cell, over its neighbours.
     if (!m_overhang.empty())
-        ComposeOverhang(base, stride, origin, area, page);
-    for (const GlyphRule& rule : page.rules) {
-        if (!Stored(rule))
-            continue;
-        const QRect r = RuleRect(rule, page.client);
-        const QRect device = QRect(origin + r.topLeft() * k, r.size() * k) & area;
-        if (device.isEmpty())
-            continue;
-        const std::uint32_t colour = Opaque(rule.colour.rgb());
-        for (int y = device.top(); y <= device.bottom(); ++y) {
-            std::uint32_t* d = base + qsizetype(y) * stride;
-            std::fill(d + device.left(), d + device.right() + 1, colour);
-        }
-    }
+        ComposeOverhang(base, stride, origin, area, page, spans);
 }
 
 void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint origin, const QRect& area,
-                                 const GlyphPage& page) const
+                                 const GlyphPage& page, std::span<const RuleSpan> rules) const
 {
     const int k = m_ratio;
     const int w = m_charWidth * k;
@@ -334,7 +345,7 @@ void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint o
         for (int c = c0; c <= c1; ++c) {
             const unsigned char ch = line[c];
             if (m_overhangStart[ch] != m_overhangStart[size_t(ch) + 1])
-                BlendOverhang(base, stride, QPoint(origin.x() + c * w, origin.y() + r * h), ch, area);
+                BlendOverhang(base, stride, QPoint(origin.x() + c * w, origin.y() + r * h), ch, area, rules);
         }
     }
 }

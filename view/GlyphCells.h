@@ -74,11 +74,18 @@ public:
     // Whether the last Compose wrote into the painter's own back buffer (no copy of ours).
     bool ComposedInPlace() const { return m_bInPlace; }
 
+    // A rule's columns in device pixels within the area composed, and the pixel it stores.
+    struct RuleSpan {
+        int left = 0, right = 0;  // inclusive
+        std::uint32_t colour = 0;
+    };
+
 private:
     void MakeCells(const GlyphPage& page, int ratio);
     void ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint origin, const QRect& area,
-                         const GlyphPage& page) const;
-    void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip) const;
+                         const GlyphPage& page, std::span<const RuleSpan> rules) const;
+    void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip,
+                       std::span<const RuleSpan> rules) const;
 
     CGlyphTable m_table;
 

@@ -129,11 +129,13 @@ struct PageOnFont {
         if (cut)
             area = QRect(0, 0, (g.lineLength - 1) * w - w / 2, g.rows * lineHeight - lineHeight / 2);
         // The view's separator, a rule on the last pixel column the window shows and one beyond
-        // it, and one that lets the text through.
+        // it, one through the text on the edge of its cells, where ink reaches over, and one
+        // that lets the text through.
         const int x0 = w * (g.lineLength - g.bytesPerLine - 3);
-        rules = {GlyphRule{x0, QColor(0xC0, 0xC0, 0xC0)}, GlyphRule{x0 + 1, QColor(Qt::white)},
-                 GlyphRule{x0 + 5, QColor(Qt::black)}, GlyphRule{area.right(), QColor(Qt::blue)},
-                 GlyphRule{area.right() + 1, QColor(Qt::magenta)}, GlyphRule{3 * w + 1, QColor(0, 128, 0, 100)}};
+        rules = {GlyphRule{x0, QColor(0xC0, 0xC0, 0xC0)},       GlyphRule{x0 + 1, QColor(Qt::white)},
+                 GlyphRule{x0 + 5, QColor(Qt::black)},          GlyphRule{area.right(), QColor(Qt::blue)},
+                 GlyphRule{area.right() + 1, QColor(Qt::magenta)}, GlyphRule{(g.lineLength - 4) * w, QColor(Qt::darkRed)},
+                 GlyphRule{3 * w + 1, QColor(0, 128, 0, 100)}};
         page = GlyphPage{reinterpret_cast<const unsigned char*>(text.data()), g.rows, g.lineLength, w, lineHeight,
                          area, QColor(Qt::white), rules};
     }
@@ -155,7 +157,7 @@ struct PageOnFont {
     GlyphCells cells;
     std::vector<unsigned char> data;
     std::vector<char> text;
-    std::array<GlyphRule, 6> rules;
+    std::array<GlyphRule, 7> rules;
     GlyphPage page;
 };
 
@@ -225,7 +227,7 @@ TEST(GlyphCells, APaintRegionGetsItsPixelsAndNoOthers)
     for (const int ratio : {1, 2}) {
         SCOPED_TRACE(ratio);
         PageOnFont f(16, 3, 1, QSize(640, 320), false);
-        f.page.rules = std::span(f.rules).first(5);  // a translucent rule is the painter's to blend
+        f.page.rules = std::span(f.rules).first(6);  // a translucent rule is the painter's to blend
         const QImage whole = f.Paint(ratio, false);
         QImage part(whole.size(), QImage::Format_RGB32);
         part.fill(Qt::red);

@@ -101,11 +101,16 @@ bool InRule(std::span<const GlyphCells::RuleSpan> spans, int x)
     return false;
 }
 
-// The rules that ComposeInto leaves to the painter.
+// The rules that ComposeInto leaves to the painter, but for one that an opaque rule drawn after
+// it covers.
 void FillBlendedRules(QPainter& painter, const GlyphPage& page)
 {
-    for (const GlyphRule& rule : page.rules) {
-        if (!Stored(rule))
+    for (size_t i = 0; i < page.rules.size(); ++i) {
+        const GlyphRule& rule = page.rules[i];
+        if (Stored(rule))
+            continue;
+        const auto later = page.rules.subspan(i + 1);
+        if (std::none_of(later.begin(), later.end(), [&](const GlyphRule& r) { return r.x == rule.x && Stored(r); }))
             painter.fillRect(RuleRect(rule, page.client), rule.colour);
     }
 }

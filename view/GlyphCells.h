@@ -66,7 +66,8 @@ public:
     // unless they are already those; false for a cell of no size.
     bool Prepare(const GlyphPage& page, int ratio);
     // The page composed into an image of 32-bit device pixels, logical (0, 0) at origin, only
-    // within clip, from the cells Prepare made.
+    // within clip, from the cells Prepare made, with its opaque rules; a translucent rule is
+    // blended by Compose through the painter.
     void ComposeInto(QImage& target, QPoint origin, const QRect& clip, const GlyphPage& page) const;
 
     // How often the cells were made: once per font, size, paper and scale.

@@ -129,13 +129,14 @@ struct PageOnFont {
         if (cut)
             area = QRect(0, 0, (g.lineLength - 1) * w - w / 2, g.rows * lineHeight - lineHeight / 2);
         // The view's separator, a rule on the last pixel column the window shows and one beyond
-        // it, one through the text on the edge of its cells, where ink reaches over, and one
-        // that lets the text through.
+        // it, one through the text on the edge of its cells, where ink reaches over, one that
+        // lets the text through, and one such covered by an opaque one.
         const int x0 = w * (g.lineLength - g.bytesPerLine - 3);
         rules = {GlyphRule{x0, QColor(0xC0, 0xC0, 0xC0)},       GlyphRule{x0 + 1, QColor(Qt::white)},
                  GlyphRule{x0 + 5, QColor(Qt::black)},          GlyphRule{area.right(), QColor(Qt::blue)},
                  GlyphRule{area.right() + 1, QColor(Qt::magenta)}, GlyphRule{(g.lineLength - 4) * w, QColor(Qt::darkRed)},
-                 GlyphRule{3 * w + 1, QColor(0, 128, 0, 100)}};
+                 GlyphRule{3 * w + 1, QColor(0, 128, 0, 100)}, GlyphRule{7 * w + 2, QColor(128, 0, 0, 100)},
+                 GlyphRule{7 * w + 2, QColor(Qt::darkGreen)}};
         page = GlyphPage{reinterpret_cast<const unsigned char*>(text.data()), g.rows, g.lineLength, w, lineHeight,
                          area, QColor(Qt::white), rules};
     }
@@ -157,7 +158,7 @@ struct PageOnFont {
     GlyphCells cells;
     std::vector<unsigned char> data;
     std::vector<char> text;
-    std::array<GlyphRule, 7> rules;
+    std::array<GlyphRule, 9> rules;
     GlyphPage page;
 };
 

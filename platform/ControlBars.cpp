@@ -4,14 +4,21 @@
 #include "platform/Resources.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -39,6 +46,127 @@ int TextAdvance(const QFont& font, const QString& text)
     }
     return QFontMetrics(font).horizontalAdvance(text);
 }
+
+// A status pane. The panes are repainted on every caret move with a new offset, and Qt's label
+// lays its text out afresh for each paint, which cost more than all the rest of a pane's
+// repaint. A printable ASCII text in a font without kerning is nothing but its characters'
+// glyphs side by side at their advances; those are looked up once per font and drawn as one
+// glyph run, where the label would put them. Any other text, alignment or state is the label's.
+class StatusPane : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange) {
+            m_bGlyphsKnown = false;
+            m_room = QRect();
+        }
+        QLabel::changeEvent(e);
+    }
+
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!DrawnAsGlyphs())
+            QLabel::paintEvent(e);
+    }
+
+private:
+    bool DrawnAsGlyphs()
+    {
+        const QString s = text();
+        if (s.isEmpty() || textFormat() != Qt::PlainText || alignment() != (Qt::AlignLeft | Qt::AlignVCenter) ||
+            layoutDirection() != Qt::LeftToRight || !isEnabled() || font().kerning() || wordWrap() ||
+            !pixmap().isNull())
+            return false;
+        for (const QChar c : s) {
+            if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+                return false;
+        }
+        if (!m_bGlyphsKnown)
+            LearnGlyphs();
+        if (!m_raw.isValid())
+            return false;
+
+        // The text's room as the label reckons it: inside the frame and the margin, after the
+        // indent a framed label keeps.
+        QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        int indent = this->indent();
+        if (indent < 0 && frameWidth() != 0)
+            indent = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+        if (indent > 0)
+            room.setLeft(room.left() + indent);
+
+        // Where Qt puts a line of this font in this room; the same for any text of one line. A
+        // line taller than its room Qt clips, and that is left to the label.
+        if (room != m_room) {
+            m_room = room;
+            m_line = QFontMetricsF(font()).boundingRect(QRectF(room), int(alignment()), QStringLiteral("0"));
+        }
+        if (m_line.top() < room.top() || m_line.bottom() > room.bottom() + 1)
+            return false;
+
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        glyphs.reserve(s.size());
+        positions.reserve(s.size());
+        const qreal baseline = m_line.top() + m_ascent;
+        qreal x = room.left();
+        for (const QChar c : s) {
+            const size_t i = size_t(c.unicode() - 0x20);
+            glyphs.append(m_glyphs[i]);
+            positions.append(QPointF(x, baseline));
+            x += m_advances[i];
+        }
+        // A text wider than its room is left to the label, which knows how it cuts one.
+        if (x > room.right() + 1)
+            return false;
+
+        QPainter painter(this);
+        drawFrame(&painter);
+        QStyleOption opt;
+        opt.initFrom(this);
+        painter.setPen(QPen(opt.palette.brush(foregroundRole()), painter.pen().widthF()));
+        QGlyphRun run;
+        run.setRawFont(m_raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        return true;
+    }
+
+    void LearnGlyphs()
+    {
+        m_bGlyphsKnown = true;
+        m_raw = QRawFont::fromFont(font());
+        if (!m_raw.isValid())
+            return;
+        QString all;
+        for (char16_t c = 0x20; c <= 0x7E; ++c)
+            all.append(QChar(c));
+        const QList<quint32> glyphs = m_raw.glyphIndexesForString(all);
+        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+        if (glyphs.size() != qsizetype(m_glyphs.size()) || advances.size() != glyphs.size()) {
+            m_raw = QRawFont();
+            return;
+        }
+        for (size_t i = 0; i < m_glyphs.size(); ++i) {
+            m_glyphs[i] = glyphs[qsizetype(i)];
+            m_advances[i] = advances[qsizetype(i)].x();
+        }
+        m_ascent = QFontMetricsF(font()).ascent();
+    }
+
+    bool m_bGlyphsKnown = false;
+    QRawFont m_raw;
+    std::array<quint32, 95> m_glyphs{};
+    std::array<qreal, 95> m_advances{};
+    qreal m_ascent = 0;
+    QRect m_room;   // the room m_line was found for
+    QRectF m_line;  // a line of text as Qt places it in m_room
+};
 
 // The button images are drawn pixel by pixel. On a scaled screen each pixel becomes a square block:
 // the smoothing Qt would otherwise apply blurs them.
@@ -135,7 +263,7 @@ bool CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     if (!m_pBar || nIDCount <= 0 || !lpIDArray)
         return false;
     for (int i = 0; i < nIDCount; ++i) {
-        auto* pane = new QLabel(m_pBar);
+        auto* pane = new StatusPane(m_pBar);
         pane->setTextFormat(Qt::PlainText);
         if (i == 0) {
             // The message pane: stretches, no border, shows prompts and the idle text.

@@ -149,6 +149,43 @@ TEST_F(FrameTest, TheStatusBarHasEightPanesThatNeverCutTheirText)
     EXPECT_GT(Pane(0)->width(), 150);
 }
 
+// The panes draw a plain ASCII text themselves: it must come out as Qt's own label draws it, at
+// every size of the status font, and any other text is the label's anyway.
+TEST_F(FrameTest, ThePanesLookAsQtsLabelDrawsThem)
+{
+    ASSERT_TRUE(Start());
+    Settle();
+    const char* const texts[] = {"0000001A", "2147483646", "11111111", "377", "FF", "7FFFFFFE", "0",
+                                 "A-Z a-z ~!@#", "", "\xd0\xa1\xd0\xbc\xd0\xb5\xd1\x89\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5",
+                                 "too wide a text for its pane"};
+    for (const int px : {0, 9, 12, 15, 17, 24}) {
+        if (px != 0) {
+            QFont font = Pane(1)->font();
+            font.setPixelSize(px);
+            frame()->m_wndStatusBar.SetFont(font);
+            Settle();
+        }
+        for (int i = 0; i < 8; ++i) {
+            QLabel* pane = Pane(i);
+            QLabel reference(StatusBar());
+            reference.hide();
+            reference.setFont(pane->font());
+            reference.setTextFormat(pane->textFormat());
+            reference.setFrameStyle(pane->frameStyle());
+            reference.setAlignment(pane->alignment());
+            reference.setMargin(pane->margin());
+            reference.setIndent(pane->indent());
+            reference.setFixedSize(pane->size());
+            for (const char* text : texts) {
+                SCOPED_TRACE(std::string(text) + " in pane " + std::to_string(i) + " at " + std::to_string(px));
+                pane->setText(QString::fromUtf8(text));
+                reference.setText(pane->text());
+                ASSERT_EQ(pane->grab().toImage(), reference.grab().toImage());
+            }
+        }
+    }
+}
+
 TEST_F(FrameTest, TheStatusFontIsArialsStandInWithAFourteenPixelCell)
 {
     ASSERT_TRUE(Start());

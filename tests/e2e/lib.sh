@@ -88,17 +88,22 @@ e2e_init()
 # Starts Xvfb with a 1024 x 768 screen on the first free display from :90 and sets DISPLAY.
 # Xvfb writes the display number to -displayfd once it accepts clients, so no polling is needed;
 # a display taken by someone else makes it exit at once and the next number is tried.
+# Tests run in parallel pick their displays one at a time: with two servers started on one
+# number at once, one reported ready and the program then could not connect to it.
 e2e_start_x()
 {
     local n fifo="$E2E_TMP/displayfd" ready
     mkfifo "$fifo"
+    exec 9>>"${TMPDIR:-/tmp}/tolvane-e2e-display.lock"
+    flock -w 60 9 || e2e_fail "another test held the display lock for a minute"
     for ((n = 90; n < 140; n++)); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$fifo" 9>&- >"$E2E_TMP/xvfb.log" 2>&1 &
         E2E_XVFB_PID=$!
         ready=
         read -r -t 15 ready <"$fifo" || true
         if [ "$ready" = "$n" ]; then
+            exec 9>&-
             export DISPLAY=":$n"
             e2e_note "X server on $DISPLAY"
             return 0
@@ -107,6 +112,7 @@ e2e_start_x()
         wait "$E2E_XVFB_PID" 2>/dev/null || true
         E2E_XVFB_PID=
     done
+    exec 9>&-
     e2e_fail "no X server could be started on :90 to :139 ($(cat "$E2E_TMP/xvfb.log" 2>/dev/null))"
 }
 

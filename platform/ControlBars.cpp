@@ -18,6 +18,7 @@
 #include <QStyleOption>
 #include <QToolBar>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -29,20 +30,19 @@ constexpr char kMessagePaneName[] = "afxMessagePane";
 // The width a pane's text takes. Shaping a text costs more than the rest of a caret move's
 // status update; without kerning a printable ASCII text is no wider than the sum of its
 // characters' advances (ligatures only narrow it), and those the font engine keeps at hand.
+bool IsPrintableAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
 int TextAdvance(const QFont& font, const QString& text)
 {
-    if (!font.kerning()) {
+    if (!font.kerning() && IsPrintableAscii(text)) {
         const QFontMetricsF fm(font);
         qreal sum = 0;
-        bool ascii = true;
-        for (const QChar c : text) {
-            ascii = c.unicode() >= 0x20 && c.unicode() <= 0x7E;
-            if (!ascii)
-                break;
+        for (const QChar c : text)
             sum += fm.horizontalAdvance(c);
-        }
-        if (ascii)
-            return int(std::ceil(sum));
+        return int(std::ceil(sum));
     }
     return QFontMetrics(font).horizontalAdvance(text);
 }
@@ -79,12 +79,8 @@ private:
         const QString s = text();
         if (s.isEmpty() || textFormat() != Qt::PlainText || alignment() != (Qt::AlignLeft | Qt::AlignVCenter) ||
             layoutDirection() != Qt::LeftToRight || !isEnabled() || font().kerning() || wordWrap() ||
-            !pixmap().isNull())
+            !pixmap().isNull() || !IsPrintableAscii(s))
             return false;
-        for (const QChar c : s) {
-            if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-                return false;
-        }
         if (!m_bGlyphsKnown)
             LearnGlyphs();
         if (!m_raw.isValid())

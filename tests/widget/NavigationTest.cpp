@@ -340,10 +340,11 @@ TEST_F(NavigationTest, CodesThatMoveNothingPutTheThumbBack)
     }
 }
 
-TEST_F(NavigationTest, DraggingTheThumbScrollsLiveAndPutsItBackOnRelease)
+namespace {
+
+// The bar's state as its style reads it, to find where the style draws the thumb and groove.
+QStyleOptionSlider SliderOption(QScrollBar* bar)
 {
-    StartOn(Counting(1000));
-    QScrollBar* bar = Bar();
     QStyleOptionSlider opt;
     opt.initFrom(bar);
     opt.subControls = QStyle::SC_All;
@@ -355,6 +356,16 @@ TEST_F(NavigationTest, DraggingTheThumbScrollsLiveAndPutsItBackOnRelease)
     opt.singleStep = bar->singleStep();
     opt.pageStep = bar->pageStep();
     opt.upsideDown = bar->invertedAppearance();
+    return opt;
+}
+
+}  // namespace
+
+TEST_F(NavigationTest, DraggingTheThumbScrollsLiveAndPutsItBackOnRelease)
+{
+    StartOn(Counting(1000));
+    QScrollBar* bar = Bar();
+    const QStyleOptionSlider opt = SliderOption(bar);
     const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
     const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
     ASSERT_TRUE(thumb.isValid());
@@ -426,16 +437,7 @@ bool ChooseFromBarMenu(QScrollBar* bar, QPoint at, int item, QStringList* texts 
 
 QRect ThumbRect(QScrollBar* bar)
 {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = Qt::Vertical;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
+    const QStyleOptionSlider opt = SliderOption(bar);
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
 }
 

@@ -25,6 +25,7 @@ bool CTolvaneApp::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_APP_ABOUT, &A::OnAppAbout),
         OnCommand(ID_FILE_NEW, &A::OnFileNewCmd),
         OnCommand(ID_FILE_OPEN, &A::OnFileOpenCmd),
+        OnCommand(ID_FILE_OPEN_READ_ONLY, &A::OnFileOpenReadOnlyCmd),
     };
     if (DispatchCommand<A>(this, kMap, nID, pCmdUI))
         return true;
@@ -60,12 +61,13 @@ QString CTolvaneApp::GetUsageText() const
 {
     // Russian, as every other word of the program; the options themselves are names, not words.
     return QStringLiteral(
-        "Использование: tolvane [--] [ФАЙЛ]\n"
+        "Использование: tolvane [-r] [--] [ФАЙЛ]\n"
         "Редактирует байты существующего ФАЙЛА на месте; каждое изменение сразу записывается в файл.\n"
         "\n"
-        "  -h, --help     показать эту справку и выйти\n"
-        "      --version  показать версию и выйти\n"
-        "  --             конец ключей: следующий аргумент - имя файла, даже если он начинается с '-'\n"
+        "  -r, --read-only  открыть ФАЙЛ только для просмотра: ничего не записывается\n"
+        "  -h, --help       показать эту справку и выйти\n"
+        "      --version    показать версию и выйти\n"
+        "  --               конец ключей: следующий аргумент - имя файла, даже если он начинается с '-'\n"
         "\n"
         "Код завершения: 0 при успехе, 1, если файл не удалось открыть.\n");
 }

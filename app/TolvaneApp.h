@@ -17,6 +17,7 @@ public:
     void OnAppAbout();
     void OnFileNewCmd() { OnFileNew(); }
     void OnFileOpenCmd() { OnFileOpen(); }
+    void OnFileOpenReadOnlyCmd() { OnFileOpen(OpenMode::ReadOnly); }
 };
 
 

@@ -44,6 +44,7 @@ void CTolvaneDoc::DeleteContents()
     m_watcher.Stop();
     m_strNamedTitle.clear();
     CloseQuietly(std::move(m_pFile));
+    m_bReadOnly = false;
     CDocument::DeleteContents();
 }
 
@@ -54,11 +55,30 @@ bool CTolvaneDoc::OnNewDocument()
 
 bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
-    auto file = std::make_unique<CFile>(path, CFile::modeReadWrite);
+    return OpenFile(path, false);
+}
+
+bool CTolvaneDoc::OnOpenDocumentReadOnly(const QByteArray& path)
+{
+    return OpenFile(path, true);
+}
+
+bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
+{
+    // The file shown here, asked for in the other mode: a second open of it would only collide
+    // with our own lock, and letting go of it first could lose it to another program.
+    if (m_pFile && bReadOnly != m_bReadOnly && IsOpenAs(path)) {
+        throw CFileException::WithText(CFileException::sharingViolation,
+                                       AfxLoadString(m_bReadOnly ? IDS_OPEN_VIEWED_HERE : IDS_OPEN_EDITED_HERE),
+                                       path);
+    }
+    auto file = std::make_unique<CFile>(path, bReadOnly ? CFile::modeRead | CFile::shareDenyWrite
+                                                        : unsigned(CFile::modeReadWrite));
     // The previous file stays open, locked and in use until the view has read the new file's
     // first page: a file that opens but cannot be read must not cost the user the file they had,
     // nor leave it unlocked for another program.
     std::unique_ptr<CFile> previous = std::move(m_pFile);
+    const bool previousReadOnly = std::exchange(m_bReadOnly, bReadOnly);
     m_pFile = std::move(file);
     // Without a watch (the system's watches are used up) the file is shown as before, only
     // not followed; a change is still refused once the path names another file.
@@ -67,6 +87,7 @@ bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
         UpdateAllViews(nullptr, hintReset, nullptr);
     } catch (const CFileException&) {
         CloseQuietly(std::exchange(m_pFile, std::move(previous)));
+        m_bReadOnly = previousReadOnly;
         // The file that stays is followed again, measured against the path it was opened by.
         if (m_pFile)
             m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
@@ -77,6 +98,15 @@ bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
     m_strNamedTitle.clear();
     CloseQuietly(std::move(previous));
     return true;
+}
+
+void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
+{
+    CDocument::SetPathName(path, bAddToMRU);
+    if (IsReadOnly()) {
+        // replace, not arg: a name may itself hold "%1".
+        SetTitle(AfxLoadString(IDS_TITLE_READ_ONLY).replace(QLatin1String("%1"), GetTitle()));
+    }
 }
 
 void CTolvaneDoc::ReadBlock(FileOffset offset, unsigned char* buffer, unsigned count)
@@ -99,6 +129,9 @@ void CTolvaneDoc::WriteByte(FileOffset offset, unsigned char value)
 {
     if (!m_pFile)
         return;
+    if (m_bReadOnly)
+        throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(IDS_WRITE_READ_ONLY),
+                                       m_pFile->GetFilePath());
     CheckStillNamed();
     if (offset < 0 || std::uint64_t(offset) >= m_pFile->GetLength())
         throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());

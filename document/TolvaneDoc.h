@@ -28,6 +28,14 @@ public:
     // including one to read the first page, is raised as a CFileException and leaves the
     // previous file open, locked and shown, and nothing of the new one open.
     bool OnOpenDocument(const QByteArray& path) override;
+    // Opens path for reading only, shared with other such readers and refused while the file
+    // is open for writing elsewhere, and shows it; failures as for OnOpenDocument. A file the
+    // user may not write (its permission bits, a read-only file system) opens this way.
+    bool OnOpenDocumentReadOnly(const QByteArray& path) override;
+    // Whether the open file is only looked at: every command that writes is refused then.
+    bool IsReadOnly() const override { return m_pFile && m_bReadOnly; }
+    // The title says when the file is only looked at.
+    void SetPathName(const QByteArray& path, bool bAddToMRU = true) override;
 
     // Reads up to count bytes at offset; where the file ends first, the rest of buffer keeps
     // what it held. Does nothing without a file.
@@ -35,7 +43,8 @@ public:
     // The length in bytes; 0 without a file.
     std::uint64_t GetFileLength() const;
     // Writes one byte of the file at once. The file never grows: an offset at or past its
-    // end (it shrank behind our back) is refused.
+    // end (it shrank behind our back) is refused, and so is every write to a file opened only
+    // to be looked at.
     void WriteByte(FileOffset offset, unsigned char value);
 
     bool HasFile() const { return m_pFile != nullptr; }
@@ -51,9 +60,11 @@ public:
     bool IsOpenAs(const QByteArray& path) override;
 
 private:
+    bool OpenFile(const QByteArray& path, bool bReadOnly);
     void OnPathStateChanged(CFileWatcher::PathState state);
 
     std::unique_ptr<CFile> m_pFile;
     CFileWatcher m_watcher;
     QString m_strNamedTitle;  // the title while the path named the file
+    bool m_bReadOnly = false;  // m_pFile was opened only to be looked at
 };

@@ -1,7 +1,8 @@
 // The command-line parser on any list of arguments (the input split at NUL bytes, which no
 // argument can hold). The outcome is compared with the rules restated here: switches end at
-// "--", the first of --help/-h/--version wins, the first other non-empty argument is the file,
-// its bytes kept exactly apart from the surrounding quotes.
+// "--", the first of --help/-h/--version wins, -r/--read-only before "--" asks for a look only,
+// the first other non-empty argument is the file, its bytes kept exactly apart from the
+// surrounding quotes.
 
 #include "FuzzCheck.h"
 
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     CCommandLineInfo::Shell print = CCommandLineInfo::FileNew;
     QByteArray file;
     qsizetype unknown = 0;
+    bool readOnly = false;
     bool ended = false;
     for (const QByteArray& arg : args) {
         if (!ended && arg == "--") {
@@ -52,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         } else if (!ended && arg.size() > 1 && arg[0] == '-') {
             const bool help = arg == "--help" || arg == "-h";
             const bool version = arg == "--version";
-            if (!help && !version)
+            const bool look = arg == "--read-only" || arg == "-r";
+            if (look)
+                readOnly = true;
+            else if (!help && !version)
                 ++unknown;
             else if (print == CCommandLineInfo::FileNew)
                 print = help ? CCommandLineInfo::PrintHelp : CCommandLineInfo::PrintVersion;
@@ -64,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     CHECK(info.m_strFileName == file);
     CHECK(info.m_unknownSwitches.size() == unknown);
+    CHECK(info.m_bReadOnly == readOnly);
     if (print != CCommandLineInfo::FileNew)
         CHECK(info.m_nShellCommand == print);
     else

@@ -17,6 +17,8 @@ void CCommandLineInfo::ParseCommandLine(const std::vector<QByteArray>& args)
                 print = PrintHelp;
             else if (arg == "--version")
                 print = PrintVersion;
+            else if (arg == "--read-only" || arg == "-r")
+                m_bReadOnly = true;
             else
                 m_unknownSwitches.append(QFile::decodeName(arg));
             if (print != FileNew && !printRequested) {

@@ -18,6 +18,7 @@ public:
 
     Shell m_nShellCommand = FileNew;
     QByteArray m_strFileName;       // the file's bytes, surrounding double quotes removed
+    bool m_bReadOnly = false;       // "-r" or "--read-only": the file is only to be looked at
     QStringList m_unknownSwitches;  // switches skipped, in order, for a warning if wanted
 
     // `args` without argv[0]. "--help"/"-h" and "--version" answer before anything is opened;

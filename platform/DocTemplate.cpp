@@ -41,7 +41,7 @@ QString CSingleDocTemplate::GetDocString(int n) const
     return AfxLoadString(m_nIDResource).section(u'\n', n, n);
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(const QByteArray* path, bool bMakeVisible)
+CDocument* CSingleDocTemplate::OpenDocumentFile(const QByteArray* path, bool bMakeVisible, OpenMode mode)
 {
     bool bCreated = false;
     CDocument* doc = m_pOnlyDoc;
@@ -72,7 +72,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QByteArray* path, bool bMa
     } else {
         CWaitCursor wait;
         try {
-            ok = doc->OnOpenDocument(*path);
+            ok = mode == OpenMode::ReadOnly ? doc->OnOpenDocumentReadOnly(*path) : doc->OnOpenDocument(*path);
         } catch (const CFileException& e) {
             QGuiApplication::restoreOverrideCursor();
             QGuiApplication::setOverrideCursor(Qt::ArrowCursor);

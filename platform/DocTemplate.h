@@ -4,12 +4,12 @@
 // files into that document, replacing what it held.
 
 #include "platform/Afx.h"
+#include "platform/Document.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
-class CDocument;
 class CFrameWnd;
 class CView;
 
@@ -28,10 +28,10 @@ public:
                        std::function<CFrameWnd*()> newFrame, std::function<CView*()> newView);
     ~CSingleDocTemplate();
 
-    // nullptr: a new, empty document. Otherwise opens path into the document, creating the
-    // document and frame first if there are none. A failure is reported here and gives nullptr,
-    // with the previous document, if any, untouched.
-    CDocument* OpenDocumentFile(const QByteArray* path, bool bMakeVisible = true);
+    // nullptr: a new, empty document. Otherwise opens path into the document for mode,
+    // creating the document and frame first if there are none. A failure is reported here and
+    // gives nullptr, with the previous document, if any, untouched.
+    CDocument* OpenDocumentFile(const QByteArray* path, bool bMakeVisible = true, OpenMode mode = OpenMode::Edit);
 
     CDocument* GetDocument() const { return m_pOnlyDoc; }
     CFrameWnd* GetFrame() const { return m_pFrame; }

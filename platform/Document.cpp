@@ -32,6 +32,11 @@ bool CDocument::OnOpenDocument(const QByteArray&)
     return true;
 }
 
+bool CDocument::OnOpenDocumentReadOnly(const QByteArray&)
+{
+    return false;
+}
+
 void CDocument::OnCloseDocument()
 {
     DeleteContents();

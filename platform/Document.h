@@ -11,6 +11,9 @@
 class CView;
 class CSingleDocTemplate;
 
+// What a file is opened for: to change it, or only to look at it.
+enum class OpenMode { Edit, ReadOnly };
+
 class CDocument : public CCmdTarget
 {
 public:
@@ -23,6 +26,10 @@ public:
     virtual bool OnNewDocument();
     // Loads path. A failure may be raised as an exception; the caller reports it.
     virtual bool OnOpenDocument(const QByteArray& path);
+    // Loads path only to be looked at. A document that cannot promise that refuses: false.
+    virtual bool OnOpenDocumentReadOnly(const QByteArray& path);
+    // Whether the document was opened only to be looked at.
+    virtual bool IsReadOnly() const { return false; }
     // Closes the document for good (the program ends, or its frame goes).
     virtual void OnCloseDocument();
     // May the document's data be replaced? Asks nothing while the document is unmodified.
@@ -33,7 +40,7 @@ public:
 
     // Sets the path (bytes, as the system knows it), titles the document with the file's
     // name and, when asked, adds the path to the application's recent-file list.
-    void SetPathName(const QByteArray& path, bool bAddToMRU = true);
+    virtual void SetPathName(const QByteArray& path, bool bAddToMRU = true);
     const QByteArray& GetPathName() const { return m_strPathName; }
     void SetTitle(const QString& title);
     const QString& GetTitle() const { return m_strTitle; }

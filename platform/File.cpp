@@ -72,6 +72,13 @@ bool IsKernelFileSystem(const struct statfs& fs)
     return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
 }
 
+// The kernel lets root write a file whatever its permission bits say; a file that gives write
+// to nobody is marked read-only by its owner, and that mark holds for every user.
+bool IsMarkedReadOnly(const struct stat& st)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 [[noreturn]] void ThrowNotOpen()
 {
     throw CFileException(CFileException::invalidFile, EBADF);
@@ -172,16 +179,28 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     if (path.isEmpty() || path.contains('\0'))
         throw CFileException(CFileException::badPath, EINVAL, path);
 
+    const bool writing = (flags & (modeWrite | modeReadWrite)) != 0;
+    const bool sharedRead = (flags & shareDenyWrite) != 0;
+    // A shared lock would let other writers in beside this one, and a read lease cannot be had
+    // on a descriptor that writes: such an open could keep none of its promises.
+    if (sharedRead && writing)
+        throw CFileException(CFileException::genericException, EINVAL, path);
+
     // Opening a device can act on the device (a watchdog arms, a serial line raises DTR and
     // resets the board behind it), so special files are refused before they are opened. The
     // check after the open still decides: the path can change in between.
     struct stat st;
-    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    const bool found = ::stat(path.constData(), &st) == 0;
+    if (found && !S_ISREG(st.st_mode))
         throw CFileException(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile,
                              path);
     struct statfs fs;
     if (::statfs(path.constData(), &fs) == 0 && IsKernelFileSystem(fs))
         throw CFileException(CFileException::accessDenied, kNotARegularFile, path);
+    // Refused before the open as well: opening a file for writing already tells its other
+    // users (their leases break, their watches see it), even when nothing is written.
+    if (found && writing && IsMarkedReadOnly(st))
+        throw CFileException(CFileException::accessDenied, EACCES, path);
 
     int access = O_RDONLY;
     if (flags & modeReadWrite)
@@ -213,25 +232,31 @@ void CFile::Open(const QByteArray& path, unsigned flags)
         failWithErrno();
     if (IsKernelFileSystem(fs))
         fail(CFileException::accessDenied, kNotARegularFile);
+    if (writing && IsMarkedReadOnly(st))
+        fail(CFileException::accessDenied, EACCES);
 
     const int fileFlags = ::fcntl(fd, F_GETFL);
     if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
         failWithErrno();
 
-    // Keeps out a second instance of the program and every program that honours advisory locks.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Keeps out a second instance of the program and every program that honours advisory locks:
+    // an exclusive open refuses every holder and is refused by each, a shared one only refuses,
+    // and is refused by, an exclusive holder.
+    if (::flock(fd, (sharedRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         const int error = errno;
         fail(error == EWOULDBLOCK ? int(CFileException::sharingViolation) : CFileException::OsErrorToCause(error),
              error);
     }
 
-    // A write lease is granted only while nobody else has the file open, which is the one way
-    // to notice a program that does not lock. Should another process open the file while we
-    // hold the lease, the kernel signals us, by default with SIGIO, whose default action ends
-    // the process; the lease's signal is made one that is ignored by default, and without
-    // that the probe is not worth the risk.
+    // A lease is the one way to notice a program that does not lock. A write lease is granted
+    // only while nobody else has the file open; a read lease while nobody has it open for
+    // writing, so readers that share the file never refuse each other. Should another process
+    // open the file (for writing, against a read lease) while we hold the lease, the kernel
+    // signals us, by default with SIGIO, whose default action ends the process; the lease's
+    // signal is made one that is ignored by default, and without that the probe is not worth
+    // the risk.
     if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
-        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        if (::fcntl(fd, F_SETLEASE, sharedRead ? F_RDLCK : F_WRLCK) == 0) {
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
         } else if (const int error = errno; error == EAGAIN || error == EBUSY) {
             fail(CFileException::sharingViolation, error);

@@ -52,10 +52,14 @@ public:
 class CFile
 {
 public:
+    // Without a sharing flag an open is exclusive: nobody else may have the file open.
+    // shareDenyWrite lets others read alongside and keeps out whoever would write; it goes with
+    // modeRead only, since an open that writes cannot deny others the same.
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
+        shareDenyWrite = 0x0020,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -76,11 +80,15 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens a regular, existing file for reading and writing with exclusive access: any other
-    // file type, and the kernel's files in /proc and /sys, are refused before anything could
-    // block, an advisory flock keeps a second Tolvane (and every program that honours locks)
+    // Opens a regular, existing file: any other file type, and the kernel's files in /proc and
+    // /sys, are refused before anything could block. An exclusive open takes an advisory
+    // flock(LOCK_EX), which keeps a second instance (and every program that honours locks)
     // away, and where the kernel allows it a write-lease probe refuses a file that another
-    // process has open.
+    // process has open. A shareDenyWrite open takes flock(LOCK_SH), so that any number of such
+    // readers may share the file while an exclusive holder refuses them and they refuse it,
+    // and its probe is a read lease, which the kernel refuses while another process has the
+    // file open for writing. A file whose permission bits let nobody write is refused for
+    // writing whoever asks, root too, whom the kernel itself would let through.
     void Open(const QByteArray& path, unsigned flags);
 
     std::uint64_t Seek(std::int64_t offset, SeekPosition from);  // badSeek before the start

@@ -114,7 +114,8 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
             OnFileNew();
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
+        return OpenDocumentFile(rCmdInfo.m_strFileName,
+                                rCmdInfo.m_bReadOnly ? OpenMode::ReadOnly : OpenMode::Edit) != nullptr;
     default:
         return false;
     }
@@ -184,7 +185,7 @@ QByteArray CWinApp::CanonicalizePath(const QByteArray& path)
     return NormalizeMissingPath(p);
 }
 
-CDocument* CWinApp::OpenDocumentFile(const QByteArray& path)
+CDocument* CWinApp::OpenDocumentFile(const QByteArray& path, OpenMode mode)
 {
     if (!m_pDocTemplate)
         return nullptr;
@@ -195,12 +196,14 @@ CDocument* CWinApp::OpenDocumentFile(const QByteArray& path)
     }
     const QByteArray full = CanonicalizePath(path);
     CDocument* current = m_pDocTemplate->GetDocument();
-    if (current && current->IsOpenAs(full)) {
+    // The same file asked for in the other mode is the document's to decide (it holds the
+    // file, so it cannot simply open it again).
+    if (current && current->IsOpenAs(full) && current->IsReadOnly() == (mode == OpenMode::ReadOnly)) {
         if (CFrameWnd* frame = m_pDocTemplate->GetFrame())
             frame->ActivateFrame();
         return current;
     }
-    return m_pDocTemplate->OpenDocumentFile(&full);
+    return m_pDocTemplate->OpenDocumentFile(&full, true, mode);
 }
 
 void CWinApp::AddToRecentFileList(const QByteArray& path)
@@ -227,7 +230,7 @@ void CWinApp::OnFileNew()
         m_pDocTemplate->OpenDocumentFile(nullptr);
 }
 
-void CWinApp::OnFileOpen()
+void CWinApp::OnFileOpen(OpenMode mode)
 {
     QWidget* owner = m_pMainWnd;
     QFileDialog dialog(owner, AfxLoadString(AFX_IDS_OPENFILE));
@@ -242,7 +245,7 @@ void CWinApp::OnFileOpen()
         types->setItemText(0, allFiles);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    OpenDocumentFile(QFile::encodeName(dialog.selectedFiles().constFirst()));
+    OpenDocumentFile(QFile::encodeName(dialog.selectedFiles().constFirst()), mode);
 }
 
 void CWinApp::OnAppExit()

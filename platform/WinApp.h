@@ -6,6 +6,7 @@
 
 #include "platform/Afx.h"
 #include "platform/CmdTarget.h"
+#include "platform/Document.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class CCommandLineInfo;
-class CDocument;
 class CFrameWnd;
 class CRecentFileList;
 class CSingleDocTemplate;
@@ -43,9 +43,9 @@ public:
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     bool ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
-    // Opens path as the document: made absolute, a symbolic link replaced by its target; the
-    // file already open is only brought to the front.
-    virtual CDocument* OpenDocumentFile(const QByteArray& path);
+    // Opens path as the document, for mode: made absolute, a symbolic link replaced by its
+    // target; the file already open for the same mode is only brought to the front.
+    virtual CDocument* OpenDocumentFile(const QByteArray& path, OpenMode mode = OpenMode::Edit);
     virtual void AddToRecentFileList(const QByteArray& path);
     CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
@@ -62,7 +62,8 @@ public:
 
 protected:
     void OnFileNew();
-    void OnFileOpen();
+    // The Open dialog, then the chosen file opened for mode.
+    void OnFileOpen(OpenMode mode = OpenMode::Edit);
     void OnAppExit();
     void OnOpenRecentFile(UINT nID);
     void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);

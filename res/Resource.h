@@ -25,6 +25,7 @@ inline constexpr UINT ID_CHARSET_WINDOWS = 32784;
 inline constexpr UINT ID_EDIT_FIND = 32785;
 inline constexpr UINT ID_EDIT_FIND_NEXT = 32786;
 inline constexpr UINT ID_EDIT_FIND_PREV = 32787;
+inline constexpr UINT ID_FILE_OPEN_READ_ONLY = 32790;
 
 // The program's own message texts.
 inline constexpr UINT IDS_ENTER_INTEGER = 32800;
@@ -46,6 +47,12 @@ inline constexpr UINT IDS_FIND_NOT_FOUND_BACKWARD = 32815;
 inline constexpr UINT IDS_FIND_RUNNING = 32816;
 inline constexpr UINT IDS_FIND_CANCEL = 32817;
 inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
+// A file opened only to be looked at: the caption (%1 is the file's name), the refusal of a
+// change, and the refusals to open the file shown in the other mode (%1 is the path).
+inline constexpr UINT IDS_TITLE_READ_ONLY = 32840;
+inline constexpr UINT IDS_WRITE_READ_ONLY = 32841;
+inline constexpr UINT IDS_OPEN_EDITED_HERE = 32842;
+inline constexpr UINT IDS_OPEN_VIEWED_HERE = 32843;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

@@ -41,6 +41,7 @@ constexpr StringResource kStrings[] = {
     {ID_EDIT_FIND, "Поиск байтов или текста"},
     {ID_EDIT_FIND_NEXT, "Повторение поиска вперёд"},
     {ID_EDIT_FIND_PREV, "Повторение поиска назад"},
+    {ID_FILE_OPEN_READ_ONLY, "Открытие файла только для просмотра"},
 
     {IDS_ENTER_INTEGER, "Введите целое число"},
     {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
@@ -63,6 +64,10 @@ constexpr StringResource kStrings[] = {
     {IDS_FIND_RUNNING, "Поиск «%1»... Esc - отмена"},
     {IDS_FIND_CANCEL, "Отмена"},
     {IDS_FIND_FILE_CHANGED, "Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"},
+    {IDS_TITLE_READ_ONLY, "%1 (только просмотр)"},
+    {IDS_WRITE_READ_ONLY, "Файл %1 открыт только для просмотра.\nИзменение не записано."},
+    {IDS_OPEN_EDITED_HERE, "Файл %1 уже открыт в этом окне для изменения.\nЧтобы открыть его только для просмотра, откройте сначала другой файл."},
+    {IDS_OPEN_VIEWED_HERE, "Файл %1 уже открыт в этом окне только для просмотра.\nЧтобы изменять его, откройте сначала другой файл."},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -76,6 +81,7 @@ constexpr StringResource kStrings[] = {
 constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Файл"},
         {M::Item, "&Открыть...\tCtrl+O", ID_FILE_OPEN},
+        {M::Item, "Открыть для &просмотра...", ID_FILE_OPEN_READ_ONLY},
         {M::Separator, nullptr},
         {M::Item, "Недавно открытый файл", ID_FILE_MRU_FILE1, true},
         {M::Separator, nullptr},

@@ -83,7 +83,7 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_GOTO_ADDRESS, &V::OnGotoAddress),
         OnUpdateCommand(ID_GOTO_ADDRESS, &V::OnUpdateNeedsFile),
         OnCommand(ID_CHANGE_VALUE, &V::OnChangeValue),
-        OnUpdateCommand(ID_CHANGE_VALUE, &V::OnUpdateNeedsFile),
+        OnUpdateCommand(ID_CHANGE_VALUE, &V::OnUpdateChangeValue),
         OnCommand(ID_FONT_SIZE, &V::OnFontSize),
         OnCommand(ID_EDIT_FIND, &V::OnFind),
         OnCommand(ID_EDIT_FIND_NEXT, &V::OnFindNext),
@@ -491,10 +491,18 @@ void CTolvaneView::MoveToOffset(FileOffset A)
     Invalidate();
 }
 
+bool CTolvaneView::CanChangeValue() const
+{
+    const CTolvaneDoc* doc = GetDocument();
+    return doc && !doc->IsReadOnly() && m_nFileLength != 0 && !m_pFind->IsRunning();
+}
+
 void CTolvaneView::OnChangeValue()
 {
     CTolvaneDoc* doc = GetDocument();
-    if (!doc || m_nFileLength == 0 || !m_pPageData)
+    // A double click comes here without the command's update rule: it is asked here, so that
+    // it refuses what the greyed command refuses.
+    if (!doc || !CanChangeValue() || !m_pPageData)
         return;
     // Refused before the dialog opens: a value typed for a file nobody can open again is lost.
     doc->CheckStillNamed();

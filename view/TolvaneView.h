@@ -92,6 +92,10 @@ public:
     // Go to address and change value need a byte to stand on.
     // Neither while a search runs: it will move the view itself.
     void OnUpdateNeedsFile(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0 && !m_pFind->IsRunning()); }
+    // A change needs that too, and a file that may be written: one opened only to be looked
+    // at takes none. The menu, Enter and a double click all ask this.
+    bool CanChangeValue() const;
+    void OnUpdateChangeValue(CCmdUI* pCmdUI) { pCmdUI->Enable(CanChangeValue()); }
     void OnFind() { m_pFind->OnFind(); }
     void OnFindNext() { m_pFind->OnFindNext(); }
     void OnFindPrev() { m_pFind->OnFindPrev(); }

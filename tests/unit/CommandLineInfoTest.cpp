@@ -87,6 +87,37 @@ TEST(CommandLineInfo, RecordsSkippedSwitchesInOrder)
     EXPECT_EQ(info.m_strFileName, QByteArray("file"));
 }
 
+struct ReadOnlyCase {
+    const char* name;
+    std::vector<const char*> args;
+    bool readOnly;
+    CCommandLineInfo::Shell shell;
+    const char* fileName;
+};
+
+class ReadOnlySwitchTest : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlySwitchTest, AsksForALookOnly)
+{
+    const ReadOnlyCase& c = GetParam();
+    CCommandLineInfo info;
+    info.ParseCommandLine(std::vector<QByteArray>(c.args.begin(), c.args.end()));
+    EXPECT_EQ(info.m_bReadOnly, c.readOnly);
+    EXPECT_EQ(info.m_nShellCommand, c.shell);
+    EXPECT_EQ(info.m_strFileName.toStdString(), c.fileName);
+    EXPECT_TRUE(info.m_unknownSwitches.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReadOnlySwitchTest, ::testing::Values(
+    ReadOnlyCase{"NoSwitch", {"a.bin"}, false, CL::FileOpen, "a.bin"},
+    ReadOnlyCase{"Short", {"-r", "a.bin"}, true, CL::FileOpen, "a.bin"},
+    ReadOnlyCase{"Long", {"--read-only", "a.bin"}, true, CL::FileOpen, "a.bin"},
+    ReadOnlyCase{"AfterTheFile", {"a.bin", "-r"}, true, CL::FileOpen, "a.bin"},
+    ReadOnlyCase{"BeforeTheDoubleDash", {"-r", "--", "-r"}, true, CL::FileOpen, "-r"},
+    ReadOnlyCase{"AfterTheDoubleDashIsAFile", {"--", "--read-only"}, false, CL::FileOpen, "--read-only"},
+    ReadOnlyCase{"WithoutAFile", {"-r"}, true, CL::FileNew, ""}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
+
 TEST(CommandLineInfo, StripPathQuotesLeavesUnquotedPathsAlone)
 {
     EXPECT_EQ(CCommandLineInfo::StripPathQuotes("/a/b"), QByteArray("/a/b"));

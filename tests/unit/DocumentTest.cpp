@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -51,6 +52,17 @@ bool IsLockedByUs(const QByteArray& path)
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return locked;
+}
+
+// Whether another opener could take the lock `op` on the file now.
+bool CanTakeLock(const QByteArray& path, int op)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool taken = ::flock(fd, op | LOCK_NB) == 0;
+    ::close(fd);
+    return taken;
 }
 
 std::string Message(const char* format, const QByteArray& path)
@@ -204,6 +216,108 @@ TEST_F(DocumentTest, ASecondFileReplacesTheFirstOnlyOnceItIsOpen)
     doc.WriteByte(0, 'X');
     EXPECT_EQ(ReadBytes(second), QByteArray("Xyz"));
     EXPECT_EQ(ReadBytes(path), original);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opened only to be looked at.
+
+// Runs fn, which must raise cause with exactly this text (%1 is the path).
+void ExpectRefused(const std::function<void()>& fn, int cause, const char* text, const QByteArray& path)
+{
+    try {
+        fn();
+        ADD_FAILURE() << "no CFileException";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, cause);
+        EXPECT_EQ(e.GetErrorMessage().toStdString(),
+                  QString::fromUtf8(text).replace(QStringLiteral("%1"), QFile::decodeName(path)).toStdString());
+    }
+}
+
+TEST_F(DocumentTest, AReadOnlyOpenReadsSharesTheFileAndRefusesEveryWrite)
+{
+    ASSERT_TRUE(doc.OnOpenDocumentReadOnly(path));
+    EXPECT_TRUE(doc.IsReadOnly());
+    EXPECT_EQ(doc.GetFileLength(), 1000u);
+    unsigned char page[16];
+    doc.ReadBlock(100, page, sizeof page);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(page), 16), original.mid(100, 16));
+    // Other viewers may share it; an editor may not.
+    EXPECT_TRUE(CanTakeLock(path, LOCK_SH));
+    EXPECT_FALSE(CanTakeLock(path, LOCK_EX));
+
+    ExpectRefused([&] { doc.WriteByte(5, 0x42); }, CFileException::accessDenied,
+                  "Файл %1 открыт только для просмотра.\nИзменение не записано.", path);
+    EXPECT_EQ(ReadBytes(path), original);
+
+    doc.DeleteContents();
+    EXPECT_FALSE(doc.IsReadOnly());
+    EXPECT_TRUE(CanTakeLock(path, LOCK_EX));
+}
+
+// A failed open in either mode leaves the file that was open, in the mode it was open in.
+struct KeptModeCase {
+    const char* name;
+    bool firstReadOnly;
+    bool secondReadOnly;
+};
+
+class KeptModeTest : public DocumentTest, public ::testing::WithParamInterface<KeptModeCase>
+{
+};
+
+TEST_P(KeptModeTest, AFailedOpenKeepsTheFileAndItsMode)
+{
+    const KeptModeCase& c = GetParam();
+    const QByteArray missing = dir.File("missing.bin");
+    ASSERT_TRUE(c.firstReadOnly ? doc.OnOpenDocumentReadOnly(path) : doc.OnOpenDocument(path));
+    ExpectRefused([&] { c.secondReadOnly ? doc.OnOpenDocumentReadOnly(missing) : doc.OnOpenDocument(missing); },
+                  CFileException::fileNotFound, "%1 was not found.", missing);
+    ASSERT_TRUE(doc.HasFile());
+    EXPECT_EQ(doc.IsReadOnly(), c.firstReadOnly);
+    EXPECT_EQ(doc.GetFileLength(), 1000u);
+    EXPECT_EQ(CanTakeLock(path, LOCK_SH), c.firstReadOnly);
+    EXPECT_FALSE(CanTakeLock(path, LOCK_EX));
+    if (c.firstReadOnly) {
+        EXPECT_THROW(doc.WriteByte(0, 0x00), CFileException);
+        EXPECT_EQ(ReadBytes(path), original);
+    } else {
+        doc.WriteByte(0, 0x00);
+        EXPECT_EQ(ReadBytes(path).at(0), '\0');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptModeTest, ::testing::Values(
+    KeptModeCase{"EditedThenViewFails", false, true},
+    KeptModeCase{"EditedThenEditFails", false, false},
+    KeptModeCase{"ViewedThenEditFails", true, false},
+    KeptModeCase{"ViewedThenViewFails", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The file shown, asked for in the other mode, is refused with what to do, and stays as it was.
+TEST_F(DocumentTest, TheFileShownIsRefusedInTheOtherModeAndStaysAsItWas)
+{
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetPathName(path, false);
+    ExpectRefused([&] { doc.OnOpenDocumentReadOnly(path); }, CFileException::sharingViolation,
+                  "Файл %1 уже открыт в этом окне для изменения.\nЧтобы открыть его только для просмотра, откройте "
+                  "сначала другой файл.",
+                  path);
+    EXPECT_FALSE(doc.IsReadOnly());
+    doc.WriteByte(1, 0x11);
+    EXPECT_EQ(ReadBytes(path).at(1), '\x11');
+
+    const QByteArray other = dir.File("other.bin");
+    WriteBytes(other, "other");
+    ASSERT_TRUE(doc.OnOpenDocumentReadOnly(other));
+    doc.SetPathName(other, false);
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("other.bin (только просмотр)"));
+    ExpectRefused([&] { doc.OnOpenDocument(other); }, CFileException::sharingViolation,
+                  "Файл %1 уже открыт в этом окне только для просмотра.\nЧтобы изменять его, откройте сначала "
+                  "другой файл.",
+                  other);
+    EXPECT_TRUE(doc.IsReadOnly());
+    EXPECT_TRUE(CanTakeLock(other, LOCK_SH));
 }
 
 // Files of 2 GiB and far beyond open like any other, and their last bytes are read and written

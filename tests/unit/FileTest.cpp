@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -418,16 +419,82 @@ TEST(FileOpenTest, KernelFilesInProcAndSysAreRefused)
     }
 }
 
-TEST(FileOpenTest, ReadOnlyFileIsDenied)
+// A file whose permission bits give write to nobody is marked read-only, and an editing open
+// refuses it whoever runs it: root, whom the kernel would let write it, and any other user.
+struct MarkedReadOnlyCase {
+    const char* name;
+    mode_t mode;
+    bool dropPrivileges;
+};
+
+const MarkedReadOnlyCase kMarkedReadOnly[] = {
+    {"Mode0444AsWhoeverRuns", 0444, false},
+    {"Mode0400AsWhoeverRuns", 0400, false},
+    {"Mode0555AsWhoeverRuns", 0555, false},
+    {"Mode0000AsWhoeverRuns", 0000, false},
+    {"Mode0444AsNobody", 0444, true},
+};
+
+class MarkedReadOnlyTest : public ::testing::TestWithParam<MarkedReadOnlyCase> {};
+
+TEST_P(MarkedReadOnlyTest, IsDeniedForEditingAndLeftUntouched)
+{
+    CTempDir dir;
+    const QByteArray path = dir.File("read-only.bin");
+    WriteBytes(path, "data", GetParam().mode);
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+            CFile file(path, CFile::modeReadWrite);
+            file.Write("D", 1);
+        },
+        GetParam().dropPrivileges);
+    ExpectChildFailed(outcome, CFileException::accessDenied, Msg("Access to %1 was denied.", path));
+    ::chmod(path.constData(), 0644);
+    EXPECT_EQ(ReadBytes(path), QByteArray("data"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, MarkedReadOnlyTest, ::testing::ValuesIn(kMarkedReadOnly),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One write bit anywhere is enough: the mark is "nobody may write", not "the owner may not".
+TEST(FileOpenTest, AFileWritableByItsGroupOnlyOpensForEditingAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a file whose owner bits refuse writing";
+    CTempDir dir;
+    const QByteArray path = dir.File("group.bin");
+    WriteBytes(path, "data", 0464);
+    CFile file(path, CFile::modeReadWrite);
+    file.Write("D", 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("Data"));
+}
+
+// Opened only to read, a read-only file is no refusal: it shows, and nothing can be written
+// through it.
+class ReadOnlyOpenOfMarkedFileTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReadOnlyOpenOfMarkedFileTest, ReadsTheBytesAndWritesNone)
 {
     CTempDir dir;
     const QByteArray path = dir.File("read-only.bin");
     WriteBytes(path, "data", 0444);
-    // Root may write a 0444 file, so the open runs as nobody.
-    const ChildOutcome outcome =
-        RunInChild([&] { CFile file(path, CFile::modeReadWrite); }, /*dropPrivileges=*/true);
-    ExpectChildFailed(outcome, CFileException::accessDenied, Msg("Access to %1 was denied.", path));
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+            CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
+            char bytes[4] = {};
+            if (file.Read(bytes, 4) != 4 || std::memcmp(bytes, "data", 4) != 0)
+                ::_exit(kOtherFailure);
+            file.Seek(0, CFile::begin);
+            file.Write("D", 1);
+        },
+        /*dropPrivileges=*/GetParam());
+    ExpectChildFailed(outcome, CFileException::invalidFile,
+                      Msg("An invalid file handle was associated with %1.", path));
+    EXPECT_EQ(ReadBytes(path), QByteArray("data"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, ReadOnlyOpenOfMarkedFileTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AsNobody" : "AsWhoeverRuns"; });
 
 TEST(FileOpenTest, FileOfAnotherUserOpensWhenWritableThoughItsLeaseIsRefused)
 {
@@ -545,6 +612,116 @@ TEST_P(OpenElsewhereTest, IsASharingViolationWhereLeasesWork)
 
 INSTANTIATE_TEST_SUITE_P(, OpenElsewhereTest, ::testing::Values(O_RDONLY, O_RDWR),
                          [](const auto& info) { return info.param == O_RDONLY ? "ForReading" : "ForWriting"; });
+
+// ---------------------------------------------------------------------------------------------
+// Opening only to read: a shared lock among readers, refused by and refusing an exclusive one.
+
+constexpr unsigned kEdit = CFile::modeReadWrite;
+constexpr unsigned kView = CFile::modeRead | CFile::shareDenyWrite;
+
+struct SharingCase {
+    const char* name;
+    unsigned holder;  // how this process holds the file
+    unsigned opener;  // how a second process then opens it
+    bool refused;
+    // As nobody the second process may take no lease on root's file, so the lock alone
+    // decides; as root the lease probe has its say too.
+    bool dropPrivileges;
+};
+
+const SharingCase kSharing[] = {
+    {"EditorThenViewer", kEdit, kView, true, false},
+    {"ViewerThenViewer", kView, kView, false, false},
+    {"ViewerThenEditor", kView, kEdit, true, false},
+    {"EditorThenViewerByTheLockAlone", kEdit, kView, true, true},
+    {"ViewerThenViewerByTheLockAlone", kView, kView, false, true},
+    {"ViewerThenEditorByTheLockAlone", kView, kEdit, true, true},
+};
+
+class SharingTest : public ::testing::TestWithParam<SharingCase> {};
+
+TEST_P(SharingTest, RefusesWithASharingViolationOrShares)
+{
+    const SharingCase& c = GetParam();
+    CTempDir dir;
+    const QByteArray path = dir.File("shared.bin");
+    WriteBytes(path, "data", 0666);
+    CFile holder(path, c.holder);
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+            CFile second(path, c.opener);
+            char bytes[4] = {};
+            if (second.Read(bytes, 4) != 4 || std::memcmp(bytes, "data", 4) != 0)
+                ::_exit(kOtherFailure);
+        },
+        c.dropPrivileges);
+    if (c.refused) {
+        ExpectChildFailed(outcome, CFileException::sharingViolation,
+                          Msg("A sharing violation occurred while accessing %1.", path));
+    } else {
+        ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
+        EXPECT_EQ(outcome.code, kOpened) << outcome.message;
+    }
+    // Once the holder lets go, the refused mode opens too.
+    holder.Close();
+    EXPECT_EQ(RunInChild([&] { CFile again(path, c.opener); }, c.dropPrivileges).code, kOpened);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SharingTest, ::testing::ValuesIn(kSharing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that holds the file open without any lock: a reader does not keep another reader
+// out, a writer does, where the kernel grants leases.
+class ViewerBesideAnUnlockedOpenerTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ViewerBesideAnUnlockedOpenerTest, IsRefusedOnlyBesideAWriter)
+{
+    CTempDir dir;
+    const QByteArray path = dir.File("busy.bin");
+    WriteBytes(path, "data");
+    std::string why;
+    if (!LeasesWork(path, &why))
+        GTEST_SKIP() << "the file system grants no lease here (" << why
+                     << "), so a file open without a lock cannot be noticed";
+    const int other = ::open(path.constData(), GetParam() | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (GetParam() == O_RDWR) {
+        ExpectFileError([&] { CFile f(path, kView); }, CFileException::sharingViolation,
+                        Msg("A sharing violation occurred while accessing %1.", path));
+    } else {
+        CFile viewer(path, kView);
+        EXPECT_TRUE(viewer.IsOpen());
+    }
+    ::close(other);
+    CFile viewer(path, kView);
+    EXPECT_TRUE(viewer.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ViewerBesideAnUnlockedOpenerTest, ::testing::Values(O_RDONLY, O_RDWR),
+                         [](const auto& info) { return info.param == O_RDONLY ? "Reader" : "Writer"; });
+
+// A file system mounted read-only: editing is denied, looking is not.
+TEST(FileOpenTest, AFileOnAReadOnlyFileSystemOpensOnlyToRead)
+{
+    CTempDir dir;
+    const QByteArray mountPoint = dir.File("ro");
+    ASSERT_EQ(::mkdir(mountPoint.constData(), 0755), 0);
+    if (::mount("tolvane-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); CI runs as root and can";
+    const QByteArray path = mountPoint + "/data.bin";
+    WriteBytes(path, "data");
+    const bool remounted = ::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    const int remountError = errno;
+    if (remounted) {
+        ExpectOpenFails(path, CFileException::accessDenied, "Access to %1 was denied.");
+        CFile viewer(path, kView);
+        char bytes[4] = {};
+        EXPECT_EQ(viewer.Read(bytes, 4), 4u);
+        EXPECT_EQ(QByteArray(bytes, 4), QByteArray("data"));
+    }
+    ::umount2(mountPoint.constData(), MNT_DETACH);
+    ASSERT_TRUE(remounted) << "remount read-only: " << std::strerror(remountError);
+}
 
 // An opener that arrives while the probe holds its lease breaks the lease, and the kernel
 // signals the lease holder. The default signal, SIGIO, would end the program.

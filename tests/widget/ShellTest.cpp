@@ -27,6 +27,7 @@ namespace {
 enum class Rule {
     Always,       // enabled, never marked
     WhileLength,  // enabled while the open file has at least one byte
+    WhileWritable,  // enabled while the open file has at least one byte and may be written
     Radix,        // marked while m_nRadix is `mark`
     Charset,      // marked while m_nCharset is `mark`
     BarShown,     // marked while its bar is visible
@@ -53,11 +54,13 @@ constexpr unsigned V = FVIRTKEY;
 const CommandRow kCommands[] = {
     {ID_FILE_OPEN, 0, nullptr, 0, "&Открыть...\tCtrl+O", 'O', V | FCONTROL, 1, "Открытие файла", "Открыть",
      Rule::Always},
-    {ID_FILE_MRU_FILE1, 0, nullptr, 2, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
+    {ID_FILE_OPEN_READ_ONLY, 0, nullptr, 1, "Открыть для &просмотра...", 0, 0, 0,
+     "Открытие файла только для просмотра", nullptr, Rule::Always},
+    {ID_FILE_MRU_FILE1, 0, nullptr, 3, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
      Rule::Recent},
-    {ID_APP_EXIT, 0, nullptr, 4, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
+    {ID_APP_EXIT, 0, nullptr, 5, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
     {ID_CHANGE_VALUE, 1, nullptr, 0, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
-     "Изменение значения выделенного байта", nullptr, Rule::WhileLength},
+     "Изменение значения выделенного байта", nullptr, Rule::WhileWritable},
     {ID_EDIT_FIND, 1, nullptr, 2, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
      Rule::WhileLength},
     {ID_EDIT_FIND_NEXT, 1, nullptr, 3, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
@@ -95,11 +98,22 @@ std::string Str(const QString& s)
     return s.toStdString();
 }
 
-enum class DocState { NoFile, EmptyFile, File };
+enum class DocState { NoFile, EmptyFile, File, ReadOnlyFile };
 
 const char* Name(DocState s)
 {
-    return s == DocState::NoFile ? "no file" : s == DocState::EmptyFile ? "empty file" : "file";
+    switch (s) {
+    case DocState::NoFile: return "no file";
+    case DocState::EmptyFile: return "empty file";
+    case DocState::File: return "file";
+    case DocState::ReadOnlyFile: return "file opened only to look at";
+    }
+    return "?";
+}
+
+bool HasBytes(DocState s)
+{
+    return s == DocState::File || s == DocState::ReadOnlyFile;
 }
 
 }  // namespace
@@ -111,7 +125,10 @@ protected:
     {
         if (state == DocState::NoFile)
             return Start();
-        return Start({MakeFile(QStringLiteral("state.bin"), state == DocState::File ? Counting(300) : QByteArray())});
+        const QByteArray path = MakeFile(QStringLiteral("state.bin"), HasBytes(state) ? Counting(300) : QByteArray());
+        if (state == DocState::ReadOnlyFile)
+            return Start({"-r", path});
+        return Start({path});
     }
 
     QAction* Action(UINT id) { return frame()->GetCommandAction(id); }
@@ -150,7 +167,8 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
     EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(0)),
-              (QStringList{"&Открыть...\tCtrl+O", "-", "Недавно открытый файл", "-", "В&ыход\tEsc"}));
+              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "-", "Недавно открытый файл", "-",
+                           "В&ыход\tEsc"}));
     EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(1)),
               (QStringList{"&Изменить значение...\tEnter", "-", "&Найти...\tCtrl+F", "Найти &далее\tF3",
                            "Найти &ранее\tShift+F3"}));
@@ -248,7 +266,7 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
         bool checked;
     };
     std::map<UINT, std::vector<Seen>> seen;
-    for (DocState state : {DocState::NoFile, DocState::EmptyFile, DocState::File}) {
+    for (DocState state : {DocState::NoFile, DocState::EmptyFile, DocState::File, DocState::ReadOnlyFile}) {
         SCOPED_TRACE(Name(state));
         ASSERT_TRUE(StartIn(state));
         Idle();
@@ -257,7 +275,8 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
             if (!row.toolbar)
                 continue;
             SCOPED_TRACE(row.id);
-            const bool enabled = row.rule != Rule::WhileLength || state == DocState::File;
+            const bool enabled = (row.rule != Rule::WhileLength || HasBytes(state)) &&
+                                 (row.rule != Rule::WhileWritable || state == DocState::File);
             EXPECT_EQ(Button(row.id)->isEnabled(), enabled);
             EXPECT_EQ(Button(row.id)->isChecked(), row.rule == Rule::Radix && row.mark == 3);
         }
@@ -281,7 +300,8 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 bool checked = false;
                 switch (row.rule) {
                 case Rule::Always: break;
-                case Rule::WhileLength: enabled = state == DocState::File; break;
+                case Rule::WhileLength: enabled = HasBytes(state); break;
+                case Rule::WhileWritable: enabled = state == DocState::File; break;
                 case Rule::Radix: checked = row.mark == 3; break;          // HEX after start-up
                 case Rule::Charset: checked = row.mark == 1; break;        // WINDOWS after start-up
                 case Rule::BarShown: checked = true; break;
@@ -307,9 +327,10 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
     }
     // Font size is always available, whatever file is open or not.
     const auto& font = seen[ID_FONT_SIZE];
-    ASSERT_EQ(font.size(), 3u);
+    ASSERT_EQ(font.size(), 4u);
     EXPECT_EQ(font[0].enabled, font[1].enabled);
     EXPECT_EQ(font[0].enabled, font[2].enabled);
+    EXPECT_EQ(font[0].enabled, font[3].enabled);
 }
 
 TEST_F(ShellTest, RadixAndCodePageCommandsMoveTheirMarks)

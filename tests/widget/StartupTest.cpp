@@ -352,6 +352,7 @@ TEST_F(StartupTest, TheFileMenuShowsFourNumberedItemsAfterFiveFiles)
     const QStringList texts = MenuTexts(frame()->GetMenuForTesting(0));
     EXPECT_EQ(texts.first(), QStringLiteral("&Открыть...\tCtrl+O"));
     EXPECT_EQ(texts.last(), QStringLiteral("В&ыход\tEsc"));
-    EXPECT_EQ(texts.size(), 8);
+    // The two open commands, a separator, the four files, a separator and Exit.
+    EXPECT_EQ(texts.size(), 9);
     CloseMenus();
 }

@@ -145,6 +145,8 @@ const ScriptCase kHexCases[] = {
     {"LeftAndRightWithinTheByte", 3, {0x00, 0x11, 0x22}, 0, "4<5D", "AAAA", {{3, 0, 0x5D, true}}, 1, 0, false},
     {"LeftWritesWhenLeavingTheByte", 3, {0x00, 0x11, 0x22}, 1, "7<<", "AAA", {{2, 1, 0x71, true}}, 0, 1, false},
     {"MovingBackStartsANewStep", 3, {0x00, 0x11, 0x22}, 0, "4D<<5A", "AAAAAA", {{1, 0, 0x4D, true}, {5, 0, 0x5A, true}}, 1, 0, false},
+    {"LeftWithinTheByteEndsTheRun", 3, {0x00, 0x11, 0x22}, 0, "4D5<AB", "AAAAAA", {{1, 0, 0x4D, true}, {5, 1, 0xAB, true}}, 2, 0, false},
+    {"RightWithinTheByteEndsTheRun", 3, {0x00, 0x11, 0x22}, 0, "4D>5", "AAAA", {{1, 0, 0x4D, true}, {3, 1, 0x15, true}}, 2, 0, false},
     {"LeftAtTheFileStart", 3, {0x00, 0x11, 0x22}, 0, "<", "I", {}, 0, 0, false},
     {"RightAtTheFileEnd", 3, {0x00, 0x11, 0x22}, 2, ">>", "AI", {}, 2, 1, false},
     {"CommitWritesOnce", 3, {0x00, 0x11, 0x22}, 0, "4##", "AAI", {{1, 0, 0x40, true}}, 0, 1, false},
@@ -233,6 +235,24 @@ TEST(TypingDigits, FollowThePagesDigitOrder)
             }
         }
     }
+}
+
+// A click on another digit of the half-typed byte moves the caret but does not leave the byte.
+TEST(TypingPlace, AnotherDigitOfTheSameByteWritesNothing)
+{
+    CTypingState state(2, 3);
+    state.TypeDigit(U'1', 0);
+    state.TypeDigit(U'2', 0);
+    ASSERT_EQ(state.Digit(), 2);
+    EXPECT_EQ(state.Place(0, 0), std::nullopt);
+    EXPECT_TRUE(state.IsHalfTyped());
+    EXPECT_EQ(state.Digit(), 0);
+    EXPECT_EQ(state.EditedValue(), 120);
+    // Out-of-range digits land on the byte's edge digits.
+    EXPECT_EQ(state.Place(0, 7), std::nullopt);
+    EXPECT_EQ(state.Digit(), 2);
+    EXPECT_EQ(state.Place(1, -3), (TypedByte{0, 120, true}));
+    EXPECT_EQ(state.Digit(), 0);
 }
 
 TEST(TypingRadix, ChangingItWritesTheHalfTypedByteAndStartsAtTheFirstDigit)

@@ -17,6 +17,10 @@ constexpr StringResource kFrameworkStrings[] = {
     {AFX_IDP_PARSE_INT, "Please enter an integer."},
     {AFX_IDP_PARSE_INT_RANGE, "Please enter an integer between %1 and %2."},
     {AFX_IDP_PARSE_STRING_SIZE, "Please enter no more than %1 characters."},
+    {AFX_IDP_PROFILE_NOT_READ, "the settings file %1 is neither a regular file nor a link to one: "
+                               "starting with the default settings, which this run will not save"},
+    {AFX_IDP_PROFILE_NOT_WRITTEN, "%1 is neither a regular file nor a link to one: the settings of "
+                                  "this run are not saved"},
 };
 
 template <class Table>

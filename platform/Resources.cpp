@@ -21,6 +21,8 @@ constexpr StringResource kFrameworkStrings[] = {
                                "starting with the default settings, which this run will not save"},
     {AFX_IDP_PROFILE_NOT_WRITTEN, "%1 is neither a regular file nor a link to one: the settings of "
                                   "this run are not saved"},
+    {AFX_IDP_TOO_FEW_DESCRIPTORS, "too few file descriptors: the limit is %1, at least %2 are needed "
+                                  "(raise it with ulimit -n)"},
 };
 
 template <class Table>

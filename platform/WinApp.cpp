@@ -1,6 +1,7 @@
 #include "platform/WinApp.h"
 
 #include "platform/CommandLineInfo.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
 #include "platform/File.h"
@@ -375,6 +376,16 @@ int AfxWinMain(int argc, char* argv[])
         if (early.m_nShellCommand == CCommandLineInfo::PrintVersion) {
             std::fputs(app->GetVersionText().toLocal8Bit().constData(), stdout);
             return 0;
+        }
+    }
+
+    // With too few file descriptors Qt aborts or hangs while it starts: that is said plainly,
+    // before any window could be made.
+    if (const long long needed = app->GetDescriptorsNeeded(); needed > 0) {
+        const long long available = AfxRaiseDescriptorLimit();
+        if (available < needed) {
+            SayOnStderr(AfxLoadString(AFX_IDP_TOO_FEW_DESCRIPTORS).arg(available).arg(needed));
+            return 1;
         }
     }
 

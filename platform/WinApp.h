@@ -44,6 +44,10 @@ public:
     // The settings file: $XDG_CONFIG_HOME/COMPANY/APP.conf, as Qt places a user's settings.
     QByteArray GetProfilePath() const;
 
+    // The file descriptors the program needs at the least; the start-up refuses to go on with
+    // fewer. Zero: no check.
+    virtual long long GetDescriptorsNeeded() const { return 0; }
+
     void AddDocTemplate(CSingleDocTemplate* pTemplate);
     CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);

@@ -77,6 +77,8 @@ constexpr StringResource kStrings[] = {
                                "настройки взяты по умолчанию и в этот раз не будут сохранены"},
     {AFX_IDP_PROFILE_NOT_WRITTEN, "«%1» не обычный файл и не ссылка на обычный файл: "
                                   "настройки этого сеанса не сохранены"},
+    {AFX_IDP_TOO_FEW_DESCRIPTORS, "слишком мало дескрипторов файлов: разрешено %1, а нужно не меньше %2 "
+                                  "(поднимите предел: ulimit -n %2)"},
 };
 
 constexpr MenuResourceItem kMainMenu[] = {

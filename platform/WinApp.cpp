@@ -108,7 +108,7 @@ std::unique_ptr<QSettings> CWinApp::OpenProfile(ProfileAccess access)
 {
     if (m_bProfileRefused)
         return nullptr;
-    // QSettings reads the file as it is made and writes a new file over it (over a link's
+    // QSettings reads the file when it is constructed and writes a new file over it (over a link's
     // target) at sync: the path is looked at first, at either time, since it may have changed
     // while the program ran. Only this one file is read; Qt's fallbacks (a folder-wide file,
     // the system's defaults) hold nothing of ours and would be opened unexamined.

@@ -69,7 +69,19 @@ QString CTolvaneApp::GetUsageText() const
         "      --version    показать версию и выйти\n"
         "  --               конец ключей: следующий аргумент - имя файла, даже если он начинается с '-'\n"
         "\n"
-        "Код завершения: 0 при успехе, 1, если файл не удалось открыть.\n");
+        "Код завершения: 0 при успехе, 1, если файл не удалось открыть или не хватает дескрипторов файлов.\n");
+}
+
+long long CTolvaneApp::GetDescriptorsNeeded() const
+{
+    // Counted on a running program (/proc/PID/fd) under a real X server: the standard three,
+    // the X connection, a dozen wake-up descriptors of Qt's event loops and threads, the
+    // termination pipe, the file watcher's inotify, the open file, the settings file while it
+    // is read or written with its lock, the search's own handle on the file, and, while the Open
+    // dialog shows, a second inotify, its threads' wake-ups and the icon and MIME caches: 25 at
+    // the most. Below 28 Qt hangs in that dialog; with a session bus, an input method or the
+    // accessibility bus a desktop adds a few connections more. Twice the count leaves room.
+    return 64;
 }
 
 QString CTolvaneApp::GetVersionText() const

@@ -13,6 +13,7 @@ public:
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
     QString GetUsageText() const override;
     QString GetVersionText() const override;
+    long long GetDescriptorsNeeded() const override;
 
     void OnAppAbout();
     void OnFileNewCmd() { OnFileNew(); }

@@ -36,6 +36,9 @@ inline constexpr UINT AFX_IDP_PARSE_INT = 61704;
 inline constexpr UINT AFX_IDP_PARSE_INT_RANGE = 61708;
 inline constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 61710;
 inline constexpr UINT AFX_IDP_FILE_NONE = 61856;  // + CFileException cause
+inline constexpr UINT AFX_IDP_PROFILE_NOT_READ = 61960;
+inline constexpr UINT AFX_IDP_PROFILE_NOT_WRITTEN = 61961;
+inline constexpr UINT AFX_IDP_TOO_FEW_DESCRIPTORS = 61962;
 
 // Message box icons.
 enum class MsgIcon { None, Stop, Warning };

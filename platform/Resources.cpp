@@ -17,6 +17,12 @@ constexpr StringResource kFrameworkStrings[] = {
     {AFX_IDP_PARSE_INT, "Please enter an integer."},
     {AFX_IDP_PARSE_INT_RANGE, "Please enter an integer between %1 and %2."},
     {AFX_IDP_PARSE_STRING_SIZE, "Please enter no more than %1 characters."},
+    {AFX_IDP_PROFILE_NOT_READ, "the settings file %1 is neither a regular file nor a link to one: "
+                               "starting with the default settings, which this run will not save"},
+    {AFX_IDP_PROFILE_NOT_WRITTEN, "%1 is neither a regular file nor a link to one: the settings of "
+                                  "this run are not saved"},
+    {AFX_IDP_TOO_FEW_DESCRIPTORS, "too few file descriptors: the limit is %1, at least %2 are needed "
+                                  "(raise it with ulimit -n)"},
 };
 
 template <class Table>

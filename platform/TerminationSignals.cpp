@@ -22,6 +22,7 @@ constexpr std::array<int, 3> kSignals = {SIGTERM, SIGHUP, SIGINT};
 int g_pipeRead = -1;
 int g_pipeWrite = -1;
 struct sigaction g_previous[kSignals.size()];
+bool g_installed[kSignals.size()] = {};
 
 // Async-signal-safe: one write to a non-blocking pipe, errno kept for the code interrupted. A
 // full pipe already holds a wake-up, so a lost byte loses nothing.
@@ -57,16 +58,29 @@ CTerminationSignals::CTerminationSignals(std::function<void()> leave) : m_leave(
     sigemptyset(&action.sa_mask);
     // Restarted: the signal must not fail a read or write that was on its way to the file.
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        // A signal that the starter set to be ignored stays ignored: "nohup tolvane FILE &"
+        // means the program must outlive the terminal, and a shell ignores SIGINT in the jobs
+        // it runs in the background. Only the default end, which would lose the list of this
+        // run's files, is replaced by the orderly one; a handler someone else installed is
+        // theirs and left alone too.
+        if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0)
+            continue;
+        const bool bDefault = !(g_previous[i].sa_flags & SA_SIGINFO) && g_previous[i].sa_handler == SIG_DFL;
+        if (bDefault)
+            g_installed[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
 }
 
 CTerminationSignals::~CTerminationSignals()
 {
     if (!m_pNotifier)
         return;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        if (g_installed[i])
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+        g_installed[i] = false;
+    }
     m_pNotifier.reset();
     ::close(g_pipeRead);
     ::close(g_pipeWrite);

@@ -5,7 +5,9 @@
 // signal handler may do almost nothing, so it only writes the signal's number into a pipe, and
 // the loop, woken by the pipe, ends what is open (menus, dialogs, message boxes, as if each
 // were cancelled) and then calls `leave` from the outermost loop, where closing the program is
-// safe. Further signals while that happens change nothing.
+// safe. Further signals while that happens change nothing. A signal whose handling was not the
+// default when the program started (ignored, as under nohup, or caught by someone else) keeps
+// that handling.
 
 #include <QObject>
 

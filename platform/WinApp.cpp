@@ -1,6 +1,7 @@
 #include "platform/WinApp.h"
 
 #include "platform/CommandLineInfo.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
 #include "platform/File.h"
@@ -8,6 +9,7 @@
 #include "platform/RecentFileList.h"
 #include "platform/Report.h"
 #include "platform/Resources.h"
+#include "platform/SettingsFile.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -36,6 +39,14 @@ QByteArray CurrentDirectory()
             return QByteArray("/");
         buf.resize(buf.size() * 2);
     }
+}
+
+// A line on stderr for the one who started the program: there may be no window to show it in.
+void SayOnStderr(const QString& text)
+{
+    const QString program = AfxLoadString(AFX_IDS_APP_TITLE).toLower();
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 }  // namespace
 
@@ -68,9 +79,10 @@ int CWinApp::ExitInstance()
     if (m_pDocTemplate)
         m_pDocTemplate->CloseAllDocuments();
     if (m_pRecentFileList) {
-        std::unique_ptr<QSettings> settings = OpenProfile();
-        m_pRecentFileList->WriteList(*settings);
-        settings->sync();
+        if (std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Write)) {
+            m_pRecentFileList->WriteList(*settings);
+            settings->sync();
+        }
     }
     return 0;
 }
@@ -82,18 +94,45 @@ void CWinApp::SetRegistryKey(const char* pszCompany)
         m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
 }
 
-std::unique_ptr<QSettings> CWinApp::OpenProfile() const
+QByteArray CWinApp::GetProfilePath() const
 {
+    // Qt's own rule for a user's settings (organisation folder, application file), spelt out so
+    // that the path can be looked at before anything opens it.
+    const QString company = m_strRegistryKey.isEmpty() ? QStringLiteral("Unknown Organization") : m_strRegistryKey;
     const QString app = m_strAppName.isEmpty() ? AfxLoadString(AFX_IDS_APP_TITLE) : m_strAppName;
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_strRegistryKey, app);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QFile::encodeName(folder + u'/' + company + u'/' + app + QStringLiteral(".conf"));
+}
+
+std::unique_ptr<QSettings> CWinApp::OpenProfile(ProfileAccess access)
+{
+    if (m_bProfileRefused)
+        return nullptr;
+    // QSettings reads the file when it is constructed and writes a new file over it (over a link's
+    // target) at sync: the path is looked at first, at either time, since it may have changed
+    // while the program ran. Only this one file is read; Qt's fallbacks (a folder-wide file,
+    // the system's defaults) hold nothing of ours and would be opened unexamined.
+    const QByteArray path = GetProfilePath();
+    QByteArray refused;
+    if (AfxExamineSettingsFile(path) == SettingsFileKind::Other)
+        refused = path;
+    else if (access == ProfileAccess::Write && !AfxIsUsableSettingsLock(path))
+        refused = path + ".lock";
+    if (!refused.isEmpty()) {
+        m_bProfileRefused = true;
+        SayOnStderr(AfxLoadString(access == ProfileAccess::Read ? AFX_IDP_PROFILE_NOT_READ : AFX_IDP_PROFILE_NOT_WRITTEN)
+                        .arg(QFile::decodeName(refused)));
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(QFile::decodeName(path), QSettings::IniFormat);
 }
 
 void CWinApp::LoadStdProfileSettings(int nMaxMRU)
 {
     m_pRecentFileList = std::make_unique<CRecentFileList>(nMaxMRU, QStringLiteral("Recent File List"),
                                                           QStringLiteral("File%1"));
-    std::unique_ptr<QSettings> settings = OpenProfile();
-    m_pRecentFileList->ReadList(*settings);
+    if (std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Read))
+        m_pRecentFileList->ReadList(*settings);
 }
 
 void CWinApp::AddDocTemplate(CSingleDocTemplate* pTemplate)
@@ -340,6 +379,16 @@ int AfxWinMain(int argc, char* argv[])
         if (early.m_nShellCommand == CCommandLineInfo::PrintVersion) {
             std::fputs(app->GetVersionText().toLocal8Bit().constData(), stdout);
             return 0;
+        }
+    }
+
+    // With too few file descriptors Qt aborts or hangs while it starts: that is said plainly,
+    // before any window could be made.
+    if (const long long needed = app->GetDescriptorsNeeded(); needed > 0) {
+        const long long available = AfxRaiseDescriptorLimit();
+        if (available < needed) {
+            SayOnStderr(AfxLoadString(AFX_IDP_TOO_FEW_DESCRIPTORS).arg(available).arg(needed));
+            return 1;
         }
     }
 

@@ -36,7 +36,17 @@ public:
     // Settings.
     void SetRegistryKey(const char* pszCompany);
     void LoadStdProfileSettings(int nMaxMRU);
-    std::unique_ptr<QSettings> OpenProfile() const;
+    // The settings store, to read (at start-up) or to write (at the end). Null when the settings
+    // file is anything but a regular file (or a link to one) or nothing yet: that is said once on
+    // stderr, and the run neither reads nor writes settings from then on.
+    enum class ProfileAccess { Read, Write };
+    std::unique_ptr<QSettings> OpenProfile(ProfileAccess access);
+    // The settings file: $XDG_CONFIG_HOME/COMPANY/APP.conf, as Qt places a user's settings.
+    QByteArray GetProfilePath() const;
+
+    // The file descriptors the program needs at the least; the start-up refuses to go on with
+    // fewer. Zero: no check.
+    virtual long long GetDescriptorsNeeded() const { return 0; }
 
     void AddDocTemplate(CSingleDocTemplate* pTemplate);
     CSingleDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
@@ -71,6 +81,7 @@ protected:
 private:
     QString m_strAppName;
     QString m_strRegistryKey;
+    bool m_bProfileRefused = false;
     std::vector<QByteArray> m_args;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;

@@ -76,6 +76,14 @@ constexpr StringResource kStrings[] = {
     {61187, "Развёртывание окна до предельного размера"},
     {61190, "Закрытие окна"},
     {61202, "Восстановление исходных размеров окна"},
+
+    // Said on stderr at start-up and at the end, where no window may be there to show them.
+    {AFX_IDP_PROFILE_NOT_READ, "файл настроек «%1» не обычный файл и не ссылка на обычный файл: "
+                               "настройки взяты по умолчанию и в этот раз не будут сохранены"},
+    {AFX_IDP_PROFILE_NOT_WRITTEN, "«%1» не обычный файл и не ссылка на обычный файл: "
+                                  "настройки этого сеанса не сохранены"},
+    {AFX_IDP_TOO_FEW_DESCRIPTORS, "слишком мало дескрипторов файлов: разрешено %1, а нужно не меньше %2 "
+                                  "(поднимите предел: ulimit -n %2)"},
 };
 
 constexpr MenuResourceItem kMainMenu[] = {

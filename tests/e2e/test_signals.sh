@@ -1,6 +1,6 @@
 # The signals of a logout, kill and Ctrl+C (SIGHUP, SIGTERM, SIGINT) end the program as File >
 # Exit does: status 0, this run's recent-file list on disk, the file unchanged, also with a
-# dialog open. And after "--" a name Qt would take as its option (-reverse, and those only the X
+# dialog open; under nohup SIGHUP changes nothing. And after "--" a name Qt would take as its option (-reverse, and those only the X
 # platform reads: -display, -geometry, -title, -name) is a file name.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -50,6 +50,26 @@ for SIG in TERM HUP INT; do
     cmp -s "$FILE" "$E2E_TMP/original.bin" || e2e_fail "SIG$SIG changed the file"
     e2e_note "SIG$SIG: status 0, list written"
 done
+
+# Started under nohup, the program outlives the terminal: SIGHUP, ignored by whoever started it,
+# stays ignored, while SIGTERM still ends it in order.
+settings_before
+E2E_APP_WRAPPER=(nohup)
+e2e_start_app "$FILE"
+unset E2E_APP_WRAPPER
+e2e_find_window "sample.bin - Tolvane" >/dev/null
+IGNORED=$(awk '/^SigIgn:/ { print $2 }' "/proc/$E2E_APP_PID/status")
+(((0x$IGNORED & 1) != 0)) || e2e_fail "the program catches SIGHUP under nohup (ignored mask $IGNORED)"
+kill -s HUP "$E2E_APP_PID"
+sleep 1
+e2e_process_ended "$E2E_APP_PID" && e2e_fail "under nohup, SIGHUP ended the program"
+e2e_find_window "sample.bin - Tolvane" 2 >/dev/null
+kill -s TERM "$E2E_APP_PID"
+e2e_wait_exit 10
+[ "$E2E_APP_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_APP_STATUS after SIGTERM under nohup, expected 0"
+expect_list "$FILE" "$OTHER"
+cmp -s "$FILE" "$E2E_TMP/original.bin" || e2e_fail "the run under nohup changed the file"
+e2e_note "under nohup: SIGHUP ignored, SIGTERM ended it with status 0 and the list written"
 
 # A dialog with a value typed in: the signal cancels it (nothing written), then the program ends.
 SIG=TERM

@@ -1,5 +1,7 @@
 // A termination signal that arrives while a modal dialog runs its own loop: the dialog ends as if
 // cancelled, and the program is left only once the handler that opened the dialog has returned.
+// A signal that was ignored before the handling began stays ignored, and the others still end
+// the program.
 
 #include "AppFixture.h"
 
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,5 +73,65 @@ TEST_F(TerminationSignalsTest, ASignalDuringADialogCancelsItAndLeavesFromTheOute
     QTest::qWait(50);
     EXPECT_EQ(leave.calls, 1);
 }
+
+// How the signal is handled now: its handler, as the system holds it.
+void (*HandlerOf(int signalNumber))(int)
+{
+    struct sigaction now = {};
+    ::sigaction(signalNumber, nullptr, &now);
+    return now.sa_handler;
+}
+
+// Puts the signal's handling back to the default when the test ends, whatever it checked.
+struct DefaultHandlingAfterwards {
+    explicit DefaultHandlingAfterwards(int s) : signalNumber(s) {}
+    ~DefaultHandlingAfterwards() { ::signal(signalNumber, SIG_DFL); }
+    int signalNumber;
+};
+
+class IgnoredSignalTest : public ::testing::Test, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(IgnoredSignalTest, StaysIgnoredWhileTheOthersStillEndTheProgram)
+{
+    const int ignored = GetParam();
+    DefaultHandlingAfterwards restore(ignored);
+    ASSERT_NE(::signal(ignored, SIG_IGN), SIG_ERR);
+
+    int calls = 0;
+    {
+        CTerminationSignals signalHandling([&] { ++calls; });
+        ASSERT_TRUE(signalHandling.IsActive());
+        EXPECT_EQ(HandlerOf(ignored), SIG_IGN) << "the handling replaced an inherited SIG_IGN";
+
+        ::raise(ignored);
+        QTest::qWait(50);
+        EXPECT_EQ(calls, 0) << "signal " << ignored << " was ignored at the start, yet it ended the program";
+
+        // Every other signal of the three had its default handling, so it is caught.
+        for (int other : {SIGTERM, SIGHUP, SIGINT}) {
+            if (other == ignored)
+                continue;
+            EXPECT_NE(HandlerOf(other), SIG_DFL) << "signal " << other << " is not caught";
+        }
+        ::raise(ignored == SIGTERM ? SIGHUP : SIGTERM);
+        for (int i = 0; i < 200 && calls == 0; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(calls, 1) << "a signal with the default handling no longer ends the program";
+    }
+    // Ended, the handling gives every signal back what it had.
+    EXPECT_EQ(HandlerOf(ignored), SIG_IGN);
+    for (int other : {SIGTERM, SIGHUP, SIGINT}) {
+        if (other != ignored) {
+            EXPECT_EQ(HandlerOf(other), SIG_DFL) << "signal " << other;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, IgnoredSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
 
 }  // namespace

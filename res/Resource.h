@@ -46,6 +46,14 @@ inline constexpr UINT IDS_FIND_NOT_FOUND_BACKWARD = 32815;
 inline constexpr UINT IDS_FIND_RUNNING = 32816;
 inline constexpr UINT IDS_FIND_CANCEL = 32817;
 inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
+// Tooltips of status panes 1 to 7: what each pane shows.
+inline constexpr UINT IDS_PANE_TIP_BIN = 32840;
+inline constexpr UINT IDS_PANE_TIP_OCT = 32841;
+inline constexpr UINT IDS_PANE_TIP_DEC = 32842;
+inline constexpr UINT IDS_PANE_TIP_HEX = 32843;
+inline constexpr UINT IDS_PANE_TIP_OFFSET_HEX = 32844;
+inline constexpr UINT IDS_PANE_TIP_OFFSET_DEC = 32845;
+inline constexpr UINT IDS_PANE_TIP_LENGTH = 32846;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

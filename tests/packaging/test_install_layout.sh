@@ -31,7 +31,7 @@ entry=$usr/share/applications/tolvane.desktop
 [ "$(desktop_value "$entry" Icon)" = tolvane ] || fail "Icon is not tolvane"
 [ "$(desktop_value "$entry" Terminal)" = false ] || fail "Terminal is not false"
 [ "$(desktop_value "$entry" MimeType)" = "application/octet-stream;" ] || fail "MimeType is not application/octet-stream;"
-[ "$(desktop_value "$entry" Categories)" = "Utility;Development;" ] || fail "Categories is not Utility;Development;"
+[ "$(desktop_value "$entry" Categories)" = "Utility;FileTools;" ] || fail "Categories is not Utility;FileTools;"
 [ -n "$(desktop_value "$entry" Comment)" ] || fail "there is no English Comment"
 desktop_value "$entry" 'Comment\[ru\]' | grep -qP '\p{Cyrillic}' || fail "there is no Russian Comment[ru]"
 exec_name=$(desktop_value "$entry" Exec | cut -d' ' -f1)

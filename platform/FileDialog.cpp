@@ -100,6 +100,7 @@ protected:
             FitToSamples();
         }
         QFileDialog::showEvent(e);
+        m_bPlaced = m_bPlaced || !e->spontaneous();
     }
 
 private:
@@ -171,13 +172,22 @@ private:
         const int frame = frameGeometry().width() - geometry().width();
         const int most = screen ? screen->availableGeometry().width() - frame : width() + pixels;
         const int wider = std::min(width() + pixels, most);
-        if (wider > width())
-            resize(wider, height());
+        if (wider <= width())
+            return;
+        // Once placed over its owner, it grows to both sides to stay centred there. Before, a
+        // move would keep QDialog from placing it at all.
+        if (m_bPlaced && screen) {
+            const QRect room = screen->availableGeometry();
+            const int left = std::clamp(x() - (wider - width()) / 2, room.left(), std::max(room.left(), room.right() + 1 - wider - frame));
+            move(left, y());
+        }
+        resize(wider, height());
     }
 
     QTreeView* m_pList = nullptr;
     int m_nNameWidth = 0;
     bool m_bShown = false;
+    bool m_bPlaced = false;
     bool m_bContentsFitted = false;
 };
 

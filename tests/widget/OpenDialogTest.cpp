@@ -147,6 +147,11 @@ protected:
         const QRect screen = d->screen()->availableGeometry();
         EXPECT_TRUE(screen.contains(d->frameGeometry()))
             << d->frameGeometry().width() << " x " << d->frameGeometry().height();
+        // Over its owner, centred across it as Qt places a dialog, also after it has grown.
+        const QRect owner = d->parentWidget()->window()->frameGeometry();
+        EXPECT_LE(std::abs(d->frameGeometry().center().x() - owner.center().x()), 16)
+            << "at " << d->frameGeometry().x() << ", " << d->frameGeometry().y();
+        EXPECT_LT(d->frameGeometry().top(), owner.center().y()) << "at " << d->frameGeometry().y();
     }
 
     std::string m_current;
@@ -237,11 +242,13 @@ TEST_F(OpenDialogTest, OpensWideEnoughForEveryColumn)
     MakeFile(QStringLiteral("files/notes.txt"), "plain words\n");
     MakeFile(QStringLiteral("files/script.sh"), "#!/bin/sh\nexit 0\n");
     MakeFile(QStringLiteral("files/archive.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    // A type wider than any the dialog reckons with before it has read the folder.
+    MakeFile(QStringLiteral("files/slides.pptx"), "not really slides\n");
     MakeFile(QStringLiteral("files/data.bin"), QByteArray(1500000, '\x7f'));
     const QByteArray big = MakeFile(QStringLiteral("files/disk image.img"), QByteArray());
     ASSERT_TRUE(QFile(QFile::decodeName(big)).resize(qint64(5) << 30));
     const QByteArray path = MakeFile(QStringLiteral("files/shown.bin"), Counting(64));
-    const int entries = 7;
+    const int entries = 8;
 
     ASSERT_TRUE(Start({path}));
     ASSERT_EQ(frame()->size(), QSize(640, 480));

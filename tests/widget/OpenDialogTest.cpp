@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +91,19 @@ protected:
         FileDialogAnswerer answerer([&](QFileDialog* d) {
             d->selectFile(QFile::decodeName(path));
             static_cast<QDialog*>(d)->accept();
+        });
+        frame()->ExecuteCommand(ID_FILE_OPEN);
+        EXPECT_EQ(answerer.titles.size(), 1);
+    }
+
+    // Runs File > Open, goes to the folder `name` in it and cancels: the dialog was used, but no
+    // file was chosen.
+    void BrowseAndCancel(const QString& name)
+    {
+        const QString folder = Folder(name);
+        FileDialogAnswerer answerer([&](QFileDialog* d) {
+            d->setDirectory(folder);
+            d->reject();
         });
         frame()->ExecuteCommand(ID_FILE_OPEN);
         EXPECT_EQ(answerer.titles.size(), 1);
@@ -190,17 +204,12 @@ TEST_F(OpenDialogTest, WithNoFileStartsWhereTheLastFileWasChosen)
     EXPECT_EQ(StartingFolder(), Str(chosen));
 
     // Cancelling the dialog elsewhere is no choice: the folder stays.
-    {
-        FileDialogAnswerer answerer([&](QFileDialog* d) {
-            d->setDirectory(Folder(QStringLiteral("browsed")));
-            d->reject();
-        });
-        frame()->ExecuteCommand(ID_FILE_OPEN);
-    }
+    BrowseAndCancel(QStringLiteral("browsed"));
     EXPECT_EQ(StartingFolder(), Str(chosen));
 
     // That folder gone, the working directory is next.
     ASSERT_TRUE(QDir(chosen).removeRecursively());
+    BrowseAndCancel(QStringLiteral("elsewhere"));
     EXPECT_EQ(StartingFolder(), m_current);
 }
 
@@ -209,17 +218,10 @@ TEST_F(OpenDialogTest, WithNoFileAndNoEarlierChoiceStartsInTheWorkingDirectory)
     ASSERT_TRUE(Start());
     EXPECT_EQ(StartingFolder(), m_current);
     // Not in a folder the dialog of an earlier run of the program last showed.
-    Folder(QStringLiteral("earlier"));
     Stop();
-    {
-        ASSERT_TRUE(Start());
-        FileDialogAnswerer answerer([&](QFileDialog* d) {
-            d->setDirectory(dir.filePath(QStringLiteral("earlier")));
-            d->reject();
-        });
-        frame()->ExecuteCommand(ID_FILE_OPEN);
-        Stop();
-    }
+    ASSERT_TRUE(Start());
+    BrowseAndCancel(QStringLiteral("earlier"));
+    Stop();
     ASSERT_TRUE(Start());
     EXPECT_EQ(StartingFolder(), m_current);
 }
@@ -230,6 +232,24 @@ TEST_F(OpenDialogTest, AFolderMovedAwayFromTheOpenFileIsPassedOver)
     const QByteArray path = MakeFile(QStringLiteral("old/a.bin"), Counting(40));
     ASSERT_TRUE(Start({path}));
     ASSERT_TRUE(QDir(dir.path()).rename(QStringLiteral("old"), QStringLiteral("new")));
+    BrowseAndCancel(QStringLiteral("browsed"));
+    EXPECT_EQ(StartingFolder(), m_current);
+}
+
+// A folder whose name is not text the dialog can hold would come back as another, missing folder.
+TEST_F(OpenDialogTest, AFolderTheDialogCannotNameIsPassedOver)
+{
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray path = folder + "/a.bin";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abcd", 4), 4);
+    ::close(fd);
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(doc()->GetPathName(), path);
+    // Wherever the dialog was left last time: the next folder in line is the working directory.
+    BrowseAndCancel(QStringLiteral("browsed"));
     EXPECT_EQ(StartingFolder(), m_current);
 }
 

@@ -2,6 +2,8 @@
 
 #include "res/Resource.h"
 
+#include "platform/Resources.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -34,6 +36,11 @@ int CMainFrame::OnCreate(CCreateContext* pContext)
     static constexpr int widths[8] = {0, 50, 20, 20, 20, 70, 70, 70};
     for (int i = 1; i < 8; ++i)
         m_wndStatusBar.SetPaneInfo(i, ID_SEPARATOR, CStatusBar::SBPS_NORMAL, widths[i]);
+    // The panes carry bare digits; the tooltip says which value each one is.
+    static constexpr UINT tips[8] = {0, IDS_PANE_TIP_BIN, IDS_PANE_TIP_OCT, IDS_PANE_TIP_DEC, IDS_PANE_TIP_HEX,
+                                     IDS_PANE_TIP_OFFSET_HEX, IDS_PANE_TIP_OFFSET_DEC, IDS_PANE_TIP_LENGTH};
+    for (int i = 1; i < 8; ++i)
+        m_wndStatusBar.SetTipText(i, AfxLoadString(tips[i]));
 
     m_pStatusFont = std::make_unique<CFont>();
     if (m_pStatusFont->CreateFont(14, QStringLiteral("Arial")))

@@ -1,6 +1,7 @@
 # Installation and the Debian package. Everything lands where a Linux desktop looks for it: the
 # program in bin/, the desktop entry and the AppStream metainfo that make it appear in the menus and
-# software centres, the icon in the hicolor theme at every size we draw, and the manual page.
+# software centres, the icon in the hicolor theme at every size we draw, and the manual page in
+# English and in Russian.
 
 include(GNUInstallDirs)
 
@@ -17,11 +18,12 @@ foreach(size 16 32 48 64 128)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tolvane.png)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/res/tolvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# The manual page and the changelog go out compressed, as Debian's policy wants them: gzip -9n
-# leaves the name and time out of the header, so the same source gives the same bytes.
+# The manual pages and the changelog go out compressed, as Debian's policy wants them: gzip -9n
+# leaves the name and time out of the header, so the same source gives the same bytes. The
+# Russian page goes where man looks for a Russian reader's pages, under the English page's name.
 find_program(TOLVANE_GZIP gzip REQUIRED)
 set(TOLVANE_GZIPPED)
-foreach(source tolvane.1 changelog)
+foreach(source tolvane.1 tolvane.ru.1 changelog)
   set(copy ${PROJECT_BINARY_DIR}/packaging/${source})
   add_custom_command(OUTPUT ${copy}.gz
                      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/${source} ${copy}
@@ -31,6 +33,8 @@ foreach(source tolvane.1 changelog)
 endforeach()
 add_custom_target(tolvane_gzipped_docs ALL DEPENDS ${TOLVANE_GZIPPED})
 install(FILES ${PROJECT_BINARY_DIR}/packaging/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/tolvane.ru.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1
+        RENAME tolvane.1.gz)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tolvane)
 

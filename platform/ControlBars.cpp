@@ -320,6 +320,15 @@ QString CStatusBar::GetPaneText(int nIndex) const
     return pane ? pane->text() : QString();
 }
 
+bool CStatusBar::SetTipText(int nIndex, const QString& text)
+{
+    QLabel* pane = GetPane(nIndex);
+    if (!pane)
+        return false;
+    pane->setToolTip(text);
+    return true;
+}
+
 void CStatusBar::SetFont(const QFont& font)
 {
     if (!m_pBar)

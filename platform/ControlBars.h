@@ -43,6 +43,8 @@ public:
     void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
     bool SetPaneText(int nIndex, const QString& text, bool bUpdate = true);
     QString GetPaneText(int nIndex) const;
+    // The tooltip of a pane: what it shows, while the pointer rests on it.
+    bool SetTipText(int nIndex, const QString& text);
     int GetCount() const { return int(m_panes.size()); }
     void SetFont(const QFont& font);
 

@@ -5,6 +5,7 @@
 #include "platform/DocTemplate.h"
 #include "platform/Document.h"
 #include "platform/File.h"
+#include "platform/FileDialog.h"
 #include "platform/FrameWnd.h"
 #include "platform/RecentFileList.h"
 #include "platform/Report.h"
@@ -13,8 +14,6 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QFileDialog>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -41,12 +40,22 @@ QByteArray CurrentDirectory()
     }
 }
 
+<<<<<<< HEAD
 // A line on stderr for the one who started the program: there may be no window to show it in.
 void SayOnStderr(const QString& text)
 {
     const QString program = AfxLoadString(AFX_IDS_APP_TITLE).toLower();
     std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     std::fflush(stderr);
+=======
+// The folder that holds the file at path (an absolute path); empty for no path.
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray();
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+>>>>>>> h-ui
 }
 }  // namespace
 
@@ -271,20 +280,24 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnFileOpen(OpenMode mode)
 {
-    QWidget* owner = m_pMainWnd;
-    QFileDialog dialog(owner, AfxLoadString(AFX_IDS_OPENFILE));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The filter reads "All Files (*.*)" and means every file; as a pattern "*.*" would hide every
-    // name without a dot on Linux, so the pattern is "*" and only the text shown keeps the name.
-    const QString allFiles = AfxLoadString(AFX_IDS_ALLFILTER);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilter(allFiles.section(u'(', 0, 0).trimmed() + QStringLiteral(" (*)"));
-    if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); types && types->count() == 1)
-        types->setItemText(0, allFiles);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    CFileDialog dialog(m_pMainWnd, AfxLoadString(AFX_IDS_OPENFILE), AfxLoadString(AFX_IDS_ALLFILTER));
+    // The dialog starts where the user is likely to look next: beside the file shown, else where
+    // the last file was chosen, else in the working directory. A folder gone since is skipped.
+    const CDocument* doc = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
+    const QByteArray shown = doc ? FolderOf(doc->GetPathName()) : QByteArray();
+    for (const QByteArray& folder : {shown, m_strLastOpenFolder, CurrentDirectory()}) {
+        if (dialog.SetInitialFolder(folder))
+            break;
+    }
+    if (dialog.DoModal() != IDOK)
         return;
+<<<<<<< HEAD
     OpenDocumentFile(QFile::encodeName(dialog.selectedFiles().constFirst()), mode);
+=======
+    const QByteArray path = dialog.GetPathName();
+    m_strLastOpenFolder = FolderOf(path);
+    OpenDocumentFile(path);
+>>>>>>> h-ui
 }
 
 void CWinApp::OnAppExit()

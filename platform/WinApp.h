@@ -85,6 +85,8 @@ private:
     std::vector<QByteArray> m_args;
     std::unique_ptr<CSingleDocTemplate> m_pDocTemplate;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
+    // Where the Open dialog last had a file chosen in this run.
+    QByteArray m_strLastOpenFolder;
 };
 
 CWinApp* AfxGetApp();

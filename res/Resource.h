@@ -53,6 +53,14 @@ inline constexpr UINT IDS_TITLE_READ_ONLY = 32840;
 inline constexpr UINT IDS_WRITE_READ_ONLY = 32841;
 inline constexpr UINT IDS_OPEN_EDITED_HERE = 32842;
 inline constexpr UINT IDS_OPEN_VIEWED_HERE = 32843;
+// Tooltips of status panes 1 to 7: what each pane shows.
+inline constexpr UINT IDS_PANE_TIP_BIN = 32850;
+inline constexpr UINT IDS_PANE_TIP_OCT = 32851;
+inline constexpr UINT IDS_PANE_TIP_DEC = 32852;
+inline constexpr UINT IDS_PANE_TIP_HEX = 32853;
+inline constexpr UINT IDS_PANE_TIP_OFFSET_HEX = 32854;
+inline constexpr UINT IDS_PANE_TIP_OFFSET_DEC = 32855;
+inline constexpr UINT IDS_PANE_TIP_LENGTH = 32856;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

@@ -19,7 +19,7 @@ done
 root=$scratch/root
 dpkg -x "$deb" "$root"
 for f in usr/bin/tolvane usr/share/applications/tolvane.desktop usr/share/metainfo/io.github.pemu.tolvane.metainfo.xml \
-         usr/share/man/man1/tolvane.1.gz usr/share/icons/hicolor/16x16/apps/tolvane.png \
+         usr/share/man/man1/tolvane.1.gz usr/share/man/ru/man1/tolvane.1.gz usr/share/icons/hicolor/16x16/apps/tolvane.png \
          usr/share/icons/hicolor/128x128/apps/tolvane.png usr/share/icons/hicolor/scalable/apps/tolvane.svg; do
   [ -f "$root/$f" ] || fail "the package lacks $f"
 done

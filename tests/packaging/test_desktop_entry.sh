@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The installed desktop entry passes desktop-file-validate with neither errors nor warnings.
+# The installed desktop entry passes desktop-file-validate without a word: no error, no warning
+# and no hint (such as two main categories, which list the program twice in a menu).
 . "$(dirname "$0")/common.sh"
 need desktop-file-validate desktop-file-utils
 
@@ -9,9 +10,5 @@ status=0
 report=$(desktop-file-validate "$entry" 2>&1) || status=$?
 [ -z "$report" ] || printf '%s\n' "$report"
 [ "$status" -eq 0 ] || fail "desktop-file-validate exited with $status"
-# Two main categories (Utility and Development) are asked for, so that hint is expected; errors and
-# warnings are not.
-if printf '%s\n' "$report" | grep -E ': (error|warning):'; then
-  fail "desktop-file-validate reported the lines above"
-fi
+[ -z "$report" ] || fail "desktop-file-validate reported the lines above"
 echo "desktop entry ok"

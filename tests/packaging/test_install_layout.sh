@@ -10,7 +10,7 @@ usr=$root/usr
 id=io.github.pemu.tolvane
 
 for f in bin/tolvane share/applications/tolvane.desktop share/metainfo/$id.metainfo.xml \
-         share/man/man1/tolvane.1.gz share/icons/hicolor/scalable/apps/tolvane.svg share/doc/tolvane/copyright \
+         share/man/man1/tolvane.1.gz share/man/ru/man1/tolvane.1.gz share/icons/hicolor/scalable/apps/tolvane.svg share/doc/tolvane/copyright \
          share/doc/tolvane/changelog.gz; do
   [ -f "$usr/$f" ] || fail "$f is not installed"
 done
@@ -31,7 +31,7 @@ entry=$usr/share/applications/tolvane.desktop
 [ "$(desktop_value "$entry" Icon)" = tolvane ] || fail "Icon is not tolvane"
 [ "$(desktop_value "$entry" Terminal)" = false ] || fail "Terminal is not false"
 [ "$(desktop_value "$entry" MimeType)" = "application/octet-stream;" ] || fail "MimeType is not application/octet-stream;"
-[ "$(desktop_value "$entry" Categories)" = "Utility;Development;" ] || fail "Categories is not Utility;Development;"
+[ "$(desktop_value "$entry" Categories)" = "Utility;FileTools;" ] || fail "Categories is not Utility;FileTools;"
 [ -n "$(desktop_value "$entry" Comment)" ] || fail "there is no English Comment"
 desktop_value "$entry" 'Comment\[ru\]' | grep -qP '\p{Cyrillic}' || fail "there is no Russian Comment[ru]"
 exec_name=$(desktop_value "$entry" Exec | cut -d' ' -f1)
@@ -48,7 +48,19 @@ newest=$(grep -o '<release version="[^"]*"' "$usr/share/metainfo/$id.metainfo.xm
 [ "$newest" = "$version" ] || fail "the newest release in the metainfo is $newest, the project is $version"
 entry=$(zcat "$usr/share/doc/tolvane/changelog.gz" | sed -n '1s/^tolvane (\([^)]*\)) .*/\1/p')
 [ "$entry" = "$version" ] || fail "the changelog's newest entry is of version '$entry', the project is $version"
-zcat "$usr/share/man/man1/tolvane.1.gz" | grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" || fail "the manual page is not of version $version"
+for page in man1/tolvane.1.gz ru/man1/tolvane.1.gz; do
+  zcat "$usr/share/man/$page" | grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" || fail "the manual page $page is not of version $version"
+done
+# Both pages are of one date: a change of the one is a change of the other.
+page_date() { zcat "$usr/share/man/$1" | sed -n 's/^\.TH TOLVANE 1 \([^ ]*\) .*/\1/p'; }
+[ -n "$(page_date man1/tolvane.1.gz)" ] && [ "$(page_date man1/tolvane.1.gz)" = "$(page_date ru/man1/tolvane.1.gz)" ] ||
+  fail "the English and the Russian manual pages bear different dates"
+
+# The copyright file and the metainfo state one licence for the program.
+licence=$(sed -n '/^Files: \*$/,/^$/ s/^License: //p' "$usr/share/doc/tolvane/copyright")
+[ -n "$licence" ] || fail "the copyright file has no License for Files: *"
+grep -q "<project_license>$licence</project_license>" "$usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo's project licence is not $licence, the copyright file's"
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/tolvane" --version) || fail "tolvane --version failed"
 [ "$out" = "tolvane $version" ] || fail "tolvane --version printed '$out'"

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace {
 
@@ -147,6 +148,51 @@ TEST_F(FrameTest, TheStatusBarHasEightPanesThatNeverCutTheirText)
     }
     // The message pane takes the rest.
     EXPECT_GT(Pane(0)->width(), 150);
+}
+
+// Pane 0 takes the prompts; each other pane names, in its tooltip, what its bare digits are:
+// byte 0x0A at offset 26 of a file of 1000 bytes, as each pane shows it beside its tooltip.
+TEST_F(FrameTest, EachPaneSaysInItsTooltipWhatItShows)
+{
+    QByteArray bytes = Counting(1000);
+    bytes[26] = '\x0a';
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("tips.bin"), bytes)}));
+    for (int i = 0; i < 26; ++i)
+        Key(Qt::Key_Right);
+    Settle();
+    std::vector<QRect> before;
+    for (int i = 0; i < 8; ++i)
+        before.push_back(Pane(i)->geometry());
+    const struct {
+        const char* text;
+        const char* tip;
+    } panes[8] = {
+        {nullptr, ""},
+        {"00001010", "Значение байта под курсором в двоичной системе"},
+        {"012", "Значение байта под курсором в восьмеричной системе"},
+        {"010", "Значение байта под курсором в десятичной системе"},
+        {"0A", "Значение байта под курсором в шестнадцатеричной системе"},
+        {"0000001A", "Адрес байта под курсором (смещение от начала файла) в шестнадцатеричной системе"},
+        {"0000000026", "Адрес байта под курсором (смещение от начала файла) в десятичной системе"},
+        {"1000", "Длина файла в байтах"},
+    };
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        QLabel* pane = Pane(i);
+        if (panes[i].text) {
+            EXPECT_EQ(pane->text().toStdString(), panes[i].text);
+        }
+        // The tooltip as the pointer resting on the pane brings it up.
+        QToolTip::hideText();
+        QHelpEvent rest(QEvent::ToolTip, pane->rect().center(), pane->mapToGlobal(pane->rect().center()));
+        QCoreApplication::sendEvent(pane, &rest);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string(), panes[i].tip);
+    }
+    QToolTip::hideText();
+    Settle();
+    // The tooltips leave the panes where and as wide as they were.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Pane(i)->geometry(), before[size_t(i)]) << i;
 }
 
 // The panes draw a plain ASCII text themselves: it must come out as Qt's own label draws it, at

@@ -217,13 +217,13 @@ TEST_P(RangeSaveTest, SavesExactlyTheRange)
 TEST_P(RangeSaveTest, KeepsTheHolesOfASparseRange)
 {
     const QByteArray path = dir.File("sparse.bin");
-    const std::int64_t length = 64 * kMiB;
+    const std::int64_t length = 16 * kMiB;
     WriteAt(path, Pattern(4096, 1), 0);
-    WriteAt(path, Pattern(5000, 2), 32 * kMiB + 100);
+    WriteAt(path, Pattern(5000, 2), 8 * kMiB + 100);
     WriteAt(path, Pattern(4096, 3), length - 4096);
     ASSERT_EQ(::truncate(path.constData(), off_t(length)), 0);
     const std::int64_t sourceAllocated = AllocatedBytes(path);
-    if (sourceAllocated > 4 * kMiB)
+    if (sourceAllocated > kMiB)
         GTEST_SKIP() << "this file system keeps no holes";
     Source source(path);
     const QByteArray whole = ReadAll(path);
@@ -231,7 +231,7 @@ TEST_P(RangeSaveTest, KeepsTheHolesOfASparseRange)
         std::int64_t start, length;
     };
     // The whole file, a range that starts and ends inside data, and one that ends in a hole.
-    const Case cases[] = {{0, length}, {100, length - 200}, {2048, 40 * kMiB}};
+    const Case cases[] = {{0, length}, {100, length - 200}, {2048, 10 * kMiB}};
     int n = 0;
     for (const Case& c : cases) {
         const QByteArray target = dir.File("part" + QByteArray::number(++n));

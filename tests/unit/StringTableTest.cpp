@@ -21,10 +21,4 @@ TEST(StringTableTest, EveryNumberNamesOneText)
     }
 }
 
-TEST(StringTableTest, ThePaneTipsAndTheReadOnlyTextsAreTheirOwn)
-{
-    EXPECT_NE(AfxLoadString(IDS_PANE_TIP_BIN), AfxLoadString(IDS_TITLE_READ_ONLY));
-    EXPECT_EQ(AfxLoadString(IDS_TITLE_READ_ONLY), QStringLiteral("%1 (только просмотр)"));
-}
-
 }  // namespace

@@ -1,0 +1,138 @@
+// The clipboard's text of a copy: the numeric pane's digits in every radix, the character pane's
+// characters through both code pages with "." for what the page shows as no printable character,
+// the C array, the size limit, and a text built block by block.
+
+#include "selection/CopyFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <span>
+#include <string>
+
+namespace {
+
+std::span<const unsigned char> View(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size())};
+}
+
+std::string Copy(CopyFormat format, int radix, int codePage, const char* hex)
+{
+    return FormatCopy(format, radix, codePage, View(QByteArray::fromHex(hex))).toStdString();
+}
+
+struct CopyCase {
+    CopyFormat format;
+    int radix;
+    int codePage;
+    const char* bytes;  // hexadecimal
+    const char* text;
+};
+
+const CopyCase kCases[] = {
+    {CopyFormat::Numeric, 3, 1, "4D5A9000", "4D 5A 90 00"},
+    {CopyFormat::Numeric, 3, 1, "0AFF", "0A FF"},
+    {CopyFormat::Numeric, 2, 1, "4D5A90000AFF", "077 090 144 000 010 255"},
+    {CopyFormat::Numeric, 1, 1, "4D5A90000AFF", "115 132 220 000 012 377"},
+    {CopyFormat::Numeric, 0, 1, "4D5A90000AFF", "01001101 01011010 10010000 00000000 00001010 11111111"},
+    {CopyFormat::Numeric, 3, 0, "C1", "C1"},  // the code page changes no digit
+    {CopyFormat::Numeric, 0, 1, "01", "00000001"},
+
+    {CopyFormat::Characters, 3, 1, "4D5A90000AFF", "MZђ..я"},
+    {CopyFormat::Characters, 3, 0, "4D5A90000AFF", "MZР.._"},
+    {CopyFormat::Characters, 3, 1, "C0E0A8B8203F", "АаЁё ?"},
+    {CopyFormat::Characters, 3, 0, "80A0E0F0F1F9", "АарЁё•"},
+    // The control codes, DEL, the byte 1251 leaves undefined and the soft hyphen.
+    {CopyFormat::Characters, 3, 1, "011F7F98AD", "....."},
+    // The DOS table shows 0xD8 through the undefined 0x98, and 0xDF through 0x9F (џ).
+    {CopyFormat::Characters, 3, 0, "D8DF1B", ".џ."},
+    // The radix changes no character.
+    {CopyFormat::Characters, 0, 1, "41", "A"},
+
+    {CopyFormat::CArray, 3, 1, "4D5A9000", "{ 0x4D, 0x5A, 0x90, 0x00 }"},
+    {CopyFormat::CArray, 0, 0, "0A", "{ 0x0A }"},
+    {CopyFormat::CArray, 2, 1, "FFab", "{ 0xFF, 0xAB }"},
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << int(c.format) << " radix " << c.radix << " code page " << c.codePage << " of " << c.bytes;
+}
+
+class CopyFormatTest : public ::testing::TestWithParam<CopyCase>
+{
+};
+
+TEST_P(CopyFormatTest, GivesThePanesText)
+{
+    const CopyCase& c = GetParam();
+    EXPECT_EQ(Copy(c.format, c.radix, c.codePage, c.bytes), QString::fromUtf8(c.text).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, CopyFormatTest, ::testing::ValuesIn(kCases));
+
+TEST(CopyFormatterTest, TheCharactersComeOutOneForEachByteWithNoLineBreak)
+{
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    for (int codePage : {0, 1}) {
+        const QString text = FormatCopy(CopyFormat::Characters, 3, codePage, View(all));
+        ASSERT_EQ(text.size(), 256);
+        EXPECT_FALSE(text.contains(u'\n'));
+        EXPECT_FALSE(text.contains(u'\r'));
+        EXPECT_FALSE(text.contains(QChar(0)));
+        for (QChar c : text)
+            EXPECT_TRUE(c.isPrint()) << "code page " << codePage << " U+" << std::hex << int(c.unicode());
+    }
+}
+
+TEST(CopyFormatterTest, BlockByBlockGivesTheSameTextAsAllAtOnceAtItsReservedLength)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.append(char(i * 37 + 11));
+    for (CopyFormat format : {CopyFormat::Numeric, CopyFormat::Characters, CopyFormat::CArray}) {
+        for (int radix = 0; radix < 4; ++radix) {
+            const QString whole = FormatCopy(format, radix, 1, View(bytes));
+            EXPECT_EQ(whole.size(), CopyFormatter::TextLength(format, radix, bytes.size()));
+            CopyFormatter formatter(format, radix, 1);
+            formatter.Reserve(bytes.size());
+            for (qsizetype at = 0; at < bytes.size(); at += 333)
+                formatter.Append(View(bytes.mid(at, 333)));
+            EXPECT_EQ(formatter.Take(), whole) << int(format) << " radix " << radix;
+            // Taken, it starts afresh.
+            formatter.Append(View(QByteArray("\x01", 1)));
+            EXPECT_EQ(formatter.Take(), FormatCopy(format, radix, 1, View(QByteArray("\x01", 1))));
+        }
+    }
+}
+
+TEST(CopyFormatterTest, CopiesUpToSixteenMebibytes)
+{
+    struct Case {
+        std::int64_t length;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, false},
+        {1, true},
+        {16 * 1024 * 1024 - 1, true},
+        {16 * 1024 * 1024, true},
+        {16 * 1024 * 1024 + 1, false},
+        {std::int64_t(1) << 40, false},
+        {INT64_MAX, false},
+        {-1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MayCopy(c.length), c.allowed) << c.length;
+    // The largest copy's text fits the string it is reserved in, in every format.
+    for (int radix = 0; radix < 4; ++radix)
+        EXPECT_EQ(CopyFormatter::TextLength(CopyFormat::Numeric, radix, kMaxCopyBytes),
+                  qsizetype(kMaxCopyBytes) * (radix == 0 ? 9 : radix == 3 ? 3 : 4) - 1);
+}
+
+}  // namespace

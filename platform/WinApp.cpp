@@ -14,6 +14,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,14 +41,14 @@ QByteArray CurrentDirectory()
     }
 }
 
-<<<<<<< HEAD
 // A line on stderr for the one who started the program: there may be no window to show it in.
 void SayOnStderr(const QString& text)
 {
     const QString program = AfxLoadString(AFX_IDS_APP_TITLE).toLower();
     std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     std::fflush(stderr);
-=======
+}
+
 // The folder that holds the file at path (an absolute path); empty for no path.
 QByteArray FolderOf(const QByteArray& path)
 {
@@ -55,7 +56,6 @@ QByteArray FolderOf(const QByteArray& path)
     if (slash < 0)
         return QByteArray();
     return slash == 0 ? QByteArray("/") : path.left(slash);
->>>>>>> h-ui
 }
 }  // namespace
 
@@ -291,13 +291,9 @@ void CWinApp::OnFileOpen(OpenMode mode)
     }
     if (dialog.DoModal() != IDOK)
         return;
-<<<<<<< HEAD
-    OpenDocumentFile(QFile::encodeName(dialog.selectedFiles().constFirst()), mode);
-=======
     const QByteArray path = dialog.GetPathName();
     m_strLastOpenFolder = FolderOf(path);
-    OpenDocumentFile(path);
->>>>>>> h-ui
+    OpenDocumentFile(path, mode);
 }
 
 void CWinApp::OnAppExit()

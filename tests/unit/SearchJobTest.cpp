@@ -2,6 +2,7 @@
 // and its end when the owner goes first.
 
 #include "search/SearchJob.h"
+#include "search/SearchJobSeam.h"
 
 #include "TempDir.h"
 
@@ -41,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        SearchJobSeam::SetBlockSize(0);
         if (fd >= 0)
             ::close(fd);
     }
@@ -74,8 +76,8 @@ TEST_F(SearchJobTest, AJobDestroyedWhileRunningStopsAndIsWaitedFor)
     Make(4 << 20);
     std::atomic<int> calls{0};
     {
+        SearchJobSeam::SetBlockSize(1);  // millions of reads: far longer than this test waits
         SearchJob job([&] { ++calls; });
-        job.SetBlockSize(1);  // millions of reads: far longer than this test waits
         ASSERT_TRUE(job.Start(fd, {Plain("target"), SearchDirection::Forward, 0, length}));
         EXPECT_FALSE(job.WaitFor(20ms));
         EXPECT_LT(job.Progress(), 1.0);
@@ -87,8 +89,8 @@ TEST_F(SearchJobTest, AJobDestroyedWhileRunningStopsAndIsWaitedFor)
 TEST_F(SearchJobTest, CancelEndsItAsCancelled)
 {
     Make(4 << 20);
+    SearchJobSeam::SetBlockSize(1);
     SearchJob job;
-    job.SetBlockSize(1);
     ASSERT_TRUE(job.Start(fd, {Plain("target"), SearchDirection::Forward, 0, length}));
     job.Cancel();
     ASSERT_TRUE(job.WaitFor(10s));

@@ -5,8 +5,8 @@
 #include "ViewFixture.h"
 
 #include "res/Resource.h"
-#include "search/FindCommands.h"
-#include "search/SearchJob.h"
+#include "view/FindCommands.h"
+#include "search/SearchJobSeam.h"
 
 #include "platform/File.h"
 
@@ -68,7 +68,7 @@ class FindTest : public ViewFixture
 protected:
     void TearDown() override
     {
-        CFindCommands::s_blockSizeForTesting = 0;
+        SearchJobSeam::SetBlockSize(0);
         ViewFixture::TearDown();
     }
 
@@ -294,7 +294,7 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     StartOn(QByteArray(32 << 20, '\xFF'));
     Find(QStringLiteral("00"));  // not found, at the usual speed
     boxes.clear();
-    CFindCommands::s_blockSizeForTesting = 4;  // now some eight million reads
+    SearchJobSeam::SetBlockSize(4);  // now some eight million reads
     PutAt(0x1000, 0x25);
     const int builds = Builds();
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
@@ -370,7 +370,7 @@ TEST_F(FindTest, OpeningAnotherFileAbandonsTheSearch)
     const QByteArray other = MakeFile(QStringLiteral("other.bin"), Counting(4096));
     Find(QStringLiteral("00"));  // not found, at the usual speed
     boxes.clear();
-    CFindCommands::s_blockSizeForTesting = 4;
+    SearchJobSeam::SetBlockSize(4);
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_TRUE(app->OpenDocumentFile(other));
@@ -393,13 +393,14 @@ TEST_F(FindTest, AHitWhoseBytesChangedMeanwhileIsNotShown)
     StartOn(bytes);
     Find(QStringLiteral("AB CD EF"));
     ASSERT_EQ(CaretOffset(), 0x500);
-    CFindCommands::s_blockSizeForTesting = 4;  // long enough to go on behind
-    ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
+    SearchJobSeam::SetBlockSize(4);  // long enough to go on behind
     // The worker finishes; its word waits in the window's queue while the bytes change.
+    const int ended = SearchJobSeam::EndedCount();
+    ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
-    for (int i = 0; i < 4000 && !Finder().Job()->IsFinished(); ++i)
+    for (int i = 0; i < 4000 && SearchJobSeam::EndedCount() == ended; ++i)
         QTest::qSleep(5);
-    ASSERT_TRUE(Finder().Job()->IsFinished());
+    ASSERT_GT(SearchJobSeam::EndedCount(), ended);
     {
         QFile f(QFile::decodeName(path));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -421,7 +422,7 @@ TEST_F(FindTest, AFileCutShortDuringASearchEndsItWithAClearOutcome)
     PutAt(0x100, 0);
     Find(QStringLiteral("00"));  // not found, at the usual speed
     boxes.clear();
-    CFindCommands::s_blockSizeForTesting = 4;
+    SearchJobSeam::SetBlockSize(4);
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_EQ(::truncate(path.constData(), 4096), 0);

@@ -1,4 +1,4 @@
-#include "search/FindCommands.h"
+#include "view/FindCommands.h"
 
 #include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
@@ -130,8 +130,6 @@ void CFindCommands::Start(SearchDirection direction)
         // destroyed only after its thread has ended, so this object is still there.
         QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
     });
-    if (s_blockSizeForTesting)
-        job->SetBlockSize(s_blockSizeForTesting);
     m_pJob = std::move(job);
     m_bEscHeld = false;
     qApp->installEventFilter(this);

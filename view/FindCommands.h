@@ -37,11 +37,6 @@ public:
     // Stops a running search as Esc does.
     void Cancel();
 
-    // The running search, if any (tests look at it).
-    const SearchJob* Job() const { return m_pJob.get(); }
-    // Tests only: the size of one read of the searches started from now on; 0 the usual.
-    static inline std::size_t s_blockSizeForTesting = 0;
-
     // Remembers the last entry, mode and direction until the program ends.
     CFindDlg m_dlg;
 

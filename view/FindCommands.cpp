@@ -119,11 +119,14 @@ void CFindCommands::Start(SearchDirection direction)
         return;
     }
     const bool caseBlind = m_dlg.m_nMode == 1 && !m_dlg.m_bMatchCase;
+    // The caret stands on a byte below the file's length, so the start after it is at most the
+    // length and stays within 2^63 - 1 even for the largest file; the clamp says so.
+    const std::int64_t length = m_pView->m_nFileLength;
     const std::int64_t caret = std::int64_t(m_pView->m_nTopOffset) + m_pView->m_nCaret;
     m_request.pattern = MakeSearchPattern(std::move(bytes), caseBlind, table);
     m_request.direction = direction;
-    m_request.from = direction == SearchDirection::Forward ? caret + 1 : caret;
-    m_request.length = m_pView->m_nFileLength;
+    m_request.from = direction == SearchDirection::Backward ? caret : caret < length ? caret + 1 : length;
+    m_request.length = length;
 
     auto job = std::make_unique<SearchJob>([this] {
         // On the job's thread: the outcome is taken up by the window's thread. A job is
@@ -193,9 +196,12 @@ void CFindCommands::Finished()
     case SearchResult::Found: {
         // The file may have been changed by another program while the search ran: the hit is
         // shown only if its bytes are still there and the view can show them.
+        // The hit must still lie wholly inside the file: its start is set against the last start
+        // that leaves room for the pattern, so that no end is summed up next to 2^63.
         const auto& pattern = m_request.pattern;
-        const std::int64_t end = result.offset + std::int64_t(pattern.bytes.size());
-        bool still = doc && end <= std::int64_t(doc->GetFileLength()) && end <= m_pView->m_nFileLength;
+        const std::int64_t m = std::int64_t(pattern.bytes.size());
+        const auto fits = [&](std::int64_t length) { return length >= m && result.offset <= length - m; };
+        bool still = doc && fits(std::int64_t(doc->GetFileLength())) && fits(m_pView->m_nFileLength);
         if (still) {
             std::vector<unsigned char> now(pattern.bytes.size());
             bool read = false;

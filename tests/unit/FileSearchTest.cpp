@@ -1,5 +1,6 @@
 #include "search/FileSearch.h"
 
+#include "LargestFile.h"
 #include "TempDir.h"
 
 #include "view/PageLayout.h"
@@ -241,6 +242,71 @@ TEST(FileSearch, AFailingReadIsReportedWithItsError)
     ::close(fd);
     EXPECT_EQ(r.outcome, SearchResult::ReadError);
     EXPECT_EQ(r.osError, EBADF);
+}
+
+// The largest file there can be: every sum on the way (the blocks' count, a pattern's tail past
+// its start, the progress, the clamps of the starting point) stays within 64 bits however near
+// 2^63 it comes, in both directions and at any block size.
+TEST(FileSearch, FindsAtBothEndsOfTheLargestFile)
+{
+    const CLargestFile f;
+    if (!f.Made())
+        GTEST_SKIP() << f.Why();
+    const std::int64_t n = CLargestFile::kLength;
+    const std::int64_t middle = (std::int64_t(1) << 62) + 12345;
+    ASSERT_TRUE(f.Write(0, "MZ\x90"));
+    ASSERT_TRUE(f.Write(middle, "MID!"));
+    ASSERT_TRUE(f.Write(n - 4, "TAIL"));
+    const auto F = SearchDirection::Forward;
+    const auto B = SearchDirection::Backward;
+    struct Case {
+        const char* pattern;
+        SearchDirection direction;
+        std::int64_t from;
+        std::int64_t expected;  // -1: not found
+    };
+    const Case cases[] = {
+        {"MZ\x90", B, n, 0},
+        {"MZ\x90", B, n - 1, 0},
+        {"MZ\x90", F, 0, 0},
+        {"MZ\x90", B, 0, -1},
+        {"TAIL", F, 0, n - 4},
+        {"TAIL", F, 1, n - 4},
+        {"TAIL", F, n - 4, n - 4},
+        {"TAIL", F, n - 3, -1},
+        {"TAIL", F, n, -1},
+        {"TAIL", B, n, n - 4},
+        {"TAIL", B, n - 4, -1},
+        {"AIL", B, n, n - 3},
+        {"MID!", F, 1, middle},
+        {"MID!", B, n - 4, middle},
+        {"MID!", F, middle + 1, -1},
+        {"nowhere", F, 0, -1},
+        {"nowhere", B, n, -1},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t block : {std::size_t(kMiB), std::size_t(4096), std::size_t(3)}) {
+            SCOPED_TRACE(::testing::Message() << c.pattern << (c.direction == F ? " forward" : " backward")
+                                              << " from " << c.from << ", block " << block);
+            SearchControl control;
+            control.blockSize = block;
+            std::int64_t done = 0, total = 0;
+            control.progress = [&](std::int64_t d, std::int64_t t) {
+                EXPECT_GE(d, done);
+                EXPECT_LE(d, t);
+                done = d;
+                total = t;
+            };
+            const SearchResult r = SearchFile(f.Fd(), {Plain(c.pattern), c.direction, c.from, n}, control);
+            if (c.expected < 0) {
+                EXPECT_EQ(r.outcome, SearchResult::NotFound);
+                EXPECT_EQ(done, total);
+            } else {
+                EXPECT_EQ(r.outcome, SearchResult::Found);
+                EXPECT_EQ(r.offset, c.expected);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "DialogProbe.h"
 #include "ViewFixture.h"
 
+#include "../unit/LargestFile.h"
+
 #include "res/Resource.h"
 #include "view/FindCommands.h"
 #include "search/SearchJobSeam.h"
@@ -451,6 +453,46 @@ TEST_F(FindTest, KeysTypedAheadOfAQuickSearchAreKept)
     Wait();
     EXPECT_EQ(CaretOffset(), 0x301);
     EXPECT_TRUE(boxes.empty());
+}
+
+// The largest file there can be, 2^63 - 1 bytes: a hit three bytes before its end is found
+// forward from its first byte, and one at offset 0 backward from its last.
+TEST_F(FindTest, TheLargestFileIsSearchedToBothEnds)
+{
+    CLargestFile largest;
+    if (!largest.Made())
+        GTEST_SKIP() << largest.Why();
+    const FileOffset n = CLargestFile::kLength;
+    ASSERT_TRUE(largest.Write(0, "MZ\x90"));
+    ASSERT_TRUE(largest.Write(n - 4, "TAIL"));
+    largest.Close();
+    ASSERT_TRUE(Start());
+    SetClientSize(kHexClient);
+    ASSERT_TRUE(app->OpenDocumentFile(largest.Path()));
+    ASSERT_EQ(view()->m_nFileLength, n);
+    Settle();
+
+    Find(QStringLiteral("54 41 49 4C"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), n - 4);
+    EXPECT_EQ(pane(5), QStringLiteral("7FFFFFFFFFFFFFFB"));
+    // Nothing after it: the search from the byte after the caret ends at the file's end.
+    Repeat(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("«54 41 49 4C» не найдено до конца файла"));
+    boxes.clear();
+
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(CaretOffset(), n - 1);
+    Find(QStringLiteral("4D 5A 90"), IDC_FIND_HEX, IDC_FIND_BACKWARD);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), 0);
+    EXPECT_EQ(view()->m_nTopOffset, 0);
+    // And forward from the last byte's own offset finds nothing, with no sum past the end.
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Repeat(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(CaretOffset(), n - 1);
 }
 
 }  // namespace

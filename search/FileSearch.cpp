@@ -36,8 +36,9 @@ public:
         }
         if (lo >= hi)
             return {};
-        // Only now that something is to be read: one block and the tail a match may reach past it.
-        m_buffer.resize(size_t(m_block + m_m - 1));
+        // Only now that something is to be read: one block, or the whole span where that is
+        // shorter, and the tail a match may reach past it.
+        m_buffer.resize(size_t(std::min(m_block, hi - lo) + m_m - 1));
         if (m_req.pattern.caseBlind)
             m_scratch.resize(m_buffer.size());
         m_total = hi - lo;

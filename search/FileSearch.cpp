@@ -1,5 +1,8 @@
 #include "search/FileSearch.h"
 
+#include "search/CaseBlindMatcher.h"
+#include "search/ExactMatch.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +19,8 @@ class Scanner
 public:
     Scanner(int fd, const SearchRequest& request, const SearchControl& control)
         : m_fd(fd), m_req(request), m_ctl(control), m_m(std::int64_t(request.pattern.bytes.size())),
-          m_block(BlockSize(control.blockSize)), m_skipHoles(!request.pattern.CanMatchZeros())
+          m_block(BlockSize(control.blockSize)), m_skipHoles(!request.pattern.CanMatchZeros()),
+          m_caseBlind(request.pattern)
     {
     }
 
@@ -39,8 +43,6 @@ public:
         // Only now that something is to be read: one block, or the whole span where that is
         // shorter, and the tail a match may reach past it.
         m_buffer.resize(size_t(std::min(m_block, hi - lo) + m_m - 1));
-        if (m_req.pattern.caseBlind)
-            m_scratch.resize(m_buffer.size());
         m_total = hi - lo;
         Scan(lo, hi);
         return m_result;
@@ -116,32 +118,12 @@ private:
     // The first (forward) or last (backward) match inside the buffer's first len bytes.
     std::int64_t Find(std::int64_t len)
     {
-        if (len < m_m)
-            return -1;
         const unsigned char* hay = m_buffer.data();
-        if (m_req.pattern.caseBlind) {
-            const auto& fold = m_req.pattern.fold;
-            for (std::int64_t i = 0; i < len; ++i)
-                m_scratch[size_t(i)] = fold[hay[i]];
-            hay = m_scratch.data();
-        }
+        const bool forward = m_req.direction == SearchDirection::Forward;
+        if (m_req.pattern.caseBlind)
+            return forward ? m_caseBlind.First(hay, len) : m_caseBlind.Last(hay, len);
         const unsigned char* pattern = m_req.pattern.bytes.data();
-        if (m_req.direction == SearchDirection::Forward) {
-            const void* p = ::memmem(hay, size_t(len), pattern, size_t(m_m));
-            return p ? static_cast<const unsigned char*>(p) - hay : -1;
-        }
-        // Backward: the last match, by going forward from one match to the next. memmem is far
-        // faster than any scan from the end, and a block with no match, the usual case, costs
-        // one call; many matches cost one short call each.
-        std::int64_t last = -1;
-        for (std::int64_t at = 0; at + m_m <= len;) {
-            const void* p = ::memmem(hay + at, size_t(len - at), pattern, size_t(m_m));
-            if (!p)
-                break;
-            last = static_cast<const unsigned char*>(p) - hay;
-            at = last + 1;
-        }
-        return last;
+        return forward ? FirstExact(hay, len, pattern, m_m) : LastExact(hay, len, pattern, m_m);
     }
 
     // Whether [lo, hi) may hold data. Where the system cannot tell, it may.
@@ -167,7 +149,7 @@ private:
     std::int64_t m_block;
     bool m_skipHoles;
     std::vector<unsigned char> m_buffer;
-    std::vector<unsigned char> m_scratch;
+    CaseBlindMatcher m_caseBlind;
     std::int64_t m_done = 0;
     std::int64_t m_total = 0;
     SearchResult m_result;

@@ -46,6 +46,9 @@ inline constexpr UINT IDS_FIND_NOT_FOUND_BACKWARD = 32815;
 inline constexpr UINT IDS_FIND_RUNNING = 32816;
 inline constexpr UINT IDS_FIND_CANCEL = 32817;
 inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
+// The search's progress line when the whole of IDS_FIND_RUNNING does not fit (%1 the entry,
+// %2 the share done in per cent).
+inline constexpr UINT IDS_FIND_RUNNING_SHORT = 32819;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

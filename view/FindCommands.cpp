@@ -5,6 +5,7 @@
 #include "res/Resource.h"
 #include "search/SearchJob.h"
 #include "search/SearchPattern.h"
+#include "view/SearchProgress.h"
 #include "view/TolvaneView.h"
 
 #include "platform/MessageBox.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QLabel>
 #include <QToolButton>
 #include <QStatusBar>
@@ -28,20 +28,7 @@ namespace {
 // How often the progress bar follows the search. A search that ends sooner never shows it,
 // so repeating a quick search does not make the status bar flicker.
 constexpr int kProgressIntervalMs = 100;
-constexpr int kProgressSteps = 1000;
 constexpr std::chrono::milliseconds kQuickSearch(50);
-
-// A bar that shows the text it is given as it is: the plain bar would read "%p" or "%v" in a
-// searched-for text as its own placeholders.
-class ProgressText : public QProgressBar
-{
-public:
-    ProgressText(const QString& text, QWidget* parent) : QProgressBar(parent), m_text(text) {}
-    QString text() const override { return m_text; }
-
-private:
-    QString m_text;
-};
 
 CMainFrame* MainFrame()
 {
@@ -59,7 +46,7 @@ CFindCommands::CFindCommands(CTolvaneView* view) : m_pView(view)
         if (!m_pBar)
             ShowProgress();
         if (m_pBar)
-            m_pBar->setValue(int(m_pJob->Progress() * kProgressSteps));
+            m_pBar->SetDone(m_pJob->Progress());
     });
 }
 
@@ -234,10 +221,7 @@ void CFindCommands::ShowProgress()
     // The bar takes the message pane's place and carries its text, so the byte's panes keep
     // their room, and it is no taller than the pane: the page does not shrink under a search.
     const int height = message->height();
-    m_pBar = new ProgressText(AfxLoadString(IDS_FIND_RUNNING).arg(m_dlg.m_strFind), bar);
-    m_pBar->setRange(0, kProgressSteps);
-    m_pBar->setTextVisible(true);
-    m_pBar->setAlignment(Qt::AlignCenter);
+    m_pBar = new CSearchProgress(m_dlg.m_strFind, bar);
     m_pBar->setFont(message->font());
     m_pBar->setFixedHeight(height);
     m_pBar->setMinimumWidth(0);

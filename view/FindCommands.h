@@ -16,7 +16,7 @@
 #include <memory>
 
 class CTolvaneView;
-class QProgressBar;
+class CSearchProgress;
 class QToolButton;
 class SearchJob;
 
@@ -57,6 +57,6 @@ private:
     std::unique_ptr<SearchJob> m_pJob;
     SearchRequest m_request;
     QTimer m_timer;
-    QPointer<QProgressBar> m_pBar;
+    QPointer<CSearchProgress> m_pBar;
     QPointer<QToolButton> m_pCancel;
 };

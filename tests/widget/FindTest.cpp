@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStringEncoder>
 
@@ -302,7 +303,8 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_TRUE(QTest::qWaitFor([this] { return ProgressBar() && ProgressBar()->isVisible(); }, 5000));
-    EXPECT_EQ(ProgressBar()->text(), QStringLiteral("Поиск «00»... Esc - отмена"));
+    const QRegularExpression progressLine(QStringLiteral("^Поиск «00»: \\d+ %(\\. Esc - отмена)?$"));
+    EXPECT_TRUE(progressLine.match(ProgressBar()->text()).hasMatch()) << ProgressBar()->text().toStdString();
     auto* cancel = frame()->m_wndStatusBar.GetStatusBar()->findChild<QToolButton*>();
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));

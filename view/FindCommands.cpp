@@ -115,12 +115,11 @@ void CFindCommands::Start(SearchDirection direction)
     m_request.from = direction == SearchDirection::Backward ? caret : caret < length ? caret + 1 : length;
     m_request.length = length;
 
-    auto job = std::make_unique<SearchJob>([this] {
+    m_pJob = std::make_unique<SearchJob>([this] {
         // On the job's thread: the outcome is taken up by the window's thread. A job is
         // destroyed only after its thread has ended, so this object is still there.
         QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
     });
-    m_pJob = std::move(job);
     m_bEscHeld = false;
     qApp->installEventFilter(this);
     if (!m_pJob->Start(doc->GetFileHandle(), m_request)) {

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstddef>
 #include <memory>
 
 class CTolvaneView;

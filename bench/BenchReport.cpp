@@ -473,11 +473,16 @@ int main(int argc, char** argv)
                         "<= 0.35 x glyph runs", Format("%.2f", r), Met(r <= 0.35)});
     }
     {
+        // A figure only: since the page is composed from glyph cells its paint costs a tenth of
+        // what it did, so the step's share beside the paint (the status panes, the backing
+        // store, Qt's own work on a key) grew without the step growing, and a bound set against
+        // the paint alone no longer says whether the step is fast. The keys' row sets the step
+        // against a plain Qt program instead.
         const Micro& step = Find(micro, "PageDownStep/1920x1080");
         const double r = step.us / onDraw1080;
         rows.push_back({"Page Down step 1920x1080 (key, status bar, paint)",
-                        Format("%.0f us", step.us) + Format(" (OnDraw %.0f us)", onDraw1080),
-                        "<= 1.5 x OnDraw", Format("%.2f", r), Met(r <= 1.5)});
+                        Format("%.0f us", step.us) + Format(" (OnDraw %.0f us)", onDraw1080), "(figure only)",
+                        Format("%.2f", r), "-"});
     }
 
     // Start to first paint and peak memory, each file, the two programs alternating. The

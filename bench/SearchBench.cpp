@@ -1,7 +1,8 @@
 // The search's figures, as rows of the benchmark table: the block matcher against the plainest
 // C loop that does the same work (1 MiB preads and memmem over the same cached file), both run
-// alternately so that both see the same load, the median of each; the peak memory a search adds;
-// and a 1 TiB sparse file whose one target lies near its end.
+// alternately so that both see the same load, the median of each; one text searched for exactly
+// and case-blind, side by side; the peak memory a search adds; and a 1 TiB sparse file whose one
+// target lies near its end.
 //
 // search_bench --dir DIR [--runs N] [--mib M]
 // prints the rows; exit status 0 when every target is met, 2 when one is missed.
@@ -141,11 +142,12 @@ int main(int argc, char** argv)
     BuildCharTable(table.data(), 1);
     const SearchPattern exact = MakeSearchPattern(absent, false, table.data());
     const std::string word = "Zebra-Quagga";
-    const SearchPattern blind =
-        MakeSearchPattern(std::vector<unsigned char>(word.begin(), word.end()), true, table.data());
+    const std::vector<unsigned char> wordBytes(word.begin(), word.end());
+    const SearchPattern blind = MakeSearchPattern(wordBytes, true, table.data());
+    const SearchPattern exactText = MakeSearchPattern(wordBytes, false, table.data());
 
     const long rssBefore = PeakRssKiB();
-    std::vector<double> plain, forward, backward, caseBlind;
+    std::vector<double> plain, forward, backward, text, caseBlind;
     auto timed = [](auto&& f) {
         const auto t0 = Clock::now();
         f();
@@ -158,7 +160,14 @@ int main(int argc, char** argv)
                 Fail("forward search did not run to the end");
         }));
         backward.push_back(timed([&] { (void)SearchFile(fd, {exact, SearchDirection::Backward, length, length}); }));
-        caseBlind.push_back(timed([&] { (void)SearchFile(fd, {blind, SearchDirection::Forward, 0, length}); }));
+        text.push_back(timed([&] {
+            if (SearchFile(fd, {exactText, SearchDirection::Forward, 0, length}).outcome != SearchResult::NotFound)
+                Fail("the text search did not run to the end");
+        }));
+        caseBlind.push_back(timed([&] {
+            if (SearchFile(fd, {blind, SearchDirection::Forward, 0, length}).outcome != SearchResult::NotFound)
+                Fail("the case-blind search did not run to the end");
+        }));
     }
     const long rssAfter = PeakRssKiB();
     ::close(fd);
@@ -188,7 +197,9 @@ int main(int argc, char** argv)
 
     const double mibD = double(mib);
     auto speed = [&](double ms) { return mibD / (ms / 1000.0); };
-    const double p = Median(plain), f = Median(forward), b = Median(backward), c = Median(caseBlind);
+    const double p = Median(plain), f = Median(forward), b = Median(backward), t = Median(text);
+    const double c = Median(caseBlind);
+    const double blindRatio = c / t;
     const double s = Median(sparseMs);
     const double ratio = f / p;
     const double rssGrowthMiB = double(rssAfter - rssBefore) / 1024.0;
@@ -197,8 +208,9 @@ int main(int argc, char** argv)
         {"search " + size + ", forward", Fmt("%.1f ms, %.0f MiB/s", f, speed(f)) + Fmt(" (pread+memmem %.1f ms)", p),
          "<= 1.2 x pread+memmem", Fmt("%.2f", ratio), ratio <= 1.2 ? "yes" : "NO"},
         {"search " + size + ", backward", Fmt("%.1f ms, %.0f MiB/s", b, speed(b)), "(figure only)", "-", "-"},
-        {"search " + size + ", text, case-blind", Fmt("%.1f ms, %.0f MiB/s", c, speed(c)), "(figure only)", "-",
-         "-"},
+        {"search " + size + ", text, exact", Fmt("%.1f ms, %.0f MiB/s", t, speed(t)), "(figure only)", "-", "-"},
+        {"search " + size + ", text, case-blind", Fmt("%.1f ms, %.0f MiB/s", c, speed(c)), "<= 2 x text, exact",
+         Fmt("%.2f", blindRatio), blindRatio <= 2.0 ? "yes" : "NO"},
         {"search peak RSS growth, " + size, Fmt("%+.2f MiB", rssGrowthMiB), "<= +4 MiB", Fmt("%+.2f MiB", rssGrowthMiB),
          rssGrowthMiB <= 4.0 ? "yes" : "NO"},
         {"search 1 TiB sparse, target near the end", Fmt("%.2f ms", s), "<= 250 ms", "-", s <= 250.0 ? "yes" : "NO"},

@@ -61,6 +61,9 @@ inline constexpr UINT IDS_PANE_TIP_HEX = 32853;
 inline constexpr UINT IDS_PANE_TIP_OFFSET_HEX = 32854;
 inline constexpr UINT IDS_PANE_TIP_OFFSET_DEC = 32855;
 inline constexpr UINT IDS_PANE_TIP_LENGTH = 32856;
+// The search's progress line when the whole of IDS_FIND_RUNNING does not fit (%1 the entry,
+// %2 the share done in per cent).
+inline constexpr UINT IDS_FIND_RUNNING_SHORT = 32819;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

@@ -61,7 +61,8 @@ constexpr StringResource kStrings[] = {
     {IDS_FIND_NOT_IN_CODE_PAGE, "Символа «%1» в позиции %2 нет в кодировке %3"},
     {IDS_FIND_NOT_FOUND_FORWARD, "«%1» не найдено до конца файла"},
     {IDS_FIND_NOT_FOUND_BACKWARD, "«%1» не найдено до начала файла"},
-    {IDS_FIND_RUNNING, "Поиск «%1»... Esc - отмена"},
+    // %1: the entry, %2: the share done in per cent.
+    {IDS_FIND_RUNNING, "Поиск «%1»: %2 %. Esc - отмена"},
     {IDS_FIND_CANCEL, "Отмена"},
     {IDS_FIND_FILE_CHANGED, "Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"},
     {IDS_TITLE_READ_ONLY, "%1 (только просмотр)"},
@@ -75,6 +76,7 @@ constexpr StringResource kStrings[] = {
     {IDS_PANE_TIP_OFFSET_HEX, "Адрес байта под курсором (смещение от начала файла) в шестнадцатеричной системе"},
     {IDS_PANE_TIP_OFFSET_DEC, "Адрес байта под курсором (смещение от начала файла) в десятичной системе"},
     {IDS_PANE_TIP_LENGTH, "Длина файла в байтах"},
+    {IDS_FIND_RUNNING_SHORT, "Поиск «%1»: %2 %"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},

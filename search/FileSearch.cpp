@@ -1,5 +1,8 @@
 #include "search/FileSearch.h"
 
+#include "search/CaseBlindMatcher.h"
+#include "search/ExactMatch.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,24 +11,25 @@
 
 namespace {
 
+// Offsets near 2^63 leave no room above them, so no sum on the way may pass the file's length:
+// a pattern's tail is added only to a start it fits after, and spans are counted in blocks by
+// division, never by rounding up with an addition first.
 class Scanner
 {
 public:
     Scanner(int fd, const SearchRequest& request, const SearchControl& control)
         : m_fd(fd), m_req(request), m_ctl(control), m_m(std::int64_t(request.pattern.bytes.size())),
-          m_block(std::max<std::int64_t>(1, std::int64_t(control.blockSize))),
-          m_skipHoles(!request.pattern.CanMatchZeros())
+          m_block(BlockSize(control.blockSize)), m_skipHoles(!request.pattern.CanMatchZeros()),
+          m_caseBlind(request.pattern)
     {
-        m_buffer.resize(size_t(m_block + m_m - 1));
-        if (m_req.pattern.caseBlind)
-            m_scratch.resize(m_buffer.size());
     }
 
     SearchResult Run()
     {
-        const std::int64_t lastStart = m_req.length - m_m;  // the last offset a match can start at
-        if (m_m == 0 || lastStart < 0)
+        if (m_m == 0 || m_req.length < m_m)
             return {};
+        // The last offset a match can start at; one past it cannot overflow, since m_m >= 1.
+        const std::int64_t lastStart = m_req.length - m_m;
         std::int64_t lo, hi;
         if (m_req.direction == SearchDirection::Forward) {
             lo = std::max<std::int64_t>(m_req.from, 0);
@@ -36,24 +40,41 @@ public:
         }
         if (lo >= hi)
             return {};
+        // Only now that something is to be read: one block, or the whole span where that is
+        // shorter, and the tail a match may reach past it.
+        m_buffer.resize(size_t(std::min(m_block, hi - lo) + m_m - 1));
         m_total = hi - lo;
         Scan(lo, hi);
         return m_result;
     }
 
 private:
+    // A block of at least a byte and at most 256 MiB, whatever the caller asked for: the buffer
+    // holds one, and its size must not wrap.
+    static std::int64_t BlockSize(std::size_t asked)
+    {
+        constexpr std::size_t kLargest = std::size_t(1) << 28;
+        return std::int64_t(std::clamp<std::size_t>(asked, 1, kLargest));
+    }
+
+    // One past the last byte a match starting before hi can cover. Every start below hi fits
+    // before the file's length with its pattern, so the sum is at most the length.
+    std::int64_t TailEnd(std::int64_t hi) const { return (hi - 1) + m_m; }
+
     // Examines the match starts [lo, hi). True when the search is over (found, cancelled, failed,
     // or the file ended early going forward).
     bool Scan(std::int64_t lo, std::int64_t hi)
     {
-        if (m_skipHoles && !HasData(lo, hi + m_m - 1)) {
+        if (m_skipHoles && !HasData(lo, TailEnd(hi))) {
             Advance(hi - lo);
             return false;
         }
-        if (hi - lo > m_block) {
+        const std::int64_t span = hi - lo;
+        if (span > m_block) {
             // Split on a whole number of blocks; the half nearer the starting point goes first,
-            // so the first match found is the nearest one.
-            const std::int64_t blocks = (hi - lo + m_block - 1) / m_block;
+            // so the first match found is the nearest one. With at least two blocks, half of
+            // them (rounded down) lies wholly inside the span.
+            const std::int64_t blocks = span / m_block + (span % m_block != 0);
             const std::int64_t mid = lo + (blocks / 2) * m_block;
             if (m_req.direction == SearchDirection::Forward)
                 return Scan(lo, mid) || Scan(mid, hi);
@@ -68,7 +89,7 @@ private:
             m_result.outcome = SearchResult::Cancelled;
             return true;
         }
-        const std::int64_t want = hi - lo + m_m - 1;
+        const std::int64_t want = TailEnd(hi) - lo;
         std::int64_t got = 0;
         while (got < want) {
             const ssize_t n = ::pread(m_fd, m_buffer.data() + got, size_t(want - got), off_t(lo + got));
@@ -97,32 +118,12 @@ private:
     // The first (forward) or last (backward) match inside the buffer's first len bytes.
     std::int64_t Find(std::int64_t len)
     {
-        if (len < m_m)
-            return -1;
         const unsigned char* hay = m_buffer.data();
-        if (m_req.pattern.caseBlind) {
-            const auto& fold = m_req.pattern.fold;
-            for (std::int64_t i = 0; i < len; ++i)
-                m_scratch[size_t(i)] = fold[hay[i]];
-            hay = m_scratch.data();
-        }
+        const bool forward = m_req.direction == SearchDirection::Forward;
+        if (m_req.pattern.caseBlind)
+            return forward ? m_caseBlind.First(hay, len) : m_caseBlind.Last(hay, len);
         const unsigned char* pattern = m_req.pattern.bytes.data();
-        if (m_req.direction == SearchDirection::Forward) {
-            const void* p = ::memmem(hay, size_t(len), pattern, size_t(m_m));
-            return p ? static_cast<const unsigned char*>(p) - hay : -1;
-        }
-        // Backward: the last match, by going forward from one match to the next. memmem is far
-        // faster than any scan from the end, and a block with no match, the usual case, costs
-        // one call; many matches cost one short call each.
-        std::int64_t last = -1;
-        for (std::int64_t at = 0; at + m_m <= len;) {
-            const void* p = ::memmem(hay + at, size_t(len - at), pattern, size_t(m_m));
-            if (!p)
-                break;
-            last = static_cast<const unsigned char*>(p) - hay;
-            at = last + 1;
-        }
-        return last;
+        return forward ? FirstExact(hay, len, pattern, m_m) : LastExact(hay, len, pattern, m_m);
     }
 
     // Whether [lo, hi) may hold data. Where the system cannot tell, it may.
@@ -148,7 +149,7 @@ private:
     std::int64_t m_block;
     bool m_skipHoles;
     std::vector<unsigned char> m_buffer;
-    std::vector<unsigned char> m_scratch;
+    CaseBlindMatcher m_caseBlind;
     std::int64_t m_done = 0;
     std::int64_t m_total = 0;
     SearchResult m_result;

@@ -29,8 +29,6 @@ public:
     // Starts searching fd as request says; false (and errno set) when the descriptor could not
     // be duplicated. One start per job.
     bool Start(int fd, SearchRequest request);
-    // Before Start: the size of one read (tests make it tiny to make a search slow).
-    void SetBlockSize(std::size_t bytes) { m_blockSize = bytes; }
     // Asks the search to stop before its next block; it ends as Cancelled unless it ended first.
     void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
     bool IsFinished() const { return m_finished.load(std::memory_order_acquire); }
@@ -42,7 +40,7 @@ public:
     double Progress() const;
 
 private:
-    void Run(int fd, SearchRequest request);
+    void Run(int fd, SearchRequest request, std::size_t blockSize);
 
     std::function<void()> m_onFinished;
     std::atomic<bool> m_cancel{false};
@@ -51,7 +49,6 @@ private:
     std::condition_variable m_ended;
     std::atomic<std::int64_t> m_done{0};
     std::atomic<std::int64_t> m_total{0};
-    std::size_t m_blockSize = SearchControl{}.blockSize;
     SearchResult m_result;
     std::thread m_thread;
 };

@@ -3,12 +3,12 @@
 // The byte view: one page of the open file as text lines of address, bytes in the chosen
 // radix and characters, with a caret on one byte in either pane.
 
+#include "view/FindCommands.h"
 #include "view/GlyphCells.h"
 #include "view/PageLayout.h"
 
 #include "dialogs/GotoAddressDlg.h"
 #include "dialogs/SymbolDlg.h"
-#include "search/FindCommands.h"
 
 #include "platform/Font.h"
 #include "platform/View.h"

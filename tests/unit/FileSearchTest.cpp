@@ -1,5 +1,6 @@
 #include "search/FileSearch.h"
 
+#include "LargestFile.h"
 #include "TempDir.h"
 
 #include "view/PageLayout.h"
@@ -145,34 +146,95 @@ TEST(FileSearch, CaseBlindFindsEitherCase)
     EXPECT_EQ(Find(f, exact, SearchDirection::Forward, 0).outcome, SearchResult::NotFound);
 }
 
-TEST(FileSearch, SkipsHolesOfASparseFile)
+// A sparse file whose one page of data lies between two holes, its edges on block boundaries
+// (as a search from offset 0 or from the end meets them): a match may begin in a hole and end in
+// the data, or begin in the data and end in the next hole, and neither may be skipped with the hole.
+TEST(FileSearch, MatchesAcrossTheEdgesOfAHoleAreFound)
 {
     CTempDir dir;
     TestFile f(dir.File("sparse"));
-    const std::int64_t hole = 64LL << 30;
+    const std::int64_t data = 64LL << 30;  // a multiple of every block size below but 3
+    const std::int64_t length = data + 2 * kMiB;
     f.Write(0, "head");
-    f.Resize(hole + 4096);
-    // The target's first byte lies in the hole's last bytes as a zero: a match straddling the
-    // edge between hole and data must not be skipped with the hole.
-    f.Write(hole, std::string("MZ\x90", 3));
-    const SearchPattern straddling = Plain(std::string("\0MZ", 3));
-    std::int64_t reads = 0;
-    SearchControl control;
-    control.progress = [&](std::int64_t, std::int64_t) { ++reads; };
-    SearchResult r = SearchFile(f.Fd(), {straddling, SearchDirection::Forward, 1, f.Length()}, control);
-    EXPECT_EQ(r.outcome, SearchResult::Found);
-    EXPECT_EQ(r.offset, hole - 1);
-    // A skipped hole costs a handful of probes, not 65536 blocks.
-    EXPECT_LT(reads, 200);
+    f.Resize(length);
+    f.Write(data, std::string("MZ\x90", 3));
+    f.Write(data + 4094, "YZ");  // the data page's last two bytes
+    f.Write(length - 4, "last");
+    const auto F = SearchDirection::Forward;
+    const auto B = SearchDirection::Backward;
+    struct Case {
+        std::string pattern;
+        SearchDirection direction;
+        std::int64_t from;
+        std::int64_t expected;
+    };
+    const std::string hole2(2, '\0');
+    const Case cases[] = {
+        {hole2 + "MZ", F, 0, data - 2},
+        {hole2 + "MZ", F, 1, data - 2},
+        {hole2 + "MZ", B, length, data - 2},
+        {hole2 + "MZ", B, data - 1, data - 2},
+        {std::string("\0MZ\x90", 4), F, 0, data - 1},
+        {std::string("\0MZ\x90", 4), B, length, data - 1},
+        {"YZ" + hole2, F, 0, data + 4094},
+        {"YZ" + hole2, B, length, data + 4094},
+        {"YZ" + hole2, B, data + 4095, data + 4094},
+        {std::string("Z\0", 2), F, data + 4096, -1},
+        {"head", B, length, 0},
+        {"last", F, 0, length - 4},
+        {"nowhere", F, 0, -1},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t block : {std::size_t(kMiB), std::size_t(4096), std::size_t(3)}) {
+            SCOPED_TRACE(::testing::Message() << (c.direction == F ? "forward" : "backward") << " from " << c.from
+                                              << ", expected at " << c.expected << ", block " << block);
+            std::int64_t steps = 0;
+            SearchControl control;
+            control.blockSize = block;
+            control.progress = [&](std::int64_t, std::int64_t) { ++steps; };
+            const SearchResult r = SearchFile(f.Fd(), {Plain(c.pattern), c.direction, c.from, length}, control);
+            if (c.expected < 0) {
+                EXPECT_EQ(r.outcome, SearchResult::NotFound);
+            } else {
+                EXPECT_EQ(r.outcome, SearchResult::Found);
+                EXPECT_EQ(r.offset, c.expected);
+            }
+            // The 64 GiB hole costs a handful of probes, not its blocks.
+            if (block >= 4096) {
+                EXPECT_LT(steps, 2000);
+            }
+        }
+    }
+}
 
-    r = SearchFile(f.Fd(), {Plain("MZ"), SearchDirection::Backward, f.Length(), f.Length()});
-    EXPECT_EQ(r.outcome, SearchResult::Found);
-    EXPECT_EQ(r.offset, hole);
-    r = SearchFile(f.Fd(), {Plain("head"), SearchDirection::Backward, f.Length(), f.Length()});
-    EXPECT_EQ(r.outcome, SearchResult::Found);
-    EXPECT_EQ(r.offset, 0);
-    r = SearchFile(f.Fd(), {Plain("nowhere"), SearchDirection::Forward, 0, f.Length()});
-    EXPECT_EQ(r.outcome, SearchResult::NotFound);
+// Another program cuts a file of real bytes short while a backward search runs through it, at
+// a block's edge or inside a block: the blocks past the new end give nothing, and the search
+// goes on below them to the start.
+TEST(FileSearch, ABackwardSearchGoesOnBelowTheEndOfAFileCutShort)
+{
+    const std::int64_t length = 8 * kMiB;
+    for (const std::int64_t cut : {2 * kMiB + 17, 2 * kMiB, std::int64_t(4096)}) {
+        {
+            SCOPED_TRACE(::testing::Message() << "cut to " << cut);
+            const std::string pattern = "early";
+            CTempDir dir;
+            TestFile f(dir.File("f"));
+            f.Write(0, std::string(size_t(length), 'x'));  // data, every byte of it
+            f.Write(10, pattern);
+            f.Write(6 * kMiB, pattern);
+            bool cutShort = false;
+            SearchControl control;
+            control.progress = [&](std::int64_t, std::int64_t) {
+                if (!cutShort)
+                    f.Resize(cut);
+                cutShort = true;
+            };
+            const SearchResult r = SearchFile(f.Fd(), {Plain(pattern), SearchDirection::Backward, length, length}, control);
+            ASSERT_TRUE(cutShort);
+            EXPECT_EQ(r.outcome, SearchResult::Found);
+            EXPECT_EQ(r.offset, 10);
+        }
+    }
 }
 
 TEST(FileSearch, CancelStopsBeforeTheNextBlock)
@@ -241,6 +303,71 @@ TEST(FileSearch, AFailingReadIsReportedWithItsError)
     ::close(fd);
     EXPECT_EQ(r.outcome, SearchResult::ReadError);
     EXPECT_EQ(r.osError, EBADF);
+}
+
+// The largest file there can be: every sum on the way (the blocks' count, a pattern's tail past
+// its start, the progress, the clamps of the starting point) stays within 64 bits however near
+// 2^63 it comes, in both directions and at any block size.
+TEST(FileSearch, FindsAtBothEndsOfTheLargestFile)
+{
+    const CLargestFile f;
+    if (!f.Made())
+        GTEST_SKIP() << f.Why();
+    const std::int64_t n = CLargestFile::kLength;
+    const std::int64_t middle = (std::int64_t(1) << 62) + 12345;
+    ASSERT_TRUE(f.Write(0, "MZ\x90"));
+    ASSERT_TRUE(f.Write(middle, "MID!"));
+    ASSERT_TRUE(f.Write(n - 4, "TAIL"));
+    const auto F = SearchDirection::Forward;
+    const auto B = SearchDirection::Backward;
+    struct Case {
+        const char* pattern;
+        SearchDirection direction;
+        std::int64_t from;
+        std::int64_t expected;  // -1: not found
+    };
+    const Case cases[] = {
+        {"MZ\x90", B, n, 0},
+        {"MZ\x90", B, n - 1, 0},
+        {"MZ\x90", F, 0, 0},
+        {"MZ\x90", B, 0, -1},
+        {"TAIL", F, 0, n - 4},
+        {"TAIL", F, 1, n - 4},
+        {"TAIL", F, n - 4, n - 4},
+        {"TAIL", F, n - 3, -1},
+        {"TAIL", F, n, -1},
+        {"TAIL", B, n, n - 4},
+        {"TAIL", B, n - 4, -1},
+        {"AIL", B, n, n - 3},
+        {"MID!", F, 1, middle},
+        {"MID!", B, n - 4, middle},
+        {"MID!", F, middle + 1, -1},
+        {"nowhere", F, 0, -1},
+        {"nowhere", B, n, -1},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t block : {std::size_t(kMiB), std::size_t(4096), std::size_t(3)}) {
+            SCOPED_TRACE(::testing::Message() << c.pattern << (c.direction == F ? " forward" : " backward")
+                                              << " from " << c.from << ", block " << block);
+            SearchControl control;
+            control.blockSize = block;
+            std::int64_t done = 0, total = 0;
+            control.progress = [&](std::int64_t d, std::int64_t t) {
+                EXPECT_GE(d, done);
+                EXPECT_LE(d, t);
+                done = d;
+                total = t;
+            };
+            const SearchResult r = SearchFile(f.Fd(), {Plain(c.pattern), c.direction, c.from, n}, control);
+            if (c.expected < 0) {
+                EXPECT_EQ(r.outcome, SearchResult::NotFound);
+                EXPECT_EQ(done, total);
+            } else {
+                EXPECT_EQ(r.outcome, SearchResult::Found);
+                EXPECT_EQ(r.offset, c.expected);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,27 +72,61 @@ TEST_F(SearchJobTest, ReportsItsOutcomeOnceThroughItsOwnDescriptor)
     EXPECT_EQ(calls.load(), 1);
 }
 
-TEST_F(SearchJobTest, AJobDestroyedWhileRunningStopsAndIsWaitedFor)
+// An endless search: /dev/zero reads as zeros at any offset, so a search for a byte that is
+// not zero through 2^63 - 1 of them never ends on its own.
+class EndlessSearchTest : public ::testing::Test
 {
-    Make(4 << 20);
-    std::atomic<int> calls{0};
+protected:
+    void SetUp() override
     {
-        SearchJob job([&] { ++calls; });
-        job.SetBlockSize(1);  // millions of reads: far longer than this test waits
-        ASSERT_TRUE(job.Start(fd, {Plain("target"), SearchDirection::Forward, 0, length}));
-        EXPECT_FALSE(job.WaitFor(20ms));
-        EXPECT_LT(job.Progress(), 1.0);
+        zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+        if (zero < 0)
+            GTEST_SKIP() << "no /dev/zero here";
     }
+    void TearDown() override
+    {
+        if (zero >= 0)
+            ::close(zero);
+    }
+    bool Start(SearchJob& job) const { return job.Start(zero, {Plain("x"), SearchDirection::Forward, 0, INT64_MAX}); }
+    // Waits until the job has read something, so that it is surely running.
+    static bool Running(const SearchJob& job)
+    {
+        for (int i = 0; i < 2000 && job.Progress() == 0 && !job.IsFinished(); ++i)
+            std::this_thread::sleep_for(5ms);
+        return job.Progress() > 0 && !job.IsFinished();
+    }
+
+    int zero = -1;
+};
+
+TEST_F(EndlessSearchTest, AJobDestroyedWhileRunningStopsAndIsWaitedFor)
+{
+    std::atomic<int> calls{0};
+    auto job = std::make_unique<SearchJob>([&] { ++calls; });
+    ASSERT_TRUE(Start(*job));
+    ASSERT_TRUE(Running(*job));
+    SearchJob* const running = job.get();
+    std::promise<void> destroyed;
+    std::future<void> gone = destroyed.get_future();
+    std::thread owner([&] {
+        job.reset();
+        destroyed.set_value();
+    });
+    const bool stopped = gone.wait_for(10s) == std::future_status::ready;
+    EXPECT_TRUE(stopped) << "the destructor waited for a search that was never told to stop";
+    if (!stopped)
+        running->Cancel();  // lets the waiting destructor return, so that the run goes on
+    owner.join();
     // The destructor returned only once the thread had ended, having said so.
     EXPECT_EQ(calls.load(), 1);
 }
 
-TEST_F(SearchJobTest, CancelEndsItAsCancelled)
+TEST_F(EndlessSearchTest, CancelEndsItAsCancelled)
 {
-    Make(4 << 20);
     SearchJob job;
-    job.SetBlockSize(1);
-    ASSERT_TRUE(job.Start(fd, {Plain("target"), SearchDirection::Forward, 0, length}));
+    ASSERT_TRUE(Start(job));
+    ASSERT_TRUE(Running(job));
     job.Cancel();
     ASSERT_TRUE(job.WaitFor(10s));
     EXPECT_EQ(job.Result().outcome, SearchResult::Cancelled);

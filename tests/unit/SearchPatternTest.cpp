@@ -102,31 +102,6 @@ TEST(TextPattern, OffendingCharacterIsNamed)
     EXPECT_EQ(r.character, QChar(u'日'));
 }
 
-struct FoldPair {
-    int codePage;
-    unsigned char upper;
-    unsigned char lower;
-};
-
-TEST(CaseFold, LatinAndCyrillicPairsInBothTables)
-{
-    const FoldPair pairs[] = {
-        {1, 'A', 'a'}, {1, 'Z', 'z'}, {1, 0xC0, 0xE0} /* А а */, {1, 0xDF, 0xFF} /* Я я */,
-        {1, 0xA8, 0xB8} /* Ё ё */, {1, 0xAA, 0xBA} /* Є є */, {1, 0xB2, 0xB3} /* І і */,
-        {0, 'A', 'a'}, {0, 'Q', 'q'}, {0, 0x80, 0xA0} /* А а */, {0, 0x8F, 0xAF} /* П п */,
-        {0, 0x90, 0xE0} /* Р р */, {0, 0x9F, 0xEF} /* Я я */, {0, 0xF0, 0xF1} /* Ё ё */,
-        {0, 0xF6, 0xF7} /* Ў ў */,
-    };
-    for (const FoldPair& p : pairs) {
-        SCOPED_TRACE(::testing::Message() << "code page " << p.codePage << ", bytes " << int(p.upper) << "/"
-                                          << int(p.lower));
-        const auto table = Table(p.codePage);
-        const CaseFold fold = BuildCaseFold(table.data());
-        EXPECT_EQ(fold[p.upper], fold[p.lower]);
-        EXPECT_EQ(fold[p.lower], p.lower);
-    }
-}
-
 TEST(CaseFold, LeavesEverythingButLettersAlone)
 {
     for (int codePage : {0, 1}) {

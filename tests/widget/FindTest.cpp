@@ -4,9 +4,11 @@
 #include "DialogProbe.h"
 #include "ViewFixture.h"
 
+#include "../unit/LargestFile.h"
+
 #include "res/Resource.h"
-#include "search/FindCommands.h"
-#include "search/SearchJob.h"
+#include "view/FindCommands.h"
+#include "search/SearchJobSeam.h"
 
 #include "platform/File.h"
 
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStringEncoder>
 
@@ -68,7 +71,7 @@ class FindTest : public ViewFixture
 protected:
     void TearDown() override
     {
-        CFindCommands::s_blockSizeForTesting = 0;
+        SearchJobSeam::SetBlockSize(0);
         ViewFixture::TearDown();
     }
 
@@ -294,13 +297,14 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     StartOn(QByteArray(32 << 20, '\xFF'));
     Find(QStringLiteral("00"));  // not found, at the usual speed
     boxes.clear();
-    CFindCommands::s_blockSizeForTesting = 4;  // now some eight million reads
+    SearchJobSeam::SetBlockSize(4);  // now some eight million reads
     PutAt(0x1000, 0x25);
     const int builds = Builds();
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_TRUE(QTest::qWaitFor([this] { return ProgressBar() && ProgressBar()->isVisible(); }, 5000));
-    EXPECT_EQ(ProgressBar()->text(), QStringLiteral("Поиск «00»... Esc - отмена"));
+    const QRegularExpression progressLine(QStringLiteral("^Поиск «00»: \\d+ %(\\. Esc - отмена)?$"));
+    EXPECT_TRUE(progressLine.match(ProgressBar()->text()).hasMatch()) << ProgressBar()->text().toStdString();
     auto* cancel = frame()->m_wndStatusBar.GetStatusBar()->findChild<QToolButton*>();
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
@@ -370,7 +374,7 @@ TEST_F(FindTest, OpeningAnotherFileAbandonsTheSearch)
     const QByteArray other = MakeFile(QStringLiteral("other.bin"), Counting(4096));
     Find(QStringLiteral("00"));  // not found, at the usual speed
     boxes.clear();
-    CFindCommands::s_blockSizeForTesting = 4;
+    SearchJobSeam::SetBlockSize(4);
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_TRUE(app->OpenDocumentFile(other));
@@ -393,13 +397,14 @@ TEST_F(FindTest, AHitWhoseBytesChangedMeanwhileIsNotShown)
     StartOn(bytes);
     Find(QStringLiteral("AB CD EF"));
     ASSERT_EQ(CaretOffset(), 0x500);
-    CFindCommands::s_blockSizeForTesting = 4;  // long enough to go on behind
-    ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
+    SearchJobSeam::SetBlockSize(4);  // long enough to go on behind
     // The worker finishes; its word waits in the window's queue while the bytes change.
+    const int ended = SearchJobSeam::EndedCount();
+    ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
-    for (int i = 0; i < 4000 && !Finder().Job()->IsFinished(); ++i)
+    for (int i = 0; i < 4000 && SearchJobSeam::EndedCount() == ended; ++i)
         QTest::qSleep(5);
-    ASSERT_TRUE(Finder().Job()->IsFinished());
+    ASSERT_GT(SearchJobSeam::EndedCount(), ended);
     {
         QFile f(QFile::decodeName(path));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -421,7 +426,7 @@ TEST_F(FindTest, AFileCutShortDuringASearchEndsItWithAClearOutcome)
     PutAt(0x100, 0);
     Find(QStringLiteral("00"));  // not found, at the usual speed
     boxes.clear();
-    CFindCommands::s_blockSizeForTesting = 4;
+    SearchJobSeam::SetBlockSize(4);
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_EQ(::truncate(path.constData(), 4096), 0);
@@ -450,6 +455,46 @@ TEST_F(FindTest, KeysTypedAheadOfAQuickSearchAreKept)
     Wait();
     EXPECT_EQ(CaretOffset(), 0x301);
     EXPECT_TRUE(boxes.empty());
+}
+
+// The largest file there can be, 2^63 - 1 bytes: a hit three bytes before its end is found
+// forward from its first byte, and one at offset 0 backward from its last.
+TEST_F(FindTest, TheLargestFileIsSearchedToBothEnds)
+{
+    CLargestFile largest;
+    if (!largest.Made())
+        GTEST_SKIP() << largest.Why();
+    const FileOffset n = CLargestFile::kLength;
+    ASSERT_TRUE(largest.Write(0, "MZ\x90"));
+    ASSERT_TRUE(largest.Write(n - 4, "TAIL"));
+    largest.Close();
+    ASSERT_TRUE(Start());
+    SetClientSize(kHexClient);
+    ASSERT_TRUE(app->OpenDocumentFile(largest.Path()));
+    ASSERT_EQ(view()->m_nFileLength, n);
+    Settle();
+
+    Find(QStringLiteral("54 41 49 4C"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), n - 4);
+    EXPECT_EQ(pane(5), QStringLiteral("7FFFFFFFFFFFFFFB"));
+    // Nothing after it: the search from the byte after the caret ends at the file's end.
+    Repeat(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("«54 41 49 4C» не найдено до конца файла"));
+    boxes.clear();
+
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(CaretOffset(), n - 1);
+    Find(QStringLiteral("4D 5A 90"), IDC_FIND_HEX, IDC_FIND_BACKWARD);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), 0);
+    EXPECT_EQ(view()->m_nTopOffset, 0);
+    // And forward from the last byte's own offset finds nothing, with no sum past the end.
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Repeat(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(CaretOffset(), n - 1);
 }
 
 }  // namespace

@@ -12,11 +12,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstddef>
 #include <memory>
 
 class CTolvaneView;
-class QProgressBar;
+class CSearchProgress;
 class QToolButton;
 class SearchJob;
 
@@ -36,11 +35,6 @@ public:
     void Abandon();
     // Stops a running search as Esc does.
     void Cancel();
-
-    // The running search, if any (tests look at it).
-    const SearchJob* Job() const { return m_pJob.get(); }
-    // Tests only: the size of one read of the searches started from now on; 0 the usual.
-    static inline std::size_t s_blockSizeForTesting = 0;
 
     // Remembers the last entry, mode and direction until the program ends.
     CFindDlg m_dlg;
@@ -62,6 +56,6 @@ private:
     std::unique_ptr<SearchJob> m_pJob;
     SearchRequest m_request;
     QTimer m_timer;
-    QPointer<QProgressBar> m_pBar;
+    QPointer<CSearchProgress> m_pBar;
     QPointer<QToolButton> m_pCancel;
 };

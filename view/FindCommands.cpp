@@ -1,10 +1,11 @@
-#include "search/FindCommands.h"
+#include "view/FindCommands.h"
 
 #include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "res/Resource.h"
 #include "search/SearchJob.h"
 #include "search/SearchPattern.h"
+#include "view/SearchProgress.h"
 #include "view/TolvaneView.h"
 
 #include "platform/MessageBox.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QLabel>
 #include <QToolButton>
 #include <QStatusBar>
@@ -28,20 +28,7 @@ namespace {
 // How often the progress bar follows the search. A search that ends sooner never shows it,
 // so repeating a quick search does not make the status bar flicker.
 constexpr int kProgressIntervalMs = 100;
-constexpr int kProgressSteps = 1000;
 constexpr std::chrono::milliseconds kQuickSearch(50);
-
-// A bar that shows the text it is given as it is: the plain bar would read "%p" or "%v" in a
-// searched-for text as its own placeholders.
-class ProgressText : public QProgressBar
-{
-public:
-    ProgressText(const QString& text, QWidget* parent) : QProgressBar(parent), m_text(text) {}
-    QString text() const override { return m_text; }
-
-private:
-    QString m_text;
-};
 
 CMainFrame* MainFrame()
 {
@@ -59,7 +46,7 @@ CFindCommands::CFindCommands(CTolvaneView* view) : m_pView(view)
         if (!m_pBar)
             ShowProgress();
         if (m_pBar)
-            m_pBar->setValue(int(m_pJob->Progress() * kProgressSteps));
+            m_pBar->SetDone(m_pJob->Progress());
     });
 }
 
@@ -119,20 +106,20 @@ void CFindCommands::Start(SearchDirection direction)
         return;
     }
     const bool caseBlind = m_dlg.m_nMode == 1 && !m_dlg.m_bMatchCase;
+    // The caret stands on a byte below the file's length, so the start after it is at most the
+    // length and stays within 2^63 - 1 even for the largest file; the clamp says so.
+    const std::int64_t length = m_pView->m_nFileLength;
     const std::int64_t caret = std::int64_t(m_pView->m_nTopOffset) + m_pView->m_nCaret;
     m_request.pattern = MakeSearchPattern(std::move(bytes), caseBlind, table);
     m_request.direction = direction;
-    m_request.from = direction == SearchDirection::Forward ? caret + 1 : caret;
-    m_request.length = m_pView->m_nFileLength;
+    m_request.from = direction == SearchDirection::Backward ? caret : caret < length ? caret + 1 : length;
+    m_request.length = length;
 
-    auto job = std::make_unique<SearchJob>([this] {
+    m_pJob = std::make_unique<SearchJob>([this] {
         // On the job's thread: the outcome is taken up by the window's thread. A job is
         // destroyed only after its thread has ended, so this object is still there.
         QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
     });
-    if (s_blockSizeForTesting)
-        job->SetBlockSize(s_blockSizeForTesting);
-    m_pJob = std::move(job);
     m_bEscHeld = false;
     qApp->installEventFilter(this);
     if (!m_pJob->Start(doc->GetFileHandle(), m_request)) {
@@ -195,9 +182,12 @@ void CFindCommands::Finished()
     case SearchResult::Found: {
         // The file may have been changed by another program while the search ran: the hit is
         // shown only if its bytes are still there and the view can show them.
+        // The hit must still lie wholly inside the file: its start is set against the last start
+        // that leaves room for the pattern, so that no end is summed up next to 2^63.
         const auto& pattern = m_request.pattern;
-        const std::int64_t end = result.offset + std::int64_t(pattern.bytes.size());
-        bool still = doc && end <= std::int64_t(doc->GetFileLength()) && end <= m_pView->m_nFileLength;
+        const std::int64_t m = std::int64_t(pattern.bytes.size());
+        const auto fits = [&](std::int64_t length) { return length >= m && result.offset <= length - m; };
+        bool still = doc && fits(std::int64_t(doc->GetFileLength())) && fits(m_pView->m_nFileLength);
         if (still) {
             std::vector<unsigned char> now(pattern.bytes.size());
             bool read = false;
@@ -230,10 +220,7 @@ void CFindCommands::ShowProgress()
     // The bar takes the message pane's place and carries its text, so the byte's panes keep
     // their room, and it is no taller than the pane: the page does not shrink under a search.
     const int height = message->height();
-    m_pBar = new ProgressText(AfxLoadString(IDS_FIND_RUNNING).arg(m_dlg.m_strFind), bar);
-    m_pBar->setRange(0, kProgressSteps);
-    m_pBar->setTextVisible(true);
-    m_pBar->setAlignment(Qt::AlignCenter);
+    m_pBar = new CSearchProgress(m_dlg.m_strFind, bar);
     m_pBar->setFont(message->font());
     m_pBar->setFixedHeight(height);
     m_pBar->setMinimumWidth(0);

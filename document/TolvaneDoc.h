@@ -3,7 +3,7 @@
 // The one open file. Nothing of its contents is held here: the view reads a page at a time and
 // every change is written into the file at once.
 
-#include "view/PageLayout.h"
+#include "document/FileOffset.h"
 
 #include "platform/Document.h"
 #include "platform/File.h"

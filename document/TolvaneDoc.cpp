@@ -26,6 +26,17 @@ void CloseQuietly(std::unique_ptr<CFile> file)
 
 }  // namespace
 
+CTolvaneDoc::LostNameTexts CTolvaneDoc::LostNameText(CFileWatcher::PathState state)
+{
+    switch (state) {
+    case CFileWatcher::PathState::Moved: return {IDS_TITLE_MOVED, IDS_STATUS_MOVED, IDS_WRITE_MOVED};
+    case CFileWatcher::PathState::Deleted: return {IDS_TITLE_DELETED, IDS_STATUS_DELETED, IDS_WRITE_DELETED};
+    case CFileWatcher::PathState::Replaced: return {IDS_TITLE_REPLACED, IDS_STATUS_REPLACED, IDS_WRITE_REPLACED};
+    case CFileWatcher::PathState::Same: break;
+    }
+    return {};
+}
+
 CTolvaneDoc::CTolvaneDoc()
 {
     // The watcher's notices come from the event loop, outside any user action: a failing read
@@ -114,8 +125,8 @@ void CTolvaneDoc::CheckStillNamed()
     const CFileWatcher::PathState state = m_watcher.Recheck();
     if (state == CFileWatcher::PathState::Same)
         return;
-    const UINT text = state == CFileWatcher::PathState::Deleted ? IDS_WRITE_DELETED : IDS_WRITE_REPLACED;
-    throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(text), m_pFile->GetFilePath());
+    throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(LostNameText(state).write),
+                                   m_pFile->GetFilePath());
 }
 
 bool CTolvaneDoc::IsOpenAs(const QByteArray& path)
@@ -134,7 +145,7 @@ void CTolvaneDoc::OnPathStateChanged(CFileWatcher::PathState state)
     } else {
         if (m_strNamedTitle.isEmpty())
             m_strNamedTitle = GetTitle();
-        QString title = AfxLoadString(state == CFileWatcher::PathState::Deleted ? IDS_TITLE_DELETED : IDS_TITLE_REPLACED);
+        QString title = AfxLoadString(LostNameText(state).title);
         // replace, not arg: a name may itself hold "%1".
         SetTitle(title.replace(QLatin1String("%1"), m_strNamedTitle));
     }

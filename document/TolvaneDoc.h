@@ -44,6 +44,14 @@ public:
 
     // Whether the open file's path still names it, as last seen; Same without a file.
     CFileWatcher::PathState GetPathState() const { return m_watcher.GetPathState(); }
+    // The string numbers that say what became of the name: the caption (%1 the file's name),
+    // the message pane and the refusal of a change (%1 the path). All 0 for Same.
+    struct LostNameTexts {
+        UINT title = 0;
+        UINT status = 0;
+        UINT write = 0;
+    };
+    static LostNameTexts LostNameText(CFileWatcher::PathState state);
     // Raises the refusal of a change when the path no longer names the open file: a byte
     // written then would go into a file that nobody can open again.
     void CheckStillNamed();

@@ -67,9 +67,6 @@ void CTolvaneView::ShowPathState()
         return;
     // The caption follows the document's title; the message pane keeps saying it for as long
     // as it holds, also after menus and buttons have put their prompts there.
-    switch (doc->GetPathState()) {
-    case CFileWatcher::PathState::Same: frame->SetIdleMessage(QString()); break;
-    case CFileWatcher::PathState::Deleted: frame->SetIdleMessage(AfxLoadString(IDS_STATUS_DELETED)); break;
-    case CFileWatcher::PathState::Replaced: frame->SetIdleMessage(AfxLoadString(IDS_STATUS_REPLACED)); break;
-    }
+    const UINT status = CTolvaneDoc::LostNameText(doc->GetPathState()).status;
+    frame->SetIdleMessage(status != 0 ? AfxLoadString(status) : QString());
 }

@@ -292,19 +292,26 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         m_pPageText = std::move(oldText);
         throw;
     }
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
     Invalidate();
     CreateViewCaret();
     PlaceCaret();
+    ShowReadout();
+    ShowPathState();
+}
+
+void CTolvaneView::ShowReadout()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (frame)
+        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
     SetupScrollBar();
+    UpdateScrollPos();
     if (m_nFileLength != 0) {
         ShowByteInfo();
-    } else if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    } else if (frame) {
         for (int i = 1; i <= 6; ++i)
             frame->m_wndStatusBar.SetPaneText(i, QString(), true);
     }
-    ShowPathState();
 }
 
 void CTolvaneView::OnSize(UINT nType, int cx, int cy)

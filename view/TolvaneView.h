@@ -49,6 +49,10 @@ public:
     void ShowByteInfo();
     void SetupScrollBar();
     void UpdateScrollPos();
+    // The readout of the file as it now stands, after a refresh or a change from outside: the
+    // length pane, the scroll bar's scale with the thumb where the page is, and the caret's byte
+    // (empty panes for an empty file).
+    void ShowReadout();
 
     void BuildCharTable(int codePage);
     void SetCharset(int codePage);

@@ -543,6 +543,7 @@ TEST_F(DialogsTest, PickerWorkedExampleWithTheWindowsTable)
     ASSERT_TRUE(Start({path}));
     MoveCaretTo(1);
     Key(Qt::Key_Tab);
+    ASSERT_TRUE(ShowsWhatItWouldPaint());
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
         QListWidget* list = Chart(d);
         EXPECT_EQ(QApplication::focusWidget(), list);
@@ -559,7 +560,10 @@ TEST_F(DialogsTest, PickerWorkedExampleWithTheWindowsTable)
     });
     EXPECT_EQ(ReadAll(path), QByteArray("\x10\x41\x20", 3));
     EXPECT_EQ(CharColumn(1), 'A');
+    EXPECT_EQ(PageLine(0).mid(10, 9), QByteArray("10 41 20 "));
     EXPECT_EQ(view()->m_nPane, 1);
+    // The caret stands on the character, so only a repaint of the page shows the new digits.
+    EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the written byte reached the window in both panes";
 }
 
 // DOS table, byte 0x80 shows 'А': item 4 is selected; a double click on item 125 ('п') closes

@@ -8,6 +8,7 @@
 #include "view/GlyphCells.h"
 #include "view/TolvaneView.h"
 #include "view/PageLayout.h"
+#include "view/ViewProbes.h"
 
 #include "platform/Font.h"
 
@@ -219,7 +220,7 @@ TEST_P(GlyphCellsPicture, ComposedPageMatchesGlyphRuns)
     PageOnFont f(lineHeight, radix, codePage, QSize(900, 640), true);
     ASSERT_TRUE(f.cells.IsValid());
     const QImage composed = f.Paint(ratio, false);
-    EXPECT_TRUE(f.cells.ComposedInPlace()) << "an image of the right format is composed into directly";
+    EXPECT_TRUE(ViewProbes::LastComposedInPlace()) << "an image of the right format is composed into directly";
     const QImage drawn = f.Paint(ratio, true);
     const Difference d = Compare(composed, drawn, InkCounts(f.cells, f.page, ratio));
     EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
@@ -242,18 +243,20 @@ INSTANTIATE_TEST_SUITE_P(FontsRadixesCodePagesScales, GlyphCellsPicture,
 TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
 {
     PageOnFont f(16, 3, 1, QSize(640, 320), false);
+    const int before = ViewProbes::CellBuilds();
+    auto made = [&] { return ViewProbes::CellBuilds() - before; };
     f.Paint(1, false);
     f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 1) << "a second paint reuses the cells";
+    EXPECT_EQ(made(), 1) << "a second paint reuses the cells";
     const QImage twice = f.Paint(2, false);
-    EXPECT_EQ(f.cells.BuildCount(), 2) << "a new scale needs cells of its own";
+    EXPECT_EQ(made(), 2) << "a new scale needs cells of its own";
     const QImage once = f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 3);
+    EXPECT_EQ(made(), 3);
     EXPECT_EQ(once, f.Paint(1, true).convertToFormat(QImage::Format_RGB32)) << "cells of the scale in force";
 
     f.page.paper = QColor(0xF0, 0xE8, 0xD0);
     const QImage tinted = f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 4) << "the cells are drawn on the paper they stand on";
+    EXPECT_EQ(made(), 4) << "the cells are drawn on the paper they stand on";
     EXPECT_EQ(tinted.pixel(f.page.client.width() - 2, 0), f.page.paper.rgb());  // a rule on the last column
     const Difference d = Compare(tinted, f.Paint(1, true), InkCounts(f.cells, f.page, 1));
     EXPECT_EQ(d.outsideOverlap, 0);
@@ -262,7 +265,7 @@ TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
     f.font.CreateFont(12, QStringLiteral("Courier New Cyr"));
     f.cells.SetFont(f.font.GetFont());
     f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 5) << "a new font";
+    EXPECT_EQ(made(), 5) << "a new font";
 }
 
 TEST(GlyphCells, APaintRegionGetsItsPixelsAndNoOthers)
@@ -295,7 +298,7 @@ TEST(GlyphCells, ADeviceThatIsNoImageGetsTheSamePageInOneCopy)
     {
         QPainter p(&picture);
         ASSERT_TRUE(f.cells.Compose(p, f.page));
-        EXPECT_FALSE(f.cells.ComposedInPlace());
+        EXPECT_FALSE(ViewProbes::LastComposedInPlace());
     }
     QImage replayed(direct.size(), QImage::Format_RGB32);
     replayed.fill(Qt::red);
@@ -313,8 +316,9 @@ TEST(GlyphCells, AScaleOfNoWholePixelsIsLeftToGlyphRuns)
     QImage image(QSize(480, 240), QImage::Format_RGB32);
     image.setDevicePixelRatio(1.5);
     QPainter p(&image);
+    const int before = ViewProbes::CellBuilds();
     EXPECT_FALSE(f.cells.Compose(p, f.page));
-    EXPECT_EQ(f.cells.BuildCount(), 0);
+    EXPECT_EQ(ViewProbes::CellBuilds(), before);
 }
 
 // Which columns and lines the page shows, against an oracle that reckons them on its own: every
@@ -390,17 +394,26 @@ protected:
                 v->palette().color(QPalette::Base)};
     }
 
+    void TearDown() override
+    {
+        ViewProbes::SetDrawGlyphRuns(false);
+        AppFixture::TearDown();
+    }
+
     void ExpectSamePicture()
     {
-        view()->m_bDrawGlyphRuns = false;
+        ViewProbes::SetDrawGlyphRuns(false);
         const QImage composed = Grab();
-        EXPECT_TRUE(view()->GetGlyphCells().ComposedInPlace());
-        view()->m_bDrawGlyphRuns = true;
+        EXPECT_TRUE(ViewProbes::LastComposedInPlace());
+        ViewProbes::SetDrawGlyphRuns(true);
         const QImage drawn = Grab();
-        view()->m_bDrawGlyphRuns = false;
+        ViewProbes::SetDrawGlyphRuns(false);
         const int ratio = int(view()->devicePixelRatio());
         ASSERT_EQ(composed.size(), view()->GetClientRect().size() * ratio);
-        const Difference d = Compare(composed, drawn, InkCounts(view()->GetGlyphCells(), Page(), ratio));
+        // The glyphs alone, in the view's font.
+        GlyphCells glyphs;
+        glyphs.SetFont(view()->m_pFont->GetFont());
+        const Difference d = Compare(composed, drawn, InkCounts(glyphs, Page(), ratio));
         EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
         EXPECT_LE(d.worstInOverlap, kFewLevels);
     }
@@ -408,22 +421,23 @@ protected:
 
 TEST_F(HighDpiGlyphCellsTest, TheWindowShowsThePageItsGlyphRunsWouldDraw)
 {
+    const int before = ViewProbes::CellBuilds();
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("data.bin"), Counting(4096))}));
     view()->HideCaret();
     ExpectSamePicture();
-    const int builds = view()->GetGlyphCells().BuildCount();
-    EXPECT_EQ(builds, 1);
+    const int builds = ViewProbes::CellBuilds();
+    EXPECT_EQ(builds - before, 1);
 
     // Neither the code page nor the radix touches the glyphs; a font size does.
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
     ExpectSamePicture();
-    EXPECT_EQ(view()->GetGlyphCells().BuildCount(), builds);
+    EXPECT_EQ(ViewProbes::CellBuilds(), builds);
 
     view()->m_nLineHeight = 24;
     view()->SetViewFont(24);
     view()->RecalcLayout(view()->GetClientRect().width(), view()->GetClientRect().height());
     view()->BuildPageText();
     ExpectSamePicture();
-    EXPECT_EQ(view()->GetGlyphCells().BuildCount(), builds + 1);
+    EXPECT_EQ(ViewProbes::CellBuilds(), builds + 1);
 }

@@ -50,14 +50,14 @@ protected:
     int WithDialog(const std::function<void()>& trigger, const std::function<void(CDialog&)>& fill)
     {
         int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
+        AfxSetDialogHook([&](CDialog& d) {
             ++opened;
             fill(d);
             if (!d.IsEnded())
                 d.ClickButton(IDCANCEL);
         });
         trigger();
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         return opened;
     }
 

@@ -66,6 +66,20 @@ bool CTolvaneDoc::OnNewDocument()
 
 bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
+    // The file shown, reached by another path now (it, or a folder above it, was moved): a
+    // second open would run into our own lock. It is the same open file, shown anew under the
+    // path it has now.
+    if (m_pFile && CFileWatcher::Names(m_pFile->GetHandle(), path)) {
+        m_watcher.Watch(m_pFile->GetHandle(), path);
+        try {
+            UpdateAllViews(nullptr, hintReset, nullptr);
+        } catch (const CFileException&) {
+            m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
+            throw;
+        }
+        m_strNamedTitle.clear();
+        return true;
+    }
     auto file = std::make_unique<CFile>(path, CFile::modeReadWrite);
     // The previous file stays open, locked and in use until the view has read the new file's
     // first page: a file that opens but cannot be read must not cost the user the file they had,

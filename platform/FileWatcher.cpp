@@ -122,6 +122,14 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? PathState::Same : PathState::Replaced;
 }
 
+bool CFileWatcher::Names(int fd, const QByteArray& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
 CFileWatcher::PathState CFileWatcher::Recheck()
 {
     if (m_fd < 0)

@@ -48,6 +48,8 @@ public:
 
     // Whether path names the file open on fd.
     static PathState CheckPath(int fd, const QByteArray& path);
+    // True only when path is measured and names the file open on fd (the same device and inode).
+    static bool Names(int fd, const QByteArray& path);
 
     // The notices, from the event loop (and the state's also from Recheck when it changed).
     std::function<void()> m_onContentChanged;

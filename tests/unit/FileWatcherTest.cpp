@@ -83,6 +83,7 @@ TEST(FileWatcherTest, CheckPathTellsTheOpenFileFromWhatTheNameHoldsNow)
         ASSERT_GE(fd, 0);
         c.change(dir);
         EXPECT_EQ(CFileWatcher::CheckPath(fd, path), c.expected);
+        EXPECT_EQ(CFileWatcher::Names(fd, path), c.expected == State::Same);
         ::close(fd);
     }
 }

@@ -433,3 +433,36 @@ TEST_F(OutsideChangeTest, AFolderMovedWhileTheDialogIsOpenTakesNoChange)
     EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("inner.bin (перемещён) - Tolvane"); }))
         << Title().toStdString();
 }
+
+// A file moved away is still the one the window holds, locked: opening it at its new place
+// shows it under that name and takes changes again, instead of running into the window's own
+// lock.
+TEST_F(OutsideChangeTest, AMovedFileOpensAtItsNewPlace)
+{
+    StartOn(Counting(300));
+    const QByteArray moved = QFile::encodeName(Sibling("moved.bin"));
+    Rename(path, moved);
+    ASSERT_TRUE(WaitFor([&] { return Title() == QStringLiteral("data.bin (перемещён) - Tolvane"); }))
+        << Title().toStdString();
+
+    ASSERT_EQ(app->OpenDocumentFile(moved), doc());
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+    EXPECT_EQ(Title(), QStringLiteral("moved.bin - Tolvane"));
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+    EXPECT_EQ(doc()->GetPathName(), moved);
+    const int opened = WithDialog([&] { Key(Qt::Key_Return); },
+                                  [](CDialog& d) {
+                                      Type(d, IDC_VALUE, QStringLiteral("ab"));
+                                      d.ClickButton(IDOK);
+                                  });
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(boxes.empty());
+    QByteArray expected = Counting(300);
+    expected[0] = char(0xAB);
+    EXPECT_EQ(ReadAll(moved), expected);
+
+    // Moved back under its first name, it is followed there again.
+    Rename(moved, path);
+    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("moved.bin (перемещён) - Tolvane"); }))
+        << Title().toStdString();
+}

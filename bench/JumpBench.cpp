@@ -13,6 +13,7 @@
 #include "platform/Dialog.h"
 #include "platform/File.h"
 #include "platform/Resources.h"
+#include "platform/TestHooks.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ ssize_t CountingPread(int fd, void* buf, size_t count, off_t offset)
     return ::pread(fd, buf, count, offset);
 }
 
-const CFile::SystemCalls kCountingCalls = {CountingPread, ::pwrite, ::fdatasync};
+const FileSystemCalls kCountingCalls = {CountingPread, ::pwrite, ::fdatasync};
 
 // The view of a 1024 x 768 client with the file open in it, at its start.
 class ViewOnFile
@@ -67,12 +68,12 @@ void RunJump(CTolvaneView& view, Jump jump)
         break;
     case Jump::GoToMiddle: {
         const QString middle = QString::number(view.m_nFileLength / 2);
-        CDialog::SetTestHook([&](CDialog& d) {
+        AfxSetDialogHook([&](CDialog& d) {
             d.SetDlgItemText(IDC_ADDRESS, middle);
             d.ClickButton(IDOK);
         });
         view.OnGotoAddress();
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         break;
     }
     case Jump::ThumbToEnd: {
@@ -100,7 +101,7 @@ void JumpBench(benchmark::State& state, QByteArray path, Jump jump)
         state.SkipWithError("the file is not longer than a page");
         return;
     }
-    CFile::SetSystemCallsForTesting(&kCountingCalls);
+    AfxSetFileSystemCalls(&kCountingCalls);
     long reads = 0;
     bool landed = true;
     for (auto _ : state) {
@@ -114,7 +115,7 @@ void JumpBench(benchmark::State& state, QByteArray path, Jump jump)
         reads += g_reads;
         landed = landed && Landed(view, jump);
     }
-    CFile::SetSystemCallsForTesting(nullptr);
+    AfxSetFileSystemCalls(nullptr);
     if (!landed)
         state.SkipWithError("the jump did not land where it should");
     state.counters["reads"] = benchmark::Counter(double(reads), benchmark::Counter::kAvgIterations);

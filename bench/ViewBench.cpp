@@ -10,6 +10,7 @@
 #include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "view/TolvaneView.h"
+#include "view/ViewProbes.h"
 
 #include "platform/Afx.h"
 
@@ -227,8 +228,8 @@ void PageDownStep(benchmark::State& state, int cx, int cy)
     if (!view || view->GetClientRect().size() != client || !view->m_pPageText) {
         state.SkipWithError("the view has no page of the requested size");
     } else {
-        const int builds = view->m_nBuildCount;
-        const int draws = view->m_nDrawCount;
+        const int builds = ViewProbes::PageBuilds();
+        const int draws = ViewProbes::PageDraws();
         for (auto _ : state) {
             if (view->m_nTopOffset > view->m_nFileLength - 2 * view->m_nPageBytes)
                 view->m_nTopOffset = 0;
@@ -238,9 +239,9 @@ void PageDownStep(benchmark::State& state, int cx, int cy)
             QApplication::sendEvent(view, &release);
             QApplication::processEvents();
         }
-        if (view->m_nBuildCount - builds != int(state.iterations()))
+        if (ViewProbes::PageBuilds() - builds != int(state.iterations()))
             state.SkipWithError("a Page Down did not rebuild the page");
-        else if (view->m_nDrawCount - draws < int(state.iterations()))
+        else if (ViewProbes::PageDraws() - draws < int(state.iterations()))
             state.SkipWithError("a Page Down was not painted");
         else if (frame->m_wndStatusBar.GetPaneText(6).toLongLong() != view->m_nTopOffset + view->m_nCaret)
             state.SkipWithError("the status bar does not show the caret's offset");

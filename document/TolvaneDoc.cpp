@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,6 +25,17 @@ void CloseQuietly(std::unique_ptr<CFile> file)
 }
 
 }  // namespace
+
+CTolvaneDoc::LostNameTexts CTolvaneDoc::LostNameText(CFileWatcher::PathState state)
+{
+    switch (state) {
+    case CFileWatcher::PathState::Moved: return {IDS_TITLE_MOVED, IDS_STATUS_MOVED, IDS_WRITE_MOVED};
+    case CFileWatcher::PathState::Deleted: return {IDS_TITLE_DELETED, IDS_STATUS_DELETED, IDS_WRITE_DELETED};
+    case CFileWatcher::PathState::Replaced: return {IDS_TITLE_REPLACED, IDS_STATUS_REPLACED, IDS_WRITE_REPLACED};
+    case CFileWatcher::PathState::Same: break;
+    }
+    return {};
+}
 
 CTolvaneDoc::CTolvaneDoc()
 {
@@ -67,10 +79,25 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
 {
     // The file shown here, asked for in the other mode: a second open of it would only collide
     // with our own lock, and letting go of it first could lose it to another program.
-    if (m_pFile && bReadOnly != m_bReadOnly && IsOpenAs(path)) {
+    const bool bNamesShown = m_pFile && CFileWatcher::Names(m_pFile->GetHandle(), path);
+    if (m_pFile && bReadOnly != m_bReadOnly && (bNamesShown || IsOpenAs(path))) {
         throw CFileException::WithText(CFileException::sharingViolation,
                                        AfxLoadString(m_bReadOnly ? IDS_OPEN_VIEWED_HERE : IDS_OPEN_EDITED_HERE),
                                        path);
+    }
+    // The file shown, reached by another path now (it, or a folder above it, was moved): a
+    // second open would run into our own lock. It is the same open file, shown anew under the
+    // path it has now.
+    if (bNamesShown) {
+        m_watcher.Watch(m_pFile->GetHandle(), path);
+        try {
+            UpdateAllViews(nullptr, hintReset, nullptr);
+        } catch (const CFileException&) {
+            m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
+            throw;
+        }
+        m_strNamedTitle.clear();
+        return true;
     }
     auto file = std::make_unique<CFile>(path, bReadOnly ? CFile::modeRead | CFile::shareDenyWrite
                                                         : unsigned(CFile::modeReadWrite));
@@ -146,8 +173,8 @@ void CTolvaneDoc::CheckStillNamed()
     const CFileWatcher::PathState state = m_watcher.Recheck();
     if (state == CFileWatcher::PathState::Same)
         return;
-    const UINT text = state == CFileWatcher::PathState::Deleted ? IDS_WRITE_DELETED : IDS_WRITE_REPLACED;
-    throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(text), m_pFile->GetFilePath());
+    throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(LostNameText(state).write),
+                                   m_pFile->GetFilePath());
 }
 
 bool CTolvaneDoc::IsOpenAs(const QByteArray& path)
@@ -166,7 +193,7 @@ void CTolvaneDoc::OnPathStateChanged(CFileWatcher::PathState state)
     } else {
         if (m_strNamedTitle.isEmpty())
             m_strNamedTitle = GetTitle();
-        QString title = AfxLoadString(state == CFileWatcher::PathState::Deleted ? IDS_TITLE_DELETED : IDS_TITLE_REPLACED);
+        QString title = AfxLoadString(LostNameText(state).title);
         // replace, not arg: a name may itself hold "%1".
         SetTitle(title.replace(QLatin1String("%1"), m_strNamedTitle));
     }

@@ -3,7 +3,7 @@
 // The one open file. Nothing of its contents is held here: the view reads a page at a time and
 // every change is written into the file at once.
 
-#include "view/PageLayout.h"
+#include "document/FileOffset.h"
 
 #include "platform/Document.h"
 #include "platform/File.h"
@@ -53,6 +53,14 @@ public:
 
     // Whether the open file's path still names it, as last seen; Same without a file.
     CFileWatcher::PathState GetPathState() const { return m_watcher.GetPathState(); }
+    // The string numbers that say what became of the name: the caption (%1 the file's name),
+    // the message pane and the refusal of a change (%1 the path). All 0 for Same.
+    struct LostNameTexts {
+        UINT title = 0;
+        UINT status = 0;
+        UINT write = 0;
+    };
+    static LostNameTexts LostNameText(CFileWatcher::PathState state);
     // Raises the refusal of a change when the path no longer names the open file: a byte
     // written then would go into a file that nobody can open again.
     void CheckStillNamed();

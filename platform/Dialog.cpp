@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
+#include "platform/TestHooks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,11 +22,13 @@
 #include <QScreen>
 #include <QValidator>
 
+#include <functional>
 #include <vector>
 
 namespace {
 
-std::function<void(CDialog&)> g_testHook;
+// The hook a test sets to answer dialogs (platform/TestHooks.h).
+std::function<void(CDialog&)> g_dialogHook;
 constexpr char kControlId[] = "afxControlId";
 constexpr char kItemStyle[] = "afxStyle";
 constexpr char kItemKind[] = "afxKind";
@@ -173,9 +176,9 @@ void CDataExchange::Fail()
     throw CUserException{};
 }
 
-void CDialog::SetTestHook(std::function<void(CDialog&)> hook)
+void AfxSetDialogHook(std::function<void(CDialog&)> hook)
 {
-    g_testHook = std::move(hook);
+    g_dialogHook = std::move(hook);
 }
 
 CDialog::CDialog(UINT nIDTemplate, QWidget* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
@@ -352,8 +355,8 @@ int CDialog::DoModal()
     }
     if (!m_bEnded) {
         wnd.show();
-        if (g_testHook)
-            g_testHook(*this);
+        if (g_dialogHook)
+            g_dialogHook(*this);
     }
     if (!m_bEnded) {
         m_bInLoop = true;

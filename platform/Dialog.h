@@ -8,7 +8,6 @@
 #include "platform/CmdTarget.h"
 
 #include <QString>
-#include <functional>
 #include <map>
 
 class CDialog;
@@ -78,10 +77,6 @@ public:
     void ClickButton(int nID);
     UINT GetTemplateId() const { return m_nIDTemplate; }
     bool IsEnded() const { return m_bEnded; }
-
-    // Tests only: called with every dialog once it is shown, before its modal loop. A hook that
-    // ends the dialog (a button clicked) keeps the loop from running at all.
-    static void SetTestHook(std::function<void(CDialog&)> hook);
 
 private:
     void Build(QDialog* wnd, const DialogResource& res);

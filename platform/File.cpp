@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/TestHooks.h"
+
 #include <QFile>
 
 #include <array>
@@ -58,8 +60,9 @@ bool IsFolder(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-const CFile::SystemCalls kDefaultSystemCalls = {::pread, ::pwrite, ::fdatasync};
-const CFile::SystemCalls* g_systemCalls = &kDefaultSystemCalls;
+// Reads and writes go through these, which tests replace to simulate faults.
+const FileSystemCalls kDefaultSystemCalls = {::pread, ::pwrite, ::fdatasync};
+const FileSystemCalls* g_systemCalls = &kDefaultSystemCalls;
 
 // The one errno a refused special file reports: it is what the kernel itself answers when a
 // special file cannot be opened the way it was asked.
@@ -150,12 +153,7 @@ int CFileException::OsErrorToCause(int osError, const QByteArray& path)
     }
 }
 
-const CFile::SystemCalls& CFile::DefaultSystemCalls()
-{
-    return kDefaultSystemCalls;
-}
-
-void CFile::SetSystemCallsForTesting(const SystemCalls* calls)
+void AfxSetFileSystemCalls(const FileSystemCalls* calls)
 {
     g_systemCalls = calls ? calls : &kDefaultSystemCalls;
 }

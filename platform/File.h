@@ -63,16 +63,6 @@ public:
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
-    // The few system calls a CFile makes, replaceable by tests to simulate faults.
-    struct SystemCalls {
-        ssize_t (*pread)(int fd, void* buf, size_t count, off_t offset);
-        ssize_t (*pwrite)(int fd, const void* buf, size_t count, off_t offset);
-        int (*fdatasync)(int fd);
-    };
-    static const SystemCalls& DefaultSystemCalls();
-    // Tests only; nullptr restores the defaults.
-    static void SetSystemCallsForTesting(const SystemCalls* calls);
-
     CFile();
     // Opens at once; throws CFileException on failure.
     CFile(const QByteArray& path, unsigned flags);

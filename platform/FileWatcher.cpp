@@ -11,8 +11,9 @@
 namespace {
 
 // Everything that can change the bytes, the size or the name of the open file itself. A
-// deletion, and a rename that puts another file in its place, both lower the link count and
-// arrive as IN_ATTRIB; a rename of the file itself as IN_MOVE_SELF.
+// deletion of any of its names, and a rename that puts another file in its place, lower the link
+// count and arrive as IN_ATTRIB (so a file moved away and then deleted there is seen too); a
+// rename of the file itself as IN_MOVE_SELF.
 constexpr uint32_t kFileMask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
 // The folder is watched only for its own fate while the name is ours: its entries change all
 // the time (think of /tmp), and each would be a wake-up spent on some other file.
@@ -111,9 +112,22 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
     struct stat named {};
     if (::stat(path.constData(), &named) != 0) {
         // A permission refused on the way says nothing about the name; only absence does.
-        return errno == ENOENT || errno == ENOTDIR ? PathState::Deleted : PathState::Same;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return PathState::Same;
+        // The open file's own link count tells a deletion from a move: a file that was moved,
+        // or whose folder was, keeps its bytes under another path; a deleted one lives only as
+        // long as it is held open.
+        return open.st_nlink == 0 ? PathState::Deleted : PathState::Moved;
     }
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? PathState::Same : PathState::Replaced;
+}
+
+bool CFileWatcher::Names(int fd, const QByteArray& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
 CFileWatcher::PathState CFileWatcher::Recheck()

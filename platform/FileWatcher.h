@@ -21,7 +21,9 @@ public:
     // What a path names, measured against an open descriptor.
     enum class PathState {
         Same,      // the path names the open file (same device and inode)
-        Deleted,   // the path names nothing now: the file was deleted or moved away
+        Moved,     // the path names nothing now, but the file still has a name elsewhere: it, or a
+                   // folder above it, was moved or renamed, or this one of its names removed
+        Deleted,   // the path names nothing now and the file has no name left
         Replaced,  // another file has the name now
     };
 
@@ -46,6 +48,8 @@ public:
 
     // Whether path names the file open on fd.
     static PathState CheckPath(int fd, const QByteArray& path);
+    // True only when path is measured and names the file open on fd (the same device and inode).
+    static bool Names(int fd, const QByteArray& path);
 
     // The notices, from the event loop (and the state's also from Recheck when it changed).
     std::function<void()> m_onContentChanged;

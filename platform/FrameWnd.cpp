@@ -265,11 +265,6 @@ QAction* CFrameWnd::GetCommandAction(UINT nID)
     return MakeCommandAction(nID, QString());
 }
 
-QMenu* CFrameWnd::GetMenuForTesting(int index) const
-{
-    return index >= 0 && index < int(m_menus.size()) ? m_menus[size_t(index)] : nullptr;
-}
-
 void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
 {
     QMenuBar* bar = menuBar();
@@ -294,8 +289,6 @@ void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
                         RestoreIdleMessage();
                 });
             });
-            if (stack.empty())
-                m_menus.push_back(menu);
             stack.push_back(menu);
             break;
         }

@@ -64,7 +64,6 @@ public:
 
     // The command's action: one per number, shared by its menu item and its toolbar button.
     QAction* GetCommandAction(UINT nID);
-    QMenu* GetMenuForTesting(int index) const;
 
     // Bars.
     void EnableDocking(bool bAnySide);
@@ -102,7 +101,6 @@ private:
     CView* m_pView = nullptr;
     QString m_strTitle;
     QHash<UINT, QAction*> m_actions;
-    std::vector<QMenu*> m_menus;
     std::span<const AcceleratorResource> m_accelerators;
     bool m_bIdleConnected = false;
     // The toolbars' buttons and their commands, as the idle update last found them: looked up

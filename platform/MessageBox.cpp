@@ -2,6 +2,7 @@
 
 #include "platform/MessageText.h"
 #include "platform/Resources.h"
+#include "platform/TestHooks.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,12 +1,11 @@
 #pragma once
 
 // Every message box of a program goes through here: a caption, a text, an icon and an OK
-// button. Tests install a hook that records the box and answers it without showing anything.
+// button. Tests answer the boxes without showing them through platform/TestHooks.h.
 
 #include "platform/Afx.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -25,7 +24,3 @@ void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner = nullptr);
 // The box AfxMessageBox shows, not yet shown: its text broken and, where needed, shortened so
 // that the whole box and its button fit the screen it will be shown on.
 std::unique_ptr<QMessageBox> AfxCreateMessageBox(const MessageBoxRecord& record, QWidget* owner);
-
-using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
-// Tests only: while set, boxes are handed to the hook instead of being shown.
-void AfxSetMessageBoxHook(MessageBoxHook hook);

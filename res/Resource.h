@@ -38,6 +38,10 @@ inline constexpr UINT IDS_STATUS_DELETED = 32804;
 inline constexpr UINT IDS_STATUS_REPLACED = 32805;
 inline constexpr UINT IDS_WRITE_DELETED = 32806;
 inline constexpr UINT IDS_WRITE_REPLACED = 32807;
+// The same three when the file keeps a name elsewhere (it, or its folder, was moved).
+inline constexpr UINT IDS_TITLE_MOVED = 32870;
+inline constexpr UINT IDS_STATUS_MOVED = 32871;
+inline constexpr UINT IDS_WRITE_MOVED = 32872;
 inline constexpr UINT IDS_FIND_EMPTY = 32810;
 inline constexpr UINT IDS_FIND_LONE_DIGIT = 32811;
 inline constexpr UINT IDS_FIND_BAD_CHARACTER = 32812;

@@ -36,27 +36,28 @@ void CTolvaneView::FollowFile()
     // page; the caret's byte stays on the page that may have shrunk.
     if (FitAddressColumn() && at - m_nTopOffset >= m_nPageBytes)
         m_nTopOffset = at - m_nPageBytes + 1;
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (frame)
-        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
     ClampPosition();
     if (m_nFileLength != 0)
         m_nCaret = int(std::min(at, m_nFileLength - 1) - m_nTopOffset);
     ClampPosition();
-    BuildPageText();
-    if (m_nFileLength == 0)
-        HideCaret();
-    else
-        PlaceCaret();
-    SetupScrollBar();
-    UpdateScrollPos();
-    if (m_nFileLength != 0) {
-        ShowByteInfo();
-    } else if (frame) {
-        for (int i = 1; i <= 6; ++i)
-            frame->m_wndStatusBar.SetPaneText(i, QString(), true);
+    // The page, the caret, the readout and the scroll bar all describe the file as it now
+    // stands, also when the page cannot be read: that failure ends the notice, but what it
+    // shows must not be left half of the old length and half of the new.
+    auto show = [this] {
+        if (m_nFileLength == 0)
+            HideCaret();
+        else
+            PlaceCaret();
+        ShowReadout();
+        Invalidate();
+    };
+    try {
+        BuildPageText();
+    } catch (const CFileException&) {
+        show();
+        throw;
     }
-    Invalidate();
+    show();
 }
 
 void CTolvaneView::ShowPathState()
@@ -67,9 +68,6 @@ void CTolvaneView::ShowPathState()
         return;
     // The caption follows the document's title; the message pane keeps saying it for as long
     // as it holds, also after menus and buttons have put their prompts there.
-    switch (doc->GetPathState()) {
-    case CFileWatcher::PathState::Same: frame->SetIdleMessage(QString()); break;
-    case CFileWatcher::PathState::Deleted: frame->SetIdleMessage(AfxLoadString(IDS_STATUS_DELETED)); break;
-    case CFileWatcher::PathState::Replaced: frame->SetIdleMessage(AfxLoadString(IDS_STATUS_REPLACED)); break;
-    }
+    const UINT status = CTolvaneDoc::LostNameText(doc->GetPathState()).status;
+    frame->SetIdleMessage(status != 0 ? AfxLoadString(status) : QString());
 }

@@ -1,5 +1,7 @@
 #include "view/GlyphCells.h"
 
+#include "view/ViewProbes.h"
+
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,6 +12,11 @@
 #include <utility>
 
 namespace {
+
+// What the probes report: how often cells were made, and whether the last page composed from
+// them was written into the painter's own back buffer (no copy of ours).
+int g_cellBuilds = 0;
+bool g_lastComposedInPlace = false;
 
 // The columns and lines of the page that reach into the client area.
 int VisibleColumns(const GlyphPage& page)
@@ -117,6 +124,16 @@ void FillBlendedRules(QPainter& painter, const GlyphPage& page)
 
 }  // namespace
 
+int ViewProbes::CellBuilds()
+{
+    return g_cellBuilds;
+}
+
+bool ViewProbes::LastComposedInPlace()
+{
+    return g_lastComposedInPlace;
+}
+
 void GlyphCells::SetFont(const QFont& font)
 {
     m_table = CGlyphTable(font);
@@ -182,7 +199,7 @@ bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
 
 void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
 {
-    ++m_nBuilds;
+    ++g_cellBuilds;
     m_ratio = ratio;
     m_charWidth = page.charWidth;
     m_lineHeight = page.lineHeight;
@@ -357,7 +374,7 @@ void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint o
 
 bool GlyphCells::Compose(QPainter& painter, const GlyphPage& page)
 {
-    m_bInPlace = false;
+    g_lastComposedInPlace = false;
     const qreal scale = painter.device()->devicePixelRatio();
     const int k = int(std::lround(scale));
     if (k < 1 || std::abs(scale - k) > 1e-9 || !Prepare(page, k))
@@ -382,7 +399,7 @@ bool GlyphCells::Compose(QPainter& painter, const GlyphPage& page)
                 for (const QRect& r : region)
                     ComposeInto(image, origin, r, page);
                 FillBlendedRules(painter, page);
-                m_bInPlace = true;
+                g_lastComposedInPlace = true;
                 return true;
             }
         }

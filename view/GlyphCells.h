@@ -70,11 +70,6 @@ public:
     // blended by Compose through the painter.
     void ComposeInto(QImage& target, QPoint origin, const QRect& clip, const GlyphPage& page) const;
 
-    // How often the cells were made: once per font, size, paper and scale.
-    int BuildCount() const { return m_nBuilds; }
-    // Whether the last Compose wrote into the painter's own back buffer (no copy of ours).
-    bool ComposedInPlace() const { return m_bInPlace; }
-
     // A rule's columns in device pixels within the area composed, and the pixel it stores.
     struct RuleSpan {
         int left = 0, right = 0;  // inclusive
@@ -109,6 +104,4 @@ private:
     std::vector<Overhang> m_overhang;
     std::array<std::uint32_t, 257> m_overhangStart{};
     QImage m_own;  // only when the painter's device is no image Compose can write into
-    int m_nBuilds = 0;
-    bool m_bInPlace = false;
 };

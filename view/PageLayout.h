@@ -4,16 +4,12 @@
 // line formatting, the code-page tables, the key steps, the hit test, the scroll scale and the
 // status texts. The view's members call these; tests and benchmarks call them directly.
 
+#include "document/FileOffset.h"
+
 #include <QString>
-#include <QtGlobal>
 #include <array>
 #include <cstdint>
 
-// File offsets and lengths: any regular file the system can hold, up to 2^63 - 1 bytes. Only
-// a page and a caret index are plain ints; wherever an offset meets a product or a sum that can
-// leave 64 bits, the arithmetic is done in 128 bits.
-using FileOffset = qint64;
-inline constexpr FileOffset kMaxFileLength = INT64_MAX;
 // Files up to this length keep the go-to dialog's 32-bit rules.
 inline constexpr FileOffset kLargestSmallFile = INT32_MAX;
 

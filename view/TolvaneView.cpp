@@ -1,5 +1,7 @@
 #include "view/TolvaneView.h"
 
+#include "view/ViewProbes.h"
+
 #include "dialogs/ByteValueDlg.h"
 #include "dialogs/FontSizeDlg.h"
 #include "document/TolvaneDoc.h"
@@ -20,6 +22,11 @@
 #include <utility>
 
 namespace {
+
+// What the probes report and switch (view/ViewProbes.h).
+int g_pageBuilds = 0;
+int g_pageDraws = 0;
+bool g_drawGlyphRuns = false;
 
 // Set TOLVANE_REPORT_FIRST_PAINT to have the first painted page reported on stderr, for
 // start-up measurements. Unset, it costs one flag test per paint.
@@ -45,6 +52,21 @@ void ReportKeys()
 }();
 
 }  // namespace
+
+int ViewProbes::PageBuilds()
+{
+    return g_pageBuilds;
+}
+
+int ViewProbes::PageDraws()
+{
+    return g_pageDraws;
+}
+
+void ViewProbes::SetDrawGlyphRuns(bool on)
+{
+    g_drawGlyphRuns = on;
+}
 
 CTolvaneView::CTolvaneView() : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>())
 {
@@ -145,7 +167,7 @@ void CTolvaneView::FormatByte(unsigned value, char* out) const
 
 void CTolvaneView::BuildPageText()
 {
-    ++m_nBuildCount;
+    ++g_pageBuilds;
     m_pPageData.reset();
     m_pPageData = std::make_unique<unsigned char[]>(size_t(m_nBytesPerLine) * size_t(m_nRows));
     // Cleared first: bytes that a short read does not deliver (the file shrank behind our back)
@@ -174,7 +196,7 @@ void CTolvaneView::OnDraw(QPainter* pDC)
 {
     if (!m_pPageText)
         return;
-    ++m_nDrawCount;
+    ++g_pageDraws;
     const QRect client = GetClientRect();
     const int W = client.width();
     const int H = client.height();
@@ -199,7 +221,7 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                          pal.color(QPalette::Base),
                          separator};
     pDC->save();
-    if (m_bDrawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
+    if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
     pDC->restore();
     if (g_firstPaintPending && m_nFileLength > 0) {
@@ -292,19 +314,26 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         m_pPageText = std::move(oldText);
         throw;
     }
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
     Invalidate();
     CreateViewCaret();
     PlaceCaret();
+    ShowReadout();
+    ShowPathState();
+}
+
+void CTolvaneView::ShowReadout()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (frame)
+        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
     SetupScrollBar();
+    UpdateScrollPos();
     if (m_nFileLength != 0) {
         ShowByteInfo();
-    } else if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) {
+    } else if (frame) {
         for (int i = 1; i <= 6; ++i)
             frame->m_wndStatusBar.SetPaneText(i, QString(), true);
     }
-    ShowPathState();
 }
 
 void CTolvaneView::OnSize(UINT nType, int cx, int cy)

@@ -49,6 +49,10 @@ public:
     void ShowByteInfo();
     void SetupScrollBar();
     void UpdateScrollPos();
+    // The readout of the file as it now stands, after a refresh or a change from outside: the
+    // length pane, the scroll bar's scale with the thumb where the page is, and the caret's byte
+    // (empty panes for an empty file).
+    void ShowReadout();
 
     void BuildCharTable(int codePage);
     void SetCharset(int codePage);
@@ -130,15 +134,6 @@ public:
     std::unique_ptr<unsigned char[]> m_pCharTable;
     std::unique_ptr<unsigned char[]> m_pPageData;
     std::unique_ptr<char[]> m_pPageText;
-
-    // Diagnostics for tests and benchmarks: how often the page was rebuilt and painted.
-    int m_nBuildCount = 0;
-    int m_nDrawCount = 0;
-    // The page drawn glyph by glyph through Qt's text drawing instead of from the cells: the
-    // picture the cells must reproduce.
-    bool m_bDrawGlyphRuns = false;
-
-    const GlyphCells& GetGlyphCells() const { return m_glyphCells; }
 
 private:
     // After a change of radix or font: the page laid out anew for the client area, the caret

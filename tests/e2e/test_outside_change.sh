@@ -1,5 +1,5 @@
 # Another program changes the file while Tolvane shows it. The window follows a write and a
-# truncation; once the file is deleted the caption says so and a change is refused with a box,
+# truncation; once the file is moved away the caption says so and a change is refused with a box,
 # writing nothing. In between, strace checks that Tolvane, left alone, makes no system call at
 # all: the watch on the file costs nothing until the file changes, and after a change the
 # program goes quiet again.
@@ -76,24 +76,23 @@ grep -q 'pread64(' "$E2E_TMP/woken" || e2e_fail "an append to the file did not m
 e2e_syscalls 2 "$E2E_TMP/after"
 [ ! -s "$E2E_TMP/after" ] || { cat "$E2E_TMP/after" >&2; e2e_fail "Tolvane did not go quiet after the change"; }
 
-# Deleted: the caption says so (a second name keeps the bytes in sight).
-ln "$FILE" "$KEEP"
-cp "$KEEP" "$E2E_TMP/before.bin"
-rm "$FILE"
-WIN=$(e2e_find_window "watched.bin (удалён с диска) - Tolvane" 10)
+# Moved away: the caption says so, and the file keeps its bytes under the new name.
+cp "$FILE" "$E2E_TMP/before.bin"
+mv "$FILE" "$KEEP"
+WIN=$(e2e_find_window "watched.bin (перемещён) - Tolvane" 10)
 e2e_focus "$WIN"
-e2e_shot deleted "$WIN" >/dev/null
+e2e_shot moved "$WIN" >/dev/null
 
 # Enter would change the byte under the caret: refused with a box, no dialog, nothing written.
 e2e_key Return
 BOX=$(e2e_find_window "Tolvane" 10)
 e2e_shot refusal "$BOX" >/dev/null
-e2e_no_window "Изменение значения байта" || e2e_fail "the byte-value dialog opened on a deleted file"
+e2e_no_window "Изменение значения байта" || e2e_fail "the byte-value dialog opened on a file moved away"
 e2e_focus "$BOX"
 e2e_key Return
 e2e_wait_gone "Tolvane"
-cmp "$KEEP" "$E2E_TMP/before.bin" >&2 || e2e_fail "the deleted file was changed"
-[ ! -e "$FILE" ] || e2e_fail "a file appeared at the deleted path"
+cmp "$KEEP" "$E2E_TMP/before.bin" >&2 || e2e_fail "the moved file was changed"
+[ ! -e "$FILE" ] || e2e_fail "a file appeared at the path it was moved from"
 
 e2e_focus "$WIN"
 e2e_key Escape

@@ -1,6 +1,7 @@
 #include "tests/unit/TempDir.h"
 
 #include "platform/File.h"
+#include "platform/TestHooks.h"
 
 #include <QFile>
 #include <QString>
@@ -965,7 +966,7 @@ struct Faults {
 };
 Faults g_faults;
 
-const CFile::SystemCalls kFaultyCalls = {
+const FileSystemCalls kFaultyCalls = {
     [](int fd, void* buf, size_t count, off_t offset) -> ssize_t {
         if (g_faults.preadInterruptions > 0) {
             --g_faults.preadInterruptions;
@@ -1017,9 +1018,9 @@ protected:
     {
         FileIoTest::SetUp();
         g_faults = Faults{};
-        CFile::SetSystemCallsForTesting(&kFaultyCalls);
+        AfxSetFileSystemCalls(&kFaultyCalls);
     }
-    void TearDown() override { CFile::SetSystemCallsForTesting(nullptr); }
+    void TearDown() override { AfxSetFileSystemCalls(nullptr); }
 };
 
 TEST_F(FileFaultTest, InterruptedAndPartialReadsAreResumed)
@@ -1113,7 +1114,7 @@ TEST_F(FileFaultTest, ReadErrorCarriesNoPath)
 TEST_F(FileFaultTest, RestoringTheDefaultsReachesTheRealSystem)
 {
     g_faults.preadError = EIO;
-    CFile::SetSystemCallsForTesting(nullptr);
+    AfxSetFileSystemCalls(nullptr);
     char c = 0;
     EXPECT_EQ(m_file.Read(&c, 1), 1u);
     EXPECT_EQ(c, m_original[0]);

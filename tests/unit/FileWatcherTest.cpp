@@ -40,15 +40,24 @@ TEST(FileWatcherTest, CheckPathTellsTheOpenFileFromWhatTheNameHoldsNow)
              ASSERT_EQ(::link(d.File("sub/f").constData(), d.File("g").constData()), 0);
          }, State::Same},
         {"deleted", [](const CTempDir& d) { ASSERT_EQ(::unlink(d.File("sub/f").constData()), 0); }, State::Deleted},
-        {"deleted, another name kept", [](const CTempDir& d) {
+        {"this name removed, another kept", [](const CTempDir& d) {
              ASSERT_EQ(::link(d.File("sub/f").constData(), d.File("g").constData()), 0);
              ASSERT_EQ(::unlink(d.File("sub/f").constData()), 0);
-         }, State::Deleted},
+         }, State::Moved},
         {"moved away", [](const CTempDir& d) {
              ASSERT_EQ(::rename(d.File("sub/f").constData(), d.File("g").constData()), 0);
+         }, State::Moved},
+        {"moved away, then deleted there", [](const CTempDir& d) {
+             ASSERT_EQ(::rename(d.File("sub/f").constData(), d.File("g").constData()), 0);
+             ASSERT_EQ(::unlink(d.File("g").constData()), 0);
          }, State::Deleted},
         {"its folder moved away", [](const CTempDir& d) {
              ASSERT_EQ(::rename(d.File("sub").constData(), d.File("other").constData()), 0);
+         }, State::Moved},
+        {"its folder moved away, then deleted with the file", [](const CTempDir& d) {
+             ASSERT_EQ(::rename(d.File("sub").constData(), d.File("other").constData()), 0);
+             ASSERT_EQ(::unlink(d.File("other/f").constData()), 0);
+             ASSERT_EQ(::rmdir(d.File("other").constData()), 0);
          }, State::Deleted},
         {"replaced by a rename", [](const CTempDir& d) {
              MakeFile(d.File("new"), "new");
@@ -74,6 +83,7 @@ TEST(FileWatcherTest, CheckPathTellsTheOpenFileFromWhatTheNameHoldsNow)
         ASSERT_GE(fd, 0);
         c.change(dir);
         EXPECT_EQ(CFileWatcher::CheckPath(fd, path), c.expected);
+        EXPECT_EQ(CFileWatcher::Names(fd, path), c.expected == State::Same);
         ::close(fd);
     }
 }

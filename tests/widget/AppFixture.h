@@ -7,9 +7,11 @@
 #include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "view/TolvaneView.h"
+#include "view/ViewProbes.h"
 
 #include "platform/Dialog.h"
 #include "platform/MessageBox.h"
+#include "platform/TestHooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,7 +41,7 @@ protected:
     void TearDown() override
     {
         Stop();
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
     }
 

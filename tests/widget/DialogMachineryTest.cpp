@@ -43,14 +43,14 @@ void WaitActive(CDialog& d)
 // cancelled, so that a failing check never leaves a test in a modal loop.
 int RunModal(CDialog& dlg, const std::function<void(CDialog&)>& fill)
 {
-    CDialog::SetTestHook([&](CDialog& d) {
+    AfxSetDialogHook([&](CDialog& d) {
         WaitActive(d);
         fill(d);
         if (!d.IsEnded())
             d.ClickButton(IDCANCEL);
     });
     const int result = dlg.DoModal();
-    CDialog::SetTestHook(nullptr);
+    AfxSetDialogHook(nullptr);
     return result;
 }
 

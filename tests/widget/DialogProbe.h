@@ -3,6 +3,7 @@
 // Driving a dialog's controls as the user does: typing into an edit and clicking a radio button.
 
 #include "platform/Dialog.h"
+#include "platform/TestHooks.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -26,7 +27,7 @@ inline QLineEdit* Edit(CDialog& d, int id)
 inline int WithDialog(const std::function<void()>& trigger, const std::function<void(CDialog&)>& fill)
 {
     int opened = 0;
-    CDialog::SetTestHook([&](CDialog& d) {
+    AfxSetDialogHook([&](CDialog& d) {
         ++opened;
         QDialog* w = d.GetWindow();
         w->activateWindow();
@@ -36,7 +37,7 @@ inline int WithDialog(const std::function<void()>& trigger, const std::function<
             d.ClickButton(IDCANCEL);
     });
     trigger();
-    CDialog::SetTestHook(nullptr);
+    AfxSetDialogHook(nullptr);
     return opened;
 }
 

@@ -261,12 +261,12 @@ TEST_F(DialogsTest, GoToRefusesBadTextsAndStaysOpen)
     };
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("a.bin"), Counting(1000))}));
     MoveCaretTo(3);
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     Command(ID_GOTO_ADDRESS, [&](CDialog& d) {
         ExpectRefusals(d, IDC_ADDRESS, cases, boxes, [this] { boxes.clear(); });
     });
     EXPECT_EQ(CaretOffset(), 3);
-    EXPECT_EQ(view()->m_nBuildCount, builds);
+    EXPECT_EQ(ViewProbes::PageBuilds(), builds);
 }
 
 // The exchange stores the radix before it reads the text, and a number that fails only the
@@ -363,7 +363,7 @@ TEST_F(DialogsTest, CancelWritesNothing)
     const QByteArray path = MakeFile(QStringLiteral("v.bin"), bytes);
     ASSERT_TRUE(Start({path}));
     MoveCaretTo(5);
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     const QString status = pane(1);
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
         ClickRadio(d, IDC_BIN);
@@ -371,7 +371,7 @@ TEST_F(DialogsTest, CancelWritesNothing)
         d.ClickButton(IDCANCEL);
     });
     EXPECT_EQ(ReadAll(path), bytes);
-    EXPECT_EQ(view()->m_nBuildCount, builds);
+    EXPECT_EQ(ViewProbes::PageBuilds(), builds);
     EXPECT_EQ(pane(1), status);
 }
 
@@ -461,7 +461,7 @@ TEST_F(DialogsTest, AFailingWriteIsReported)
     const QByteArray path = MakeFile(QStringLiteral("v.bin"), Counting(100));
     ASSERT_TRUE(Start({path}));
     MoveCaretTo(50);
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
         ASSERT_TRUE(QFile::resize(QFile::decodeName(path), 10));
         Type(d, IDC_VALUE, QStringLiteral("7"));
@@ -472,7 +472,7 @@ TEST_F(DialogsTest, AFailingWriteIsReported)
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Tolvane"));
     EXPECT_TRUE(boxes[0].text.contains(QFile::decodeName(path))) << boxes[0].text.toStdString();
     EXPECT_EQ(ReadAll(path), Counting(10));
-    EXPECT_EQ(view()->m_nBuildCount, builds);
+    EXPECT_EQ(ViewProbes::PageBuilds(), builds);
 }
 
 // A double click on a byte opens the dialog of the pane clicked, on that byte; beside the
@@ -543,6 +543,7 @@ TEST_F(DialogsTest, PickerWorkedExampleWithTheWindowsTable)
     ASSERT_TRUE(Start({path}));
     MoveCaretTo(1);
     Key(Qt::Key_Tab);
+    ASSERT_TRUE(ShowsWhatItWouldPaint());
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
         QListWidget* list = Chart(d);
         EXPECT_EQ(QApplication::focusWidget(), list);
@@ -559,7 +560,10 @@ TEST_F(DialogsTest, PickerWorkedExampleWithTheWindowsTable)
     });
     EXPECT_EQ(ReadAll(path), QByteArray("\x10\x41\x20", 3));
     EXPECT_EQ(CharColumn(1), 'A');
+    EXPECT_EQ(PageLine(0).mid(10, 9), QByteArray("10 41 20 "));
     EXPECT_EQ(view()->m_nPane, 1);
+    // The caret stands on the character, so only a repaint of the page shows the new digits.
+    EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the written byte reached the window in both panes";
 }
 
 // DOS table, byte 0x80 shows 'А': item 4 is selected; a double click on item 125 ('п') closes
@@ -612,13 +616,13 @@ TEST_F(DialogsTest, PickerOkWithoutAChoiceRewritesTheByteAndCancelWritesNothing)
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(ReadAll(path), QByteArray("\x00\x20", 2));
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     Command(ID_CHANGE_VALUE, [&](CDialog& d) {
         QTest::mouseClick(Chart(d)->viewport(), Qt::LeftButton, {}, CellCentre(Chart(d), 100));
         d.ClickButton(IDCANCEL);
     });
     EXPECT_EQ(ReadAll(path), QByteArray("\x00\x20", 2));
-    EXPECT_EQ(view()->m_nBuildCount, builds);
+    EXPECT_EQ(ViewProbes::PageBuilds(), builds);
 }
 
 // The combo lists the font families in order and opens on the view's face; each choice remakes
@@ -681,7 +685,7 @@ TEST_F(DialogsTest, FontSizeRelaysThePageOutForTheChosenHeight)
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("f.bin"), Counting(4096))}));
     MoveCaretTo(40);
     const QRect client = view()->GetClientRect();
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     Command(ID_FONT_SIZE, [&](CDialog& d) {
         auto* combo = d.GetDlgItemAs<QComboBox>(IDC_FONT_SIZE);
         QStringList entries;
@@ -701,7 +705,7 @@ TEST_F(DialogsTest, FontSizeRelaysThePageOutForTheChosenHeight)
     EXPECT_EQ(view()->m_nCharWidth, charWidth);
     EXPECT_EQ(view()->m_nRows, std::max(2, client.height() / 32));
     EXPECT_EQ(view()->m_nBytesPerLine, std::max(2, (client.width() / charWidth - 12) / 4));
-    EXPECT_GT(view()->m_nBuildCount, builds);
+    EXPECT_GT(ViewProbes::PageBuilds(), builds);
     ASSERT_GT(view()->m_nPageBytes, 40);
     EXPECT_EQ(CaretOffset(), 40);
     const int B = view()->m_nBytesPerLine;
@@ -740,9 +744,9 @@ TEST_F(DialogsTest, FontSizeClampsTheCaretAndKeepsTwoRows)
     choose("30");
     EXPECT_EQ(view()->m_nRows, 2);
     // The size in force chosen again still relays out and repaints.
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     choose("30");
-    EXPECT_EQ(view()->m_nBuildCount, builds + 1);
+    EXPECT_EQ(ViewProbes::PageBuilds(), builds + 1);
 }
 
 // Always enabled: without a file the command runs, and Cancel changes nothing.

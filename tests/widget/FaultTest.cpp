@@ -71,7 +71,7 @@ int FaultyFdatasync(int fd)
     return ::fdatasync(fd);
 }
 
-const CFile::SystemCalls kFaultyCalls = {FaultyPread, FaultyPwrite, FaultyFdatasync};
+const FileSystemCalls kFaultyCalls = {FaultyPread, FaultyPwrite, FaultyFdatasync};
 
 QString Text(const char* cause, const QByteArray& path)
 {
@@ -87,11 +87,11 @@ protected:
     {
         AppFixture::SetUp();
         g_faults = {};
-        CFile::SetSystemCallsForTesting(&kFaultyCalls);
+        AfxSetFileSystemCalls(&kFaultyCalls);
     }
     void TearDown() override
     {
-        CFile::SetSystemCallsForTesting(nullptr);
+        AfxSetFileSystemCalls(nullptr);
         g_faults = {};
         AppFixture::TearDown();
     }
@@ -355,7 +355,7 @@ TEST_F(FaultTest, AFileWhoseFirstPageCannotBeReadLeavesThePreviousFileAsItWas)
 
     const std::vector<QAction*> items = RecentFileItems(frame());
     ASSERT_EQ(items.size(), 2u);
-    QMenu* file = frame()->GetMenuForTesting(0);
+    QMenu* file = TopMenu(frame(), 0);
     g_faults.preadErrno = EIO;
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(items[1]).center());
     g_faults = {};
@@ -392,13 +392,13 @@ TEST_F(FaultTest, AFileWhoseFirstPageCannotBeReadLeavesThePreviousFileAsItWas)
     QApplication::setActiveWindow(frame());
     ASSERT_TRUE(frame()->isActiveWindow());
     int opened = 0;
-    CDialog::SetTestHook([&](CDialog& d) {
+    AfxSetDialogHook([&](CDialog& d) {
         ++opened;
         Type(d, IDC_VALUE, QStringLiteral("A5"));
         d.ClickButton(IDOK);
     });
     Key(Qt::Key_Return);
-    CDialog::SetTestHook(nullptr);
+    AfxSetDialogHook(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(boxes.size(), 1u);
     QByteArray expected = original;

@@ -311,7 +311,7 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
 
     // Neither keys nor commands nor the mouse move the page or edit a byte meanwhile.
     int opened = 0;
-    CDialog::SetTestHook([&](CDialog& d) {
+    AfxSetDialogHook([&](CDialog& d) {
         ++opened;
         d.ClickButton(IDCANCEL);
     });
@@ -323,7 +323,7 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
     frame()->ExecuteCommand(ID_GOTO_ADDRESS);
     frame()->ExecuteCommand(ID_CHANGE_VALUE);
-    CDialog::SetTestHook(nullptr);
+    AfxSetDialogHook(nullptr);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(view()->m_nTopOffset, 0x1000);
     EXPECT_EQ(view()->m_nCaret, 0x25);

@@ -8,6 +8,7 @@
 #include "view/GlyphCells.h"
 #include "view/TolvaneView.h"
 #include "view/PageLayout.h"
+#include "view/ViewProbes.h"
 
 #include "platform/Font.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -39,13 +41,17 @@ std::vector<unsigned char> Bytes(int n)
     return bytes;
 }
 
-// How many glyphs put ink on each device pixel of the page: an oracle built from each glyph
-// drawn alone by Qt, apart from the cells.
-std::vector<int> InkCounts(const GlyphCells& cells, const GlyphPage& page, int ratio)
+// What each glyph drawn alone by Qt puts on the paper, apart from the cells: every device pixel
+// it inks, relative to its cell's top left, with the pixel's value.
+struct Ink {
+    QPoint at;
+    QRgb value;
+};
+std::vector<std::vector<Ink>> LoneInk(const GlyphCells& cells, const GlyphPage& page, int ratio)
 {
     const int w = page.charWidth, h = page.lineHeight, margin = std::max(w, h);
     const QColor paper = page.paper;
-    std::vector<std::vector<QPoint>> ink(256);
+    std::vector<std::vector<Ink>> ink(256);
     QImage alone((w + 2 * margin) * ratio, (h + 2 * margin) * ratio, QImage::Format_RGB32);
     alone.setDevicePixelRatio(ratio);
     for (int ch = 0; ch < 256; ++ch) {
@@ -58,25 +64,63 @@ std::vector<int> InkCounts(const GlyphCells& cells, const GlyphPage& page, int r
         for (int y = 0; y < alone.height(); ++y) {
             for (int x = 0; x < alone.width(); ++x) {
                 if ((alone.pixel(x, y) & 0xFFFFFF) != (paper.rgb() & 0xFFFFFF))
-                    ink[size_t(ch)].push_back(QPoint(x, y) - QPoint(margin, margin) * ratio);
+                    ink[size_t(ch)].push_back({QPoint(x, y) - QPoint(margin, margin) * ratio, alone.pixel(x, y)});
             }
         }
     }
+    return ink;
+}
+
+// The page's cells that reach into its client area, reckoned here on their own: a column is
+// drawn when its cell's left edge lies inside the client's width and it holds a character, not
+// the line's terminator; a line when its top lies inside the client's height and the page has
+// it.
+QSize VisibleCells(const GlyphPage& page)
+{
+    int columns = 0;
+    while (columns < page.lineLength - 1 && columns * page.charWidth < page.client.width())
+        ++columns;
+    int rows = 0;
+    while (rows < page.rows && rows * page.lineHeight < page.client.height())
+        ++rows;
+    return {columns, rows};
+}
+
+// For each device pixel of the page: how many glyphs ink it, and what the last of them alone
+// leaves there.
+struct InkMap {
+    std::vector<int> counts;
+    std::vector<QRgb> values;
+};
+InkMap MapInk(const GlyphCells& cells, const GlyphPage& page, int ratio)
+{
+    const std::vector<std::vector<Ink>> ink = LoneInk(cells, page, ratio);
+    const int w = page.charWidth, h = page.lineHeight;
     const QSize size = page.client.size() * ratio;
-    std::vector<int> counts(size_t(size.width() * size.height()));
-    const int columns = std::min(page.lineLength - 1, (page.client.width() + w - 1) / w);
-    const int rows = std::min(page.rows, (page.client.height() + h - 1) / h);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
+    InkMap map;
+    map.counts.assign(size_t(size.width() * size.height()), 0);
+    map.values.assign(map.counts.size(), 0);
+    const QSize visible = VisibleCells(page);
+    for (int r = 0; r < visible.height(); ++r) {
+        for (int c = 0; c < visible.width(); ++c) {
             const unsigned char ch = page.text[r * page.lineLength + c];
-            for (const QPoint& at : ink[ch]) {
-                const QPoint d = at + QPoint(c * w, r * h) * ratio;
-                if (QRect(QPoint(), size).contains(d))
-                    ++counts[size_t(d.y() * size.width() + d.x())];
+            for (const Ink& i : ink[ch]) {
+                const QPoint d = i.at + QPoint(c * w, r * h) * ratio;
+                if (!QRect(QPoint(), size).contains(d))
+                    continue;
+                const size_t at = size_t(d.y() * size.width() + d.x());
+                ++map.counts[at];
+                map.values[at] = i.value;
             }
         }
     }
-    return counts;
+    return map;
+}
+
+// How many glyphs put ink on each device pixel of the page.
+std::vector<int> InkCounts(const GlyphCells& cells, const GlyphPage& page, int ratio)
+{
+    return MapInk(cells, page, ratio).counts;
 }
 
 struct Difference {
@@ -176,7 +220,7 @@ TEST_P(GlyphCellsPicture, ComposedPageMatchesGlyphRuns)
     PageOnFont f(lineHeight, radix, codePage, QSize(900, 640), true);
     ASSERT_TRUE(f.cells.IsValid());
     const QImage composed = f.Paint(ratio, false);
-    EXPECT_TRUE(f.cells.ComposedInPlace()) << "an image of the right format is composed into directly";
+    EXPECT_TRUE(ViewProbes::LastComposedInPlace()) << "an image of the right format is composed into directly";
     const QImage drawn = f.Paint(ratio, true);
     const Difference d = Compare(composed, drawn, InkCounts(f.cells, f.page, ratio));
     EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
@@ -199,18 +243,20 @@ INSTANTIATE_TEST_SUITE_P(FontsRadixesCodePagesScales, GlyphCellsPicture,
 TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
 {
     PageOnFont f(16, 3, 1, QSize(640, 320), false);
+    const int before = ViewProbes::CellBuilds();
+    auto made = [&] { return ViewProbes::CellBuilds() - before; };
     f.Paint(1, false);
     f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 1) << "a second paint reuses the cells";
+    EXPECT_EQ(made(), 1) << "a second paint reuses the cells";
     const QImage twice = f.Paint(2, false);
-    EXPECT_EQ(f.cells.BuildCount(), 2) << "a new scale needs cells of its own";
+    EXPECT_EQ(made(), 2) << "a new scale needs cells of its own";
     const QImage once = f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 3);
+    EXPECT_EQ(made(), 3);
     EXPECT_EQ(once, f.Paint(1, true).convertToFormat(QImage::Format_RGB32)) << "cells of the scale in force";
 
     f.page.paper = QColor(0xF0, 0xE8, 0xD0);
     const QImage tinted = f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 4) << "the cells are drawn on the paper they stand on";
+    EXPECT_EQ(made(), 4) << "the cells are drawn on the paper they stand on";
     EXPECT_EQ(tinted.pixel(f.page.client.width() - 2, 0), f.page.paper.rgb());  // a rule on the last column
     const Difference d = Compare(tinted, f.Paint(1, true), InkCounts(f.cells, f.page, 1));
     EXPECT_EQ(d.outsideOverlap, 0);
@@ -219,7 +265,7 @@ TEST(GlyphCells, CellsAreMadeOncePerFontPaperAndScale)
     f.font.CreateFont(12, QStringLiteral("Courier New Cyr"));
     f.cells.SetFont(f.font.GetFont());
     f.Paint(1, false);
-    EXPECT_EQ(f.cells.BuildCount(), 5) << "a new font";
+    EXPECT_EQ(made(), 5) << "a new font";
 }
 
 TEST(GlyphCells, APaintRegionGetsItsPixelsAndNoOthers)
@@ -252,7 +298,7 @@ TEST(GlyphCells, ADeviceThatIsNoImageGetsTheSamePageInOneCopy)
     {
         QPainter p(&picture);
         ASSERT_TRUE(f.cells.Compose(p, f.page));
-        EXPECT_FALSE(f.cells.ComposedInPlace());
+        EXPECT_FALSE(ViewProbes::LastComposedInPlace());
     }
     QImage replayed(direct.size(), QImage::Format_RGB32);
     replayed.fill(Qt::red);
@@ -270,8 +316,58 @@ TEST(GlyphCells, AScaleOfNoWholePixelsIsLeftToGlyphRuns)
     QImage image(QSize(480, 240), QImage::Format_RGB32);
     image.setDevicePixelRatio(1.5);
     QPainter p(&image);
+    const int before = ViewProbes::CellBuilds();
     EXPECT_FALSE(f.cells.Compose(p, f.page));
-    EXPECT_EQ(f.cells.BuildCount(), 0);
+    EXPECT_EQ(ViewProbes::CellBuilds(), before);
+}
+
+// Which columns and lines the page shows, against an oracle that reckons them on its own: every
+// pixel that one glyph alone inks holds that glyph's pixel, and every pixel no glyph inks is
+// paper, in the composed page and in its glyph-run picture alike. The windows cut through the
+// last column and line, by half a cell and by one pixel, or reach past the text, where neither
+// the lines' terminators nor lines the page does not have may show.
+TEST(GlyphCells, ThePageShowsEveryCellThatReachesTheWindowAndNoOther)
+{
+    // The page is laid out for 900 x 650: 112 characters and 40 lines, 896 x 640 pixels.
+    struct Case {
+        const char* what;
+        std::function<QSize(int charWidth, int lineHeight)> area;
+    };
+    const Case cases[] = {
+        {"half a column and half a line cut off", [](int w, int h) { return QSize(111 * w + w / 2, 39 * h + h / 2); }},
+        {"one pixel of the last column and line", [](int w, int h) { return QSize(111 * w + 1, 39 * h + 1); }},
+        {"past the text on both sides", [](int, int) { return QSize(900, 650); }},
+    };
+    for (const int ratio : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", scale " << ratio);
+            PageOnFont f(16, 3, 1, QSize(900, 650), false);
+            ASSERT_EQ(f.page.lineLength - 1, 112);
+            ASSERT_EQ(f.page.rows, 40);
+            f.page.client = QRect(QPoint(), c.area(f.page.charWidth, f.page.lineHeight));
+            f.page.rules = {};
+            const InkMap ink = MapInk(f.cells, f.page, ratio);
+            for (const bool glyphRuns : {false, true}) {
+                SCOPED_TRACE(glyphRuns ? "glyph runs" : "composed");
+                const QImage image = f.Paint(ratio, glyphRuns);
+                ASSERT_EQ(image.size(), f.page.client.size() * ratio);
+                int wrong = 0;
+                QPoint first(-1, -1);
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const size_t at = size_t(y * image.width() + x);
+                        const int n = ink.counts[at];
+                        if (n >= 2)
+                            continue;  // glyphs overlap: the picture test measures these
+                        const QRgb want = n == 1 ? ink.values[at] : f.page.paper.rgb();
+                        if ((image.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ == 0)
+                            first = QPoint(x, y);
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << "first at " << first.x() << ", " << first.y();
+            }
+        }
+    }
 }
 
 // The real window, at the scale of the test run: its paint composes the page into Qt's own back
@@ -298,17 +394,26 @@ protected:
                 v->palette().color(QPalette::Base)};
     }
 
+    void TearDown() override
+    {
+        ViewProbes::SetDrawGlyphRuns(false);
+        AppFixture::TearDown();
+    }
+
     void ExpectSamePicture()
     {
-        view()->m_bDrawGlyphRuns = false;
+        ViewProbes::SetDrawGlyphRuns(false);
         const QImage composed = Grab();
-        EXPECT_TRUE(view()->GetGlyphCells().ComposedInPlace());
-        view()->m_bDrawGlyphRuns = true;
+        EXPECT_TRUE(ViewProbes::LastComposedInPlace());
+        ViewProbes::SetDrawGlyphRuns(true);
         const QImage drawn = Grab();
-        view()->m_bDrawGlyphRuns = false;
+        ViewProbes::SetDrawGlyphRuns(false);
         const int ratio = int(view()->devicePixelRatio());
         ASSERT_EQ(composed.size(), view()->GetClientRect().size() * ratio);
-        const Difference d = Compare(composed, drawn, InkCounts(view()->GetGlyphCells(), Page(), ratio));
+        // The glyphs alone, in the view's font.
+        GlyphCells glyphs;
+        glyphs.SetFont(view()->m_pFont->GetFont());
+        const Difference d = Compare(composed, drawn, InkCounts(glyphs, Page(), ratio));
         EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
         EXPECT_LE(d.worstInOverlap, kFewLevels);
     }
@@ -316,22 +421,23 @@ protected:
 
 TEST_F(HighDpiGlyphCellsTest, TheWindowShowsThePageItsGlyphRunsWouldDraw)
 {
+    const int before = ViewProbes::CellBuilds();
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("data.bin"), Counting(4096))}));
     view()->HideCaret();
     ExpectSamePicture();
-    const int builds = view()->GetGlyphCells().BuildCount();
-    EXPECT_EQ(builds, 1);
+    const int builds = ViewProbes::CellBuilds();
+    EXPECT_EQ(builds - before, 1);
 
     // Neither the code page nor the radix touches the glyphs; a font size does.
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
     ExpectSamePicture();
-    EXPECT_EQ(view()->GetGlyphCells().BuildCount(), builds);
+    EXPECT_EQ(ViewProbes::CellBuilds(), builds);
 
     view()->m_nLineHeight = 24;
     view()->SetViewFont(24);
     view()->RecalcLayout(view()->GetClientRect().width(), view()->GetClientRect().height());
     view()->BuildPageText();
     ExpectSamePicture();
-    EXPECT_EQ(view()->GetGlyphCells().BuildCount(), builds + 1);
+    EXPECT_EQ(ViewProbes::CellBuilds(), builds + 1);
 }

@@ -292,7 +292,7 @@ TEST_P(NulInPathTest, IsRefusedBeforeAnythingResolvesIt)
         ASSERT_EQ(RecentFiles(), (std::vector<QByteArray>{kept, hostile}));
         const std::vector<QAction*> items = RecentFileItems(frame());
         ASSERT_EQ(items.size(), 2u);
-        QMenu* file = frame()->GetMenuForTesting(0);
+        QMenu* file = TopMenu(frame(), 0);
         QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(items[1]).center());
         CloseMenus();
         break;

@@ -344,3 +344,56 @@ TEST_F(LargeFileTest, AnOutsideChangeAcrossFourGibibytesResizesTheAddressColumn)
     EXPECT_TRUE(PageLine(15).startsWith("FFFFFFF0:")) << PageLine(15).toStdString();
     EXPECT_TRUE(boxes.empty());
 }
+
+// The same growth in a window of 76 columns, which holds 16 bytes a line beside an address of
+// 8 digits but only 15 beside one of 9: the page shrinks from 256 bytes to 240 under a caret on
+// its last byte, and the caret must stay on that byte, not on the one the old index now names.
+TEST_F(LargeFileTest, AFileGrowingPastFourGibibytesUnderANarrowWindowKeepsTheCaretsByte)
+{
+    OpenSparse(k4GiB);
+    if (IsSkipped())
+        return;
+    SetClientSize(QSize(76 * 8, 16 * 16));
+    ASSERT_EQ(view()->m_nBytesPerLine, 16);
+    ASSERT_EQ(view()->m_nPageBytes, 256);
+    // A byte of its own at the offset the caret will stand on, and others around it, so that a
+    // caret one byte off shows another value.
+    constexpr FileOffset kTop = 0x1000;
+    constexpr FileOffset kAt = kTop + 255;
+    QByteArray around(64, '\0');
+    for (int i = 0; i < around.size(); ++i)
+        around[i] = char(0x80 + i);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, around.constData(), size_t(around.size()), off_t(kAt - 32)), around.size());
+    ::close(fd);
+    const unsigned char mine = 0x80 + 32;
+
+    // The caret goes to the page's last byte as the user takes it there.
+    ASSERT_EQ(GoTo(IDC_HEX, QStringLiteral("1000")), QString());
+    Key(Qt::Key_End);
+    for (int i = 0; i < 15; ++i)
+        Key(Qt::Key_Down);
+    ASSERT_EQ(view()->m_nTopOffset, kTop);
+    ASSERT_EQ(CaretOffset(), kAt);
+    ASSERT_EQ(pane(4), QString::number(mine, 16).toUpper());
+
+    ASSERT_EQ(::truncate(path.constData(), off_t(k4GiB + 1)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == k4GiB + 1; }, 5000));
+    ASSERT_EQ(view()->m_nAddressDigits, 9);
+    ASSERT_EQ(view()->m_nBytesPerLine, 15) << "the wider address takes a byte from every line";
+
+    // Where the caret's byte must now be shown: the page still holds it, and the caret, the
+    // page text and the readout all name it.
+    const FileOffset top = view()->m_nTopOffset;
+    ASSERT_LE(top, kAt);
+    ASSERT_LT(kAt, top + 15 * 16);
+    const int index = int(kAt - top);
+    EXPECT_EQ(CaretOffset(), kAt);
+    EXPECT_EQ(view()->GetCaretRect().topLeft(), QPoint((9 + 2 + (index % 15) * 3) * 8, (index / 15) * 16));
+    EXPECT_EQ(PageLine(index / 15).mid(9 + 2 + (index % 15) * 3, 2), QByteArray::number(mine, 16).toUpper());
+    EXPECT_EQ(pane(4), QString::number(mine, 16).toUpper());
+    EXPECT_EQ(pane(5), QString::number(kAt, 16).toUpper().rightJustified(9, QLatin1Char('0')));
+    EXPECT_EQ(pane(6), QString::number(kAt).rightJustified(10, QLatin1Char('0')));
+    EXPECT_TRUE(boxes.empty());
+}

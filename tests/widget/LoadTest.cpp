@@ -77,7 +77,7 @@ TEST_F(LoadTest, TenThousandKeyStepsDoNotGrowTheProgram)
         {Qt::Key_PageUp, Qt::NoModifier},   {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Tab, Qt::NoModifier},
     };
     long afterWarmUp = -1;
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     for (int i = 0; i < 10000; ++i) {
         const Step& s = walk[size_t(i) % std::size(walk)];
         Key(s.key, s.mods);
@@ -89,7 +89,7 @@ TEST_F(LoadTest, TenThousandKeyStepsDoNotGrowTheProgram)
             afterWarmUp = ResidentKiB();
     }
     EXPECT_TRUE(boxes.empty());
-    EXPECT_GT(view()->m_nBuildCount - builds, 5000);
+    EXPECT_GT(ViewProbes::PageBuilds() - builds, 5000);
     const long grown = ResidentKiB() - afterWarmUp;
     RecordProperty("ResidentGrowthKiB", std::to_string(grown));
     if (kResidentSizeMeaningful) {

@@ -115,14 +115,14 @@ protected:
     void WithDialog(UINT id, const std::function<void(CDialog&)>& look)
     {
         int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
+        AfxSetDialogHook([&](CDialog& d) {
             ++opened;
             look(d);
             if (!d.IsEnded())
                 d.ClickButton(IDCANCEL);
         });
         frame()->ExecuteCommand(id);
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         ASSERT_EQ(opened, 1);
     }
 

@@ -114,7 +114,7 @@ TEST_F(NavigationTest, CtrlReleasedInADialogNoLongerCounts)
 
     // A dialog takes the focus while Ctrl is held, and Ctrl is let go there.
     bool sawDialog = false;
-    CDialog::SetTestHook([&](CDialog& dlg) {
+    AfxSetDialogHook([&](CDialog& dlg) {
         sawDialog = true;
         QDialog* wnd = dlg.GetWindow();
         wnd->activateWindow();
@@ -123,7 +123,7 @@ TEST_F(NavigationTest, CtrlReleasedInADialogNoLongerCounts)
         dlg.ClickButton(IDOK);
     });
     frame()->ExecuteCommand(ID_APP_ABOUT);
-    CDialog::SetTestHook(nullptr);
+    AfxSetDialogHook(nullptr);
     ASSERT_TRUE(sawDialog);
     frame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame(), 2000));
@@ -253,7 +253,7 @@ TEST_F(NavigationTest, ADoubleClickPutsTheCaretOnTheByte)
 {
     StartOn(Counting(1000));
     // The double click may open a dialog to change the byte: answer it with Cancel.
-    CDialog::SetTestHook([](CDialog& dlg) { dlg.ClickButton(IDCANCEL); });
+    AfxSetDialogHook([](CDialog& dlg) { dlg.ClickButton(IDCANCEL); });
     QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(80 + 2 * 24, 16));
     EXPECT_EQ(view()->m_nCaret, 18);
     EXPECT_EQ(view()->m_nPane, 0);

@@ -50,14 +50,14 @@ protected:
     int WithDialog(const std::function<void()>& trigger, const std::function<void(CDialog&)>& fill)
     {
         int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
+        AfxSetDialogHook([&](CDialog& d) {
             ++opened;
             fill(d);
             if (!d.IsEnded())
                 d.ClickButton(IDCANCEL);
         });
         trigger();
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         return opened;
     }
 
@@ -195,39 +195,6 @@ TEST_F(OutsideChangeTest, TheByteDialogOffersTheByteOnDiskNow)
     EXPECT_EQ(pane(4), QStringLiteral("EE"));
 }
 
-TEST_F(OutsideChangeTest, ADeletedFileIsShownAsSuchAndRefusesChanges)
-{
-    StartOn(Counting(300));
-    const QString title = Title();
-    // A second name keeps the file's bytes reachable, to see that nothing reaches them.
-    const QByteArray keep = QFile::encodeName(Sibling("keep.bin"));
-    ASSERT_EQ(::link(path.constData(), keep.constData()), 0);
-    ASSERT_EQ(::unlink(path.constData()), 0);
-
-    ASSERT_TRUE(WaitFor([&] { return Title().contains(QStringLiteral("(удалён с диска)")); })) << Title().toStdString();
-    EXPECT_EQ(Title(), QStringLiteral("data.bin (удалён с диска) - Tolvane"));
-    EXPECT_EQ(frame()->GetMessageText(), AfxLoadString(IDS_STATUS_DELETED));
-    // A prompt that comes and goes gives the pane back to the warning, not to "Готово".
-    QStatusTipEvent tip{QString()};
-    QApplication::sendEvent(frame(), &tip);
-    EXPECT_EQ(frame()->GetMessageText(), AfxLoadString(IDS_STATUS_DELETED));
-
-    // The page stays shown; a change is refused before any dialog opens.
-    EXPECT_EQ(view()->m_nFileLength, 300);
-    const int opened = WithDialog([&] { Key(Qt::Key_Return); }, [](CDialog& d) { d.ClickButton(IDOK); });
-    EXPECT_EQ(opened, 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Файл ") + QFile::decodeName(path) + QStringLiteral(" удалён с диска")))
-        << boxes[0].text.toStdString();
-    EXPECT_EQ(ReadAll(keep), Counting(300));
-    EXPECT_FALSE(QFile::exists(QFile::decodeName(path)));
-
-    // The name comes back (the other program undoes its deletion): so does the editor.
-    ASSERT_EQ(::rename(keep.constData(), path.constData()), 0);
-    ASSERT_TRUE(WaitFor([&] { return Title() == title; })) << Title().toStdString();
-    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
-}
-
 TEST_F(OutsideChangeTest, AReplacedFileRefusesChangesAndOpensAnewFromTheRecentList)
 {
     StartOn(Counting(300));
@@ -291,24 +258,211 @@ TEST_F(OutsideChangeTest, ThePathStillNamingTheFileIsNotOpenedTwice)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(OutsideChangeTest, TheFolderMovedAwayTakesTheNameWithIt)
+namespace {
+
+// What the window says became of the open file's name: the words after the file's name in the
+// caption, the message pane, and the first line of a refused change (%1 the path).
+struct LostName {
+    const char* caption;
+    const char* status;
+    const char* refusal;
+};
+const LostName kMoved{" (перемещён)", "Файл перемещён, только просмотр",
+                      "Файл %1 перемещён или переименован другой программой: по этому пути его больше нет, но "
+                      "сам файл цел."};
+const LostName kDeleted{" (удалён с диска)", "Файл удалён с диска, только просмотр",
+                        "Файл %1 удалён с диска другой программой."};
+const LostName kReplaced{" (заменён на диске)", "Файл заменён на диске, только просмотр",
+                         "Файл %1 заменён на диске другим файлом."};
+
+void Create(const QByteArray& path, const QByteArray& bytes)
 {
-    QTemporaryDir outer;
-    const QByteArray folder = QFile::encodeName(outer.filePath(QStringLiteral("folder")));
-    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-    path = folder + "/inner.bin";
-    {
-        QFile f(QFile::decodeName(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Counting(100));
+    QFile f(QFile::decodeName(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.constData();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void Rename(const QByteArray& from, const QByteArray& to)
+{
+    ASSERT_EQ(::rename(from.constData(), to.constData()), 0) << from.constData() << " -> " << to.constData();
+}
+
+void Unlink(const QByteArray& path)
+{
+    ASSERT_EQ(::unlink(path.constData()), 0) << path.constData();
+}
+
+// count bytes at offset of the file open on fd: the open file itself, whatever names it now.
+QByteArray ReadHeld(int fd, int count)
+{
+    QByteArray bytes(count, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), 0);
+    bytes.resize(n < 0 ? 0 : qsizetype(n));
+    return bytes;
+}
+
+}  // namespace
+
+// Another program deletes the file, moves it or its folder, takes one of its names, or puts
+// another file under its name. After each step the caption and the message pane say what
+// became of the name; at the end a change is refused in those words and reaches no file, or,
+// where the name is the file's again, it is written.
+TEST_F(OutsideChangeTest, TheWindowSaysWhatBecameOfTheName)
+{
+    // The file lives in a folder of its own, which a step may move.
+    struct Paths {
+        QByteArray outer, folder, file;
+        QByteArray In(const char* name) const { return outer + '/' + name; }
+    };
+    struct Step {
+        std::function<void(const Paths&)> change;
+        const LostName* lost;  // nullptr: the path names the open file again
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"deleted", {{[](const Paths& p) { Unlink(p.file); }, &kDeleted}}},
+        {"moved, then deleted where it went",
+         {{[](const Paths& p) { Rename(p.file, p.In("elsewhere.bin")); }, &kMoved},
+          {[](const Paths& p) { Unlink(p.In("elsewhere.bin")); }, &kDeleted}}},
+        {"its folder moved", {{[](const Paths& p) { Rename(p.folder, p.In("moved")); }, &kMoved}}},
+        {"its folder moved and moved back",
+         {{[](const Paths& p) { Rename(p.folder, p.In("moved")); }, &kMoved},
+          {[](const Paths& p) { Rename(p.In("moved"), p.folder); }, nullptr}}},
+        {"one of two names removed, then given back",
+         {{[](const Paths& p) {
+               ASSERT_EQ(::link(p.file.constData(), p.In("second.bin").constData()), 0);
+               Unlink(p.file);
+           },
+           &kMoved},
+          {[](const Paths& p) { Rename(p.In("second.bin"), p.file); }, nullptr}}},
+        {"deleted, then a new file under the name",
+         {{[](const Paths& p) { Unlink(p.file); }, &kDeleted},
+          {[](const Paths& p) { Create(p.file, QByteArray(40, '\x77')); }, &kReplaced}}},
+        {"another file moved over the name",
+         {{[](const Paths& p) {
+               Create(p.In("new.bin"), QByteArray(40, '\x77'));
+               Rename(p.In("new.bin"), p.file);
+           },
+           &kReplaced}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stop();
+        boxes.clear();
+        QTemporaryDir outer;
+        Paths p;
+        p.outer = QFile::encodeName(outer.path());
+        p.folder = p.In("folder");
+        p.file = p.folder + "/inner.bin";
+        ASSERT_EQ(::mkdir(p.folder.constData(), 0755), 0);
+        Create(p.file, Counting(300));
+        ASSERT_TRUE(Start({p.file}));
+        // The open file, held by the test too, to see that no change reaches it.
+        const int held = ::open(p.file.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+
+        const LostName* lost = nullptr;
+        for (const Step& step : c.steps) {
+            step.change(p);
+            lost = step.lost;
+            const QString title = QStringLiteral("inner.bin") + QString::fromUtf8(lost ? lost->caption : "") +
+                                  QStringLiteral(" - Tolvane");
+            ASSERT_TRUE(WaitFor([&] { return Title() == title; })) << Title().toStdString();
+            const QString status = lost ? QString::fromUtf8(lost->status) : QStringLiteral("Готово");
+            EXPECT_EQ(frame()->GetMessageText(), status);
+            // A prompt that comes and goes gives the pane back to the state, not to "Готово".
+            QStatusTipEvent tip{QString()};
+            QApplication::sendEvent(frame(), &tip);
+            EXPECT_EQ(frame()->GetMessageText(), status);
+        }
+        // The page of the open file stays shown.
+        EXPECT_EQ(view()->m_nFileLength, 300);
+        EXPECT_EQ(pane(4), QStringLiteral("00"));
+
+        const QByteArray atPath = ReadAll(p.file);
+        const int opened = WithDialog([&] { Key(Qt::Key_Return); },
+                                      [](CDialog& d) {
+                                          Type(d, IDC_VALUE, QStringLiteral("ab"));
+                                          d.ClickButton(IDOK);
+                                      });
+        QByteArray expected = Counting(300);
+        if (lost) {
+            // Refused before any dialog opens, in the state's own words.
+            EXPECT_EQ(opened, 0);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+                      QString::fromUtf8(lost->refusal).replace(QStringLiteral("%1"), QFile::decodeName(p.file)));
+            EXPECT_EQ(ReadAll(p.file), atPath) << "the file that has the name now is untouched";
+        } else {
+            EXPECT_EQ(opened, 1);
+            EXPECT_TRUE(boxes.empty());
+            expected[0] = char(0xAB);
+        }
+        EXPECT_EQ(ReadHeld(held, 400), expected);
+        ::close(held);
     }
-    ASSERT_TRUE(Start({path}));
-    const QByteArray moved = QFile::encodeName(outer.filePath(QStringLiteral("moved")));
-    ASSERT_EQ(::rename(folder.constData(), moved.constData()), 0);
-    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("inner.bin (удалён с диска) - Tolvane"); }))
+}
+
+// The check is made again at OK: a folder moved while the dialog was open, before any notice
+// of it could arrive, still keeps the change out of the file.
+TEST_F(OutsideChangeTest, AFolderMovedWhileTheDialogIsOpenTakesNoChange)
+{
+    const QByteArray folder = QFile::encodeName(Sibling("folder"));
+    const QByteArray file = folder + "/inner.bin";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    Create(file, Counting(300));
+    ASSERT_TRUE(Start({file}));
+    const int held = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+
+    const int opened = WithDialog([&] { Key(Qt::Key_Return); },
+                                  [&](CDialog& d) {
+                                      Rename(folder, QFile::encodeName(Sibling("moved")));
+                                      Type(d, IDC_VALUE, QStringLiteral("ab"));
+                                      d.ClickButton(IDOK);
+                                  });
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.section(QLatin1Char('\n'), 0, 0),
+              QString::fromUtf8(kMoved.refusal).replace(QStringLiteral("%1"), QFile::decodeName(file)));
+    EXPECT_EQ(ReadHeld(held, 400), Counting(300));
+    ::close(held);
+    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("inner.bin (перемещён) - Tolvane"); }))
         << Title().toStdString();
-    EXPECT_EQ(frame()->GetMessageText(), AfxLoadString(IDS_STATUS_DELETED));
-    // Moved back, the name is the file's again.
-    ASSERT_EQ(::rename(moved.constData(), folder.constData()), 0);
-    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("inner.bin - Tolvane"); })) << Title().toStdString();
+}
+
+// A file moved away is still the one the window holds, locked: opening it at its new place
+// shows it under that name and takes changes again, instead of running into the window's own
+// lock.
+TEST_F(OutsideChangeTest, AMovedFileOpensAtItsNewPlace)
+{
+    StartOn(Counting(300));
+    const QByteArray moved = QFile::encodeName(Sibling("moved.bin"));
+    Rename(path, moved);
+    ASSERT_TRUE(WaitFor([&] { return Title() == QStringLiteral("data.bin (перемещён) - Tolvane"); }))
+        << Title().toStdString();
+
+    ASSERT_EQ(app->OpenDocumentFile(moved), doc());
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0].text.toStdString());
+    EXPECT_EQ(Title(), QStringLiteral("moved.bin - Tolvane"));
+    EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
+    EXPECT_EQ(doc()->GetPathName(), moved);
+    const int opened = WithDialog([&] { Key(Qt::Key_Return); },
+                                  [](CDialog& d) {
+                                      Type(d, IDC_VALUE, QStringLiteral("ab"));
+                                      d.ClickButton(IDOK);
+                                  });
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(boxes.empty());
+    QByteArray expected = Counting(300);
+    expected[0] = char(0xAB);
+    EXPECT_EQ(ReadAll(moved), expected);
+
+    // Moved back under its first name, it is followed there again.
+    Rename(moved, path);
+    EXPECT_TRUE(WaitFor([&] { return Title() == QStringLiteral("moved.bin (перемещён) - Tolvane"); }))
+        << Title().toStdString();
 }

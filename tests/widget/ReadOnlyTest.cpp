@@ -8,6 +8,7 @@
 #include "res/Resource.h"
 
 #include "platform/Dialog.h"
+#include "platform/TestHooks.h"
 #include "platform/RecentFileList.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ class ReadOnlyTest : public AppFixture
 protected:
     void TearDown() override
     {
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         AppFixture::TearDown();
     }
 
@@ -107,12 +108,12 @@ protected:
     int DialogsOpenedBy(const std::function<void()>& action)
     {
         int opened = 0;
-        CDialog::SetTestHook([&](CDialog& d) {
+        AfxSetDialogHook([&](CDialog& d) {
             ++opened;
             d.ClickButton(IDOK);
         });
         action();
-        CDialog::SetTestHook(nullptr);
+        AfxSetDialogHook(nullptr);
         return opened;
     }
 

@@ -15,10 +15,17 @@
 
 #include <vector>
 
+// Menu `index` of the menu bar, counted from the left.
+inline QMenu* TopMenu(const CFrameWnd* frame, int index)
+{
+    const QList<QAction*> titles = frame->menuBar()->actions();
+    return index >= 0 && index < titles.size() ? titles[index]->menu() : nullptr;
+}
+
 // Drops menu `index` of the menu bar down, as a click on its title does: its update rules run.
 inline QMenu* DropDown(CFrameWnd* frame, int index)
 {
-    QMenu* menu = frame->GetMenuForTesting(index);
+    QMenu* menu = TopMenu(frame, index);
     if (menu)
         frame->menuBar()->setActiveAction(menu->menuAction());
     return menu;

@@ -150,7 +150,7 @@ protected:
     // Every about box and other dialog that comes up is recorded and closed with OK.
     void RecordDialogs()
     {
-        CDialog::SetTestHook([this](CDialog& dlg) {
+        AfxSetDialogHook([this](CDialog& dlg) {
             dialogs.push_back(dlg.GetTemplateId());
             dlg.ClickButton(IDOK);
         });
@@ -166,19 +166,18 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
     for (QAction* a : frame()->menuBar()->actions())
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
-    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(0)),
-              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "-", "Недавно открытый файл", "-",
-                           "В&ыход\tEsc"}));
-    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(1)),
+    EXPECT_EQ(MenuTexts(TopMenu(frame(), 0)),
+              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "-", "Недавно открытый файл", "-", "В&ыход\tEsc"}));
+    EXPECT_EQ(MenuTexts(TopMenu(frame(), 1)),
               (QStringList{"&Изменить значение...\tEnter", "-", "&Найти...\tCtrl+F", "Найти &далее\tF3",
                            "Найти &ранее\tShift+F3"}));
-    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(2)),
+    EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "-", "Перейти на &адрес...\tF5", "-", "BIN",
                            "OCT", "DEC", "HEX", "-", "Размер &шрифта...", ">Кодировка"}));
-    QMenu* codePage = Submenu(frame()->GetMenuForTesting(2), QStringLiteral("Кодировка"));
+    QMenu* codePage = Submenu(TopMenu(frame(), 2), QStringLiteral("Кодировка"));
     ASSERT_NE(codePage, nullptr);
     EXPECT_EQ(MenuTexts(codePage), (QStringList{"DOS", "WINDOWS"}));
-    EXPECT_EQ(MenuTexts(frame()->GetMenuForTesting(3)), (QStringList{"&О программе..."}));
+    EXPECT_EQ(MenuTexts(TopMenu(frame(), 3)), (QStringList{"&О программе..."}));
 }
 
 TEST_F(ShellTest, EveryCommandHasItsItemKeyButtonPromptAndTooltip)
@@ -193,7 +192,7 @@ TEST_F(ShellTest, EveryCommandHasItsItemKeyButtonPromptAndTooltip)
 
     QSet<QAction*> placed;  // every item and button must belong to a row
     for (int m = 0; m < 4; ++m) {
-        QMenu* menu = frame()->GetMenuForTesting(m);
+        QMenu* menu = TopMenu(frame(), m);
         for (QAction* a : menu->actions()) {
             if (a->menu()) {
                 for (QAction* sub : a->menu()->actions())
@@ -234,7 +233,7 @@ TEST_F(ShellTest, EveryCommandHasItsItemKeyButtonPromptAndTooltip)
         QAction* action = Action(row.id);
         EXPECT_TRUE(placed.remove(action));
         if (row.menu >= 0) {
-            QMenu* menu = frame()->GetMenuForTesting(row.menu);
+            QMenu* menu = TopMenu(frame(), row.menu);
             if (row.submenu)
                 menu = Submenu(menu, Text(row.submenu));
             ASSERT_NE(menu, nullptr);
@@ -478,7 +477,7 @@ TEST_F(ShellTest, F1OpensTheAboutBoxAndKeysInsideItNeverReachTheMainWindow)
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("about.bin"), Counting(100))}));
     int shown = 0;
     KeyCounter reached(view());
-    CDialog::SetTestHook([&](CDialog& dlg) {
+    AfxSetDialogHook([&](CDialog& dlg) {
         ASSERT_EQ(dlg.GetTemplateId(), IDD_ABOUTBOX);
         if (++shown > 1) {
             dlg.ClickButton(IDOK);
@@ -674,7 +673,7 @@ TEST_F(ShellTest, AHighlightedMenuItemShowsItsPromptUntilTheMenuCloses)
     for (int m = 0; m < 4; ++m) {
         SCOPED_TRACE(m);
         QMenuBar* bar = frame()->menuBar();
-        QMenu* menu = frame()->GetMenuForTesting(m);
+        QMenu* menu = TopMenu(frame(), m);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(menu->isVisible());
         EXPECT_EQ(menu->activeAction(), nullptr);

@@ -149,7 +149,7 @@ TEST_F(StartupTest, OpeningTheFileAlreadyOpenKeepsThePageAndTheCaret)
     const int caret = view()->m_nCaret;
     ASSERT_GT(top, 0);
     ASSERT_GT(caret, 0);
-    const int builds = view()->m_nBuildCount;
+    const int builds = ViewProbes::PageBuilds();
     const auto recent = Recent();
     CTolvaneDoc* before = doc();
 
@@ -159,7 +159,7 @@ TEST_F(StartupTest, OpeningTheFileAlreadyOpenKeepsThePageAndTheCaret)
         EXPECT_EQ(app->OpenDocumentFile(spelling), before);
         EXPECT_EQ(view()->m_nTopOffset, top);
         EXPECT_EQ(view()->m_nCaret, caret);
-        EXPECT_EQ(view()->m_nBuildCount, builds);
+        EXPECT_EQ(ViewProbes::PageBuilds(), builds);
         EXPECT_EQ(Recent(), recent);
     }
     EXPECT_TRUE(boxes.empty());
@@ -285,7 +285,7 @@ TEST_F(StartupTest, AFailedOpenFromTheListLeavesTheEntryAndTheFileShown)
     std::vector<QAction*> items = RecentItems();
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(items[1]->text(), QStringLiteral("&2 ") + MenuName(a));
-    QMenu* file = frame()->GetMenuForTesting(0);
+    QMenu* file = TopMenu(frame(), 0);
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(items[1]).center());
     CloseMenus();
 
@@ -349,7 +349,7 @@ TEST_F(StartupTest, TheFileMenuShowsFourNumberedItemsAfterFiveFiles)
         EXPECT_NE(MenuName(f), QFile::decodeName(f));
         EXPECT_TRUE(items[size_t(i)]->isEnabled());
     }
-    const QStringList texts = MenuTexts(frame()->GetMenuForTesting(0));
+    const QStringList texts = MenuTexts(TopMenu(frame(), 0));
     EXPECT_EQ(texts.first(), QStringLiteral("&Открыть...\tCtrl+O"));
     EXPECT_EQ(texts.last(), QStringLiteral("В&ыход\tEsc"));
     // The two open commands, a separator, the four files, a separator and Exit.

@@ -48,7 +48,7 @@ TEST_F(TerminationSignalsTest, ASignalDuringADialogCancelsItAndLeavesFromTheOute
 
     int result = 0;
     int callsWhenTheDialogEnded = -1;
-    CDialog::SetTestHook([](CDialog&) {
+    AfxSetDialogHook([](CDialog&) {
         ::raise(SIGTERM);
         ::raise(SIGHUP);  // a logout sends both; the second changes nothing
     });
@@ -60,7 +60,7 @@ TEST_F(TerminationSignalsTest, ASignalDuringADialogCancelsItAndLeavesFromTheOute
     });
     QTimer::singleShot(10000, &outermost, &QEventLoop::quit);
     outermost.exec();
-    CDialog::SetTestHook(nullptr);
+    AfxSetDialogHook(nullptr);
 
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(callsWhenTheDialogEnded, 0) << "the program was left while the dialog's handler still ran";

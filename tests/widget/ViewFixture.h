@@ -60,8 +60,8 @@ protected:
             QApplication::processEvents();
     }
 
-    int Builds() const { return view()->m_nBuildCount; }
-    int Draws() const { return view()->m_nDrawCount; }
+    int Builds() const { return ViewProbes::PageBuilds(); }
+    int Draws() const { return ViewProbes::PageDraws(); }
     QScrollBar* Bar() const { return view()->verticalScrollBar(); }
     // The offset of the caret's byte in the file.
     FileOffset CaretOffset() const { return view()->m_nTopOffset + view()->m_nCaret; }

@@ -1,0 +1,30 @@
+#pragma once
+
+// Where tests and benchmarks reach into the platform layer: message boxes and dialogs answered
+// without being shown, and the few system calls of a file replaced to simulate faults or to count
+// reads. The program itself never sets these; no header of the layer includes this one, only the
+// files that implement the hooks.
+
+#include "platform/MessageBox.h"
+
+#include <functional>
+#include <sys/types.h>
+
+class CDialog;
+
+// While set, every box AfxMessageBox would show is handed to the hook instead.
+using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
+void AfxSetMessageBoxHook(MessageBoxHook hook);
+
+// While set, called with every dialog once it is shown, before its modal loop. A hook that ends
+// the dialog (a button clicked) keeps the loop from running at all.
+void AfxSetDialogHook(std::function<void(CDialog&)> hook);
+
+// The system calls a CFile reads and writes through.
+struct FileSystemCalls {
+    ssize_t (*pread)(int fd, void* buf, size_t count, off_t offset);
+    ssize_t (*pwrite)(int fd, const void* buf, size_t count, off_t offset);
+    int (*fdatasync)(int fd);
+};
+// nullptr gives back the system's own.
+void AfxSetFileSystemCalls(const FileSystemCalls* calls);

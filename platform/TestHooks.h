@@ -15,6 +15,10 @@ class CDialog;
 // While set, every box AfxMessageBox would show is handed to the hook instead.
 using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
 void AfxSetMessageBoxHook(MessageBoxHook hook);
+// While set with the hook above, answers the questions it sees: true is Yes. Without it a
+// question takes its default answer.
+using MessageBoxAnswerHook = std::function<bool(const MessageBoxRecord&)>;
+void AfxSetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
 
 // While set, called with every dialog once it is shown, before its modal loop. A hook that ends
 // the dialog (a button clicked) keeps the loop from running at all.

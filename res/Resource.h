@@ -26,6 +26,11 @@ inline constexpr UINT ID_EDIT_FIND = 32785;
 inline constexpr UINT ID_EDIT_FIND_NEXT = 32786;
 inline constexpr UINT ID_EDIT_FIND_PREV = 32787;
 inline constexpr UINT ID_FILE_OPEN_READ_ONLY = 32790;
+// The selection's commands and the values window.
+inline constexpr UINT ID_EDIT_COPY = 32900;
+inline constexpr UINT ID_EDIT_COPY_ARRAY = 32901;
+inline constexpr UINT ID_FILE_SAVE_SELECTION = 32902;
+inline constexpr UINT ID_VIEW_VALUES = 32903;
 
 // The program's own message texts.
 inline constexpr UINT IDS_ENTER_INTEGER = 32800;
@@ -68,6 +73,21 @@ inline constexpr UINT IDS_PANE_TIP_LENGTH = 32856;
 // The search's progress line when the whole of IDS_FIND_RUNNING does not fit (%1 the entry,
 // %2 the share done in per cent).
 inline constexpr UINT IDS_FIND_RUNNING_SHORT = 32819;
+// A copy of more than the clipboard takes (%1 the bytes selected, %2 the most a copy takes).
+inline constexpr UINT IDS_COPY_TOO_LARGE = 32910;
+// Saving the selection: the Save dialog's title, the question before a file is replaced and the
+// refusal of the open file itself (%1 the path), the progress line in full and short (%1 the
+// new file's name, %2 the share done in per cent).
+inline constexpr UINT IDS_SAVE_SELECTION_TITLE = 32911;
+inline constexpr UINT IDS_SAVE_REPLACE = 32912;
+inline constexpr UINT IDS_SAVE_OPEN_FILE = 32913;
+inline constexpr UINT IDS_SAVE_RUNNING = 32914;
+inline constexpr UINT IDS_SAVE_RUNNING_SHORT = 32915;
+inline constexpr UINT IDS_SAVE_SAVED = 32916;
+// The values window: its title and the headings of its two columns.
+inline constexpr UINT IDS_VALUES_TITLE = 32920;
+inline constexpr UINT IDS_VALUES_TYPE = 32921;
+inline constexpr UINT IDS_VALUES_VALUE = 32922;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

@@ -42,6 +42,10 @@ constexpr StringResource kStrings[] = {
     {ID_EDIT_FIND_NEXT, "Повторение поиска вперёд"},
     {ID_EDIT_FIND_PREV, "Повторение поиска назад"},
     {ID_FILE_OPEN_READ_ONLY, "Открытие файла только для просмотра"},
+    {ID_EDIT_COPY, "Копирование выделенных байтов или байта под курсором в буфер обмена"},
+    {ID_EDIT_COPY_ARRAY, "Копирование выделенных байтов в буфер обмена как массива на языке C"},
+    {ID_FILE_SAVE_SELECTION, "Сохранение выделенных байтов в новом файле"},
+    {ID_VIEW_VALUES, "Скрытие или отображение окна значений под курсором\nЗначения"},
 
     {IDS_ENTER_INTEGER, "Введите целое число"},
     {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
@@ -80,6 +84,18 @@ constexpr StringResource kStrings[] = {
     {IDS_PANE_TIP_OFFSET_DEC, "Адрес байта под курсором (смещение от начала файла) в десятичной системе"},
     {IDS_PANE_TIP_LENGTH, "Длина файла в байтах"},
     {IDS_FIND_RUNNING_SHORT, "Поиск «%1»: %2 %"},
+    {IDS_COPY_TOO_LARGE, "Выделено %1 байт, а за один раз можно скопировать не больше %2 байт (16 МиБ).\n"
+                         "Ничего не скопировано. Большой участок можно сохранить в файл: "
+                         "Файл > Сохранить выделенное как..."},
+    {IDS_SAVE_SELECTION_TITLE, "Сохранение выделенного"},
+    {IDS_SAVE_REPLACE, "Файл %1 уже существует.\nЗаменить его?"},
+    {IDS_SAVE_OPEN_FILE, "Выделенное нельзя сохранить в сам открытый файл %1."},
+    {IDS_SAVE_RUNNING, "Сохранение «%1»: %2 %. Esc - отмена"},
+    {IDS_SAVE_RUNNING_SHORT, "Сохранение «%1»: %2 %"},
+    {IDS_SAVE_SAVED, "Сохранено: %1 байт в %2"},
+    {IDS_VALUES_TITLE, "Значения"},
+    {IDS_VALUES_TYPE, "Тип"},
+    {IDS_VALUES_VALUE, "Значение"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -102,6 +118,7 @@ constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Файл"},
         {M::Item, "&Открыть...\tCtrl+O", ID_FILE_OPEN},
         {M::Item, "Открыть для &просмотра...", ID_FILE_OPEN_READ_ONLY},
+        {M::Item, "Сохранить &выделенное как...", ID_FILE_SAVE_SELECTION},
         {M::Separator, nullptr},
         {M::Item, "Недавно открытый файл", ID_FILE_MRU_FILE1, true},
         {M::Separator, nullptr},
@@ -110,6 +127,9 @@ constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Правка"},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
         {M::Separator, nullptr},
+        {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
+        {M::Item, "Копировать как массив &C", ID_EDIT_COPY_ARRAY},
+        {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
         {M::Item, "Найти &ранее\tShift+F3", ID_EDIT_FIND_PREV},
@@ -117,6 +137,7 @@ constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
         {M::Item, "&Строка состояния", ID_VIEW_STATUS_BAR},
+        {M::Item, "&Значения\tCtrl+I", ID_VIEW_VALUES},
         {M::Separator, nullptr},
         {M::Item, "Перейти на &адрес...\tF5", ID_GOTO_ADDRESS},
         {M::Separator, nullptr},
@@ -145,6 +166,8 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'F', FVIRTKEY | FCONTROL, ID_EDIT_FIND},
     {VK_F3, FVIRTKEY, ID_EDIT_FIND_NEXT},
     {VK_F3, FVIRTKEY | FSHIFT, ID_EDIT_FIND_PREV},
+    {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
+    {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
 };
 
 constexpr UINT kToolbarButtons[] = {

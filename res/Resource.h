@@ -46,6 +46,8 @@ inline constexpr UINT IDS_FIND_NOT_FOUND_BACKWARD = 32815;
 inline constexpr UINT IDS_FIND_RUNNING = 32816;
 inline constexpr UINT IDS_FIND_CANCEL = 32817;
 inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
+// A change whose undo record cannot be written (a full disk, a read-only home).
+inline constexpr UINT IDS_WRITE_WITHOUT_UNDO = 32840;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

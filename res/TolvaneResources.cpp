@@ -63,6 +63,7 @@ constexpr StringResource kStrings[] = {
     {IDS_FIND_RUNNING, "Поиск «%1»... Esc - отмена"},
     {IDS_FIND_CANCEL, "Отмена"},
     {IDS_FIND_FILE_CHANGED, "Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"},
+    {IDS_WRITE_WITHOUT_UNDO, "Это изменение нельзя будет отменить. Записать?"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},

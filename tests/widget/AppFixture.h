@@ -40,6 +40,7 @@ protected:
     {
         Stop();
         CDialog::SetTestHook(nullptr);
+        AfxSetMessageBoxAnswerHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
     }
 

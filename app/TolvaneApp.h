@@ -17,6 +17,10 @@ public:
     void OnAppAbout();
     void OnFileNewCmd() { OnFileNew(); }
     void OnFileOpenCmd() { OnFileOpen(); }
+
+private:
+    // At start-up: the journals whose files no longer exist under their identity go.
+    void RemoveOrphanJournals();
 };
 
 

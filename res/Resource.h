@@ -25,6 +25,9 @@ inline constexpr UINT ID_CHARSET_WINDOWS = 32784;
 inline constexpr UINT ID_EDIT_FIND = 32785;
 inline constexpr UINT ID_EDIT_FIND_NEXT = 32786;
 inline constexpr UINT ID_EDIT_FIND_PREV = 32787;
+// Undo and redo carry the framework's own numbers for them.
+inline constexpr UINT ID_EDIT_UNDO = 57643;
+inline constexpr UINT ID_EDIT_REDO = 57644;
 
 // The program's own message texts.
 inline constexpr UINT IDS_ENTER_INTEGER = 32800;
@@ -48,6 +51,18 @@ inline constexpr UINT IDS_FIND_CANCEL = 32817;
 inline constexpr UINT IDS_FIND_FILE_CHANGED = 32818;
 // A change whose undo record cannot be written (a full disk, a read-only home).
 inline constexpr UINT IDS_WRITE_WITHOUT_UNDO = 32840;
+// What an undo or redo did, in the message pane: %1 the address, %2 the bytes it found, %3 the
+// bytes it wrote.
+inline constexpr UINT IDS_UNDONE = 32841;
+inline constexpr UINT IDS_REDONE = 32842;
+// The bytes were there already (%2): the record was taken off without a write.
+inline constexpr UINT IDS_UNDONE_ALREADY = 32843;
+inline constexpr UINT IDS_REDONE_ALREADY = 32844;
+// Another program changed the bytes: %2 what the file holds, %3 what the step expected there.
+inline constexpr UINT IDS_UNDO_CHANGED = 32845;
+inline constexpr UINT IDS_REDO_CHANGED = 32846;
+// In place of %2 where the file now ends before the record's offset.
+inline constexpr UINT IDS_STEP_PAST_END = 32847;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

@@ -41,6 +41,8 @@ constexpr StringResource kStrings[] = {
     {ID_EDIT_FIND, "Поиск байтов или текста"},
     {ID_EDIT_FIND_NEXT, "Повторение поиска вперёд"},
     {ID_EDIT_FIND_PREV, "Повторение поиска назад"},
+    {ID_EDIT_UNDO, "Отмена последнего изменения файла"},
+    {ID_EDIT_REDO, "Повторение отменённого изменения"},
 
     {IDS_ENTER_INTEGER, "Введите целое число"},
     {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
@@ -64,6 +66,15 @@ constexpr StringResource kStrings[] = {
     {IDS_FIND_CANCEL, "Отмена"},
     {IDS_FIND_FILE_CHANGED, "Файл изменился во время поиска: найденные байты уже не те. Повторите поиск"},
     {IDS_WRITE_WITHOUT_UNDO, "Это изменение нельзя будет отменить. Записать?"},
+    {IDS_UNDONE, "Отменено: %1: %2 → %3"},
+    {IDS_REDONE, "Повторено: %1: %2 → %3"},
+    {IDS_UNDONE_ALREADY, "Отменено без записи: в файле по адресу %1 уже %2"},
+    {IDS_REDONE_ALREADY, "Повторено без записи: в файле по адресу %1 уже %2"},
+    {IDS_UNDO_CHANGED, "Отменить нельзя: в файле по адресу %1 теперь %2, а изменение записало %3. "
+                       "Файл изменила другая программа; ничего не записано."},
+    {IDS_REDO_CHANGED, "Повторить нельзя: в файле по адресу %1 теперь %2, а отмена оставила %3. "
+                       "Файл изменила другая программа; ничего не записано."},
+    {IDS_STEP_PAST_END, "конец файла"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -83,6 +94,9 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Item, "В&ыход\tEsc", ID_APP_EXIT},
     {M::End, nullptr},
     {M::Popup, "&Правка"},
+        {M::Item, "&Отменить\tCtrl+Z", ID_EDIT_UNDO},
+        {M::Item, "&Повторить\tCtrl+Y", ID_EDIT_REDO},
+        {M::Separator, nullptr},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
@@ -120,6 +134,9 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'F', FVIRTKEY | FCONTROL, ID_EDIT_FIND},
     {VK_F3, FVIRTKEY, ID_EDIT_FIND_NEXT},
     {VK_F3, FVIRTKEY | FSHIFT, ID_EDIT_FIND_PREV},
+    {'Z', FVIRTKEY | FCONTROL, ID_EDIT_UNDO},
+    {'Y', FVIRTKEY | FCONTROL, ID_EDIT_REDO},
+    {'Z', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_REDO},
 };
 
 constexpr UINT kToolbarButtons[] = {

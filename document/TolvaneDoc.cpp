@@ -82,7 +82,11 @@ bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
     }
     m_strNamedTitle.clear();
     CloseQuietly(std::move(previous));
-    OpenJournal(path);
+    // The previous file's journal goes with it. A file open for viewing only is never written,
+    // so it needs no journal, and must not hold one locked that an editing run may want.
+    m_journal.Close();
+    if (!IsReadOnly())
+        OpenJournal(path);
     return true;
 }
 

@@ -385,3 +385,28 @@ TEST_F(DocumentWriteTest, ARefusedChangeLeavesNoRecord)
     expected[0] = 0x01;
     EXPECT_EQ(ReadFile(path + ".moved"), expected);
 }
+
+TEST_F(DocumentWriteTest, AnUndoTheJournalCannotTakeAsksFirstToo)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "answered Yes" : "answered No");
+        ASSERT_TRUE(WriteFile(path, original));
+        std::filesystem::remove_all(dir.File("state").constData());
+        Restart();
+        doc->WriteByte(60, 0x66);
+        boxes.clear();
+        answerYes = yes;
+        g_journalPwriteErrno = ENOSPC;
+        SetJournalSystemCallsForTesting(&kJournalCalls);
+        const CTolvaneDoc::StepResult r = doc->Undo();
+        SetJournalSystemCallsForTesting(nullptr);
+        g_journalPwriteErrno = 0;
+
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Это изменение нельзя будет отменить. Записать?"));
+        EXPECT_EQ(r.outcome, yes ? Outcome::Written : Outcome::Declined);
+        EXPECT_EQ(ReadFile(path)[60], yes ? original[60] : char(0x66));
+        EXPECT_EQ(doc->CanUndo(), !yes);
+        EXPECT_EQ(doc->CanRedo(), yes);
+    }
+}

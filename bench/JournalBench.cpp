@@ -123,7 +123,7 @@ void FillJournal(const std::string& path, int edits)
 }
 
 struct EditFigures {
-    double editUs, bareUs;
+    double editUs, bareUs, bareP99Us;
 };
 
 // The same byte, changed through the document and by a bare pwrite + fdatasync, in alternating
@@ -163,7 +163,7 @@ EditFigures MeasureEdits(const std::string& dir, int runs)
     ::close(fd);
     doc.DeleteContents();
     ::unlink(path.c_str());
-    return {Median(edit), Median(bare)};
+    return {Median(edit), Median(bare), Percentile(bare, 0.99)};
 }
 
 // Opening a 1 KiB file with a full journal against opening one without, in turn.
@@ -320,15 +320,15 @@ int main(int argc, char** argv)
                             Fmt("%+.2f ms", added), Met(added <= 5.0)});
         }
         // Each step against a key step and a durable write, both measured here: the typical step
-        // against the typical key step, and the slow ones (the 99th percentile, where the
-        // machine's other work shows) against the slow key steps.
+        // against the typical key step and write, and the slow ones (the 99th percentile, where
+        // the device's and the machine's other work shows) against the slow ones.
         const UndoFigures u = MeasureUndos(m.dir);
         const double rMedian = u.medianUs / (u.keyMedianUs + e.bareUs);
-        const double rSlow = u.p99Us / (u.keyP99Us + e.bareUs);
+        const double rSlow = u.p99Us / (u.keyP99Us + e.bareP99Us);
         rows.push_back({std::string("10,000 undos in a row, 1920x1080, ") + m.name,
                         Fmt("median %.0f us, 99th %.0f us, slowest %.0f us", u.medianUs, u.p99Us, u.slowestUs) +
-                            Fmt(" (Page Down step %.0f us, 99th %.0f us; durable write %.0f us)", u.keyMedianUs,
-                                u.keyP99Us, e.bareUs),
+                            Fmt(" (Page Down step %.0f us, 99th %.0f us;", u.keyMedianUs, u.keyP99Us) +
+                            Fmt(" durable write %.0f us, 99th %.0f us)", e.bareUs, e.bareP99Us),
                         "<= key step + durable write, median and 99th", Fmt("%.2f, %.2f", rMedian, rSlow),
                         Met(rMedian <= 1.0 && rSlow <= 1.0)});
     }

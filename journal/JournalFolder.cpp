@@ -144,9 +144,15 @@ int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
         ::close(fd);
         throw CJournalException(operation, error, path);
     };
+    // Without the file's times, which would cost the next append's sync a wait for the file
+    // system's journal (see CFileWatcher::CheckPath).
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK, &sx) != 0)
+        fail("statx", errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        fail("fstat", errno);
+    st.st_mode = sx.stx_mode;
+    st.st_uid = sx.stx_uid;
+    st.st_nlink = sx.stx_nlink;
     if (!IsOurRegularFile(st))
         fail("not a journal:", EPERM);
     if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)

@@ -87,10 +87,10 @@ void CUndoJournal::Close()
 
 void CUndoJournal::Load()
 {
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        throw CJournalException("fstat", errno, JournalPath());
-    m_nAllocated = std::uint64_t(st.st_size);
+    struct statx st {};
+    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0)
+        throw CJournalException("statx", errno, JournalPath());
+    m_nAllocated = st.stx_size;
     CJournalReader reader(m_fd, JournalPath());
     JournalRecord record;
     // The journal ends at the first record that is damaged, belongs to another file, or does not

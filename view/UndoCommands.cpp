@@ -33,7 +33,7 @@ QString HexBytes(const std::vector<unsigned char>& bytes)
     return text;
 }
 
-// replace, not arg: the texts are the program's own, but a %-sign in one must stay as it is.
+// The texts' %1, %2 and %3, filled in as the program's other texts are, by replace.
 QString Fill(UINT id, const QString& address, const QString& second, const QString& third = QString())
 {
     return AfxLoadString(id)
@@ -47,9 +47,10 @@ void ShowStep(CTolvaneView& view, const CTolvaneDoc::StepResult& step, bool undo
 {
     if (step.outcome == Outcome::Nothing || step.outcome == Outcome::Declined)
         return;
-    // The page shows the file as it is now (the step's own write, and whatever another program
-    // did, its length too), then the step's first byte, as go to address shows an offset.
-    view.FollowFile();
+    // The step's first byte, as go to address shows an offset, on a page read afresh. The step's
+    // own write changes no length; where another program's did, the view follows it first.
+    if (FileOffset(view.GetDocument()->GetFileLength()) != view.m_nFileLength)
+        view.FollowFile();
     if (view.m_nFileLength > 0)
         view.MoveToOffset(step.offset);
     const QString address = QStringLiteral("%1")

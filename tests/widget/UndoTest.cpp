@@ -395,3 +395,18 @@ TEST_F(UndoTest, AStartRemovesTheJournalsOfFilesThatAreGone)
     ASSERT_NE(app->OpenDocumentFile(other), nullptr);
     EXPECT_TRUE(MenuEnabled(ID_EDIT_UNDO));
 }
+
+TEST_F(UndoTest, AnUndoPastTheEndOfAShrunkFileWritesNothingAndShowsTheNewLength)
+{
+    StartOn(Bytes());
+    EditByte(0x300, "7e");
+    ASSERT_EQ(::truncate(path.constData(), 0x200), 0);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Отменить нельзя: в файле по адресу 00000300 теперь конец файла, а "
+                                            "изменение записало 7E. Файл изменила другая программа; ничего не записано."));
+    EXPECT_EQ(ReadAll(path), Bytes().left(0x200)) << "the file does not grow";
+    EXPECT_EQ(view()->m_nFileLength, 0x200);
+    EXPECT_EQ(pane(7), QStringLiteral("512"));
+    EXPECT_EQ(CaretOffset(), 0x1FF) << "the last byte, as go to address past the end shows it";
+}

@@ -12,32 +12,54 @@
 #include <cstdio>
 
 namespace {
+
 MessageBoxHook g_hook;
+MessageBoxAnswerHook g_answerHook;
+
+// Shows the box and returns whether Yes was its answer (OK for a box without a question).
+bool Show(const MessageBoxRecord& record, QWidget* owner)
+{
+    if (g_hook) {
+        g_hook(record);
+        if (!record.question)
+            return true;
+        return g_answerHook ? g_answerHook(record) : record.defaultYes;
+    }
+    // On a platform without a screen anyone can see (offscreen, minimal) a modal box could
+    // never be answered and the program would hang in it: the text goes to stderr instead, and
+    // a question takes its default answer.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(record.caption), qPrintable(record.text));
+        return !record.question || record.defaultYes;
+    }
+    if (!owner)
+        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                  : QApplication::activeWindow();
+    const int answer = AfxCreateMessageBox(record, owner)->exec();
+    return !record.question || answer == QMessageBox::Yes;
 }
+
+}  // namespace
 
 void AfxSetMessageBoxHook(MessageBoxHook hook)
 {
     g_hook = std::move(hook);
 }
 
+void AfxSetMessageBoxAnswerHook(MessageBoxAnswerHook hook)
+{
+    g_answerHook = std::move(hook);
+}
+
 void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner)
 {
-    MessageBoxRecord record{AfxLoadString(AFX_IDS_APP_TITLE), text, icon};
-    if (g_hook) {
-        g_hook(record);
-        return;
-    }
-    // On a platform without a screen anyone can see (offscreen, minimal) a modal box could
-    // never be answered and the program would hang in it: the text goes to stderr instead.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(record.caption), qPrintable(record.text));
-        return;
-    }
-    if (!owner)
-        owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                  : QApplication::activeWindow();
-    AfxCreateMessageBox(record, owner)->exec();
+    Show({AfxLoadString(AFX_IDS_APP_TITLE), text, icon}, owner);
+}
+
+bool AfxQuestionBox(const QString& text, MsgIcon icon, bool defaultYes, QWidget* owner)
+{
+    return Show({AfxLoadString(AFX_IDS_APP_TITLE), text, icon, true, defaultYes}, owner);
 }
 
 std::unique_ptr<QMessageBox> AfxCreateMessageBox(const MessageBoxRecord& record, QWidget* owner)
@@ -45,7 +67,14 @@ std::unique_ptr<QMessageBox> AfxCreateMessageBox(const MessageBoxRecord& record,
     auto box = std::make_unique<QMessageBox>(record.icon == MsgIcon::Stop      ? QMessageBox::Critical
                                              : record.icon == MsgIcon::Warning ? QMessageBox::Warning
                                                                                : QMessageBox::NoIcon,
-                                             record.caption, QString(), QMessageBox::Ok, owner);
+                                             record.caption, QString(),
+                                             record.question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                                             owner);
+    if (record.question) {
+        box->setDefaultButton(record.defaultYes ? QMessageBox::Yes : QMessageBox::No);
+        // Esc and the close box answer No, whatever the default.
+        box->setEscapeButton(QMessageBox::No);
+    }
     box->setTextFormat(Qt::PlainText);
     QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

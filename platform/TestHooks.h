@@ -14,7 +14,11 @@ class CDialog;
 
 // While set, every box AfxMessageBox would show is handed to the hook instead.
 using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
+// A question gets its default answer unless an answer hook gives another.
 void AfxSetMessageBoxHook(MessageBoxHook hook);
+// Answers the questions the record hook sees; true is Yes.
+using MessageBoxAnswerHook = std::function<bool(const MessageBoxRecord&)>;
+void AfxSetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
 
 // While set, called with every dialog once it is shown, before its modal loop. A hook that ends
 // the dialog (a button clicked) keeps the loop from running at all.

@@ -113,6 +113,10 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_FIND, &V::OnUpdateFind),
         OnUpdateCommand(ID_EDIT_FIND_NEXT, &V::OnUpdateFind),
         OnUpdateCommand(ID_EDIT_FIND_PREV, &V::OnUpdateFind),
+        OnCommand(ID_EDIT_UNDO, &V::OnEditUndo),
+        OnCommand(ID_EDIT_REDO, &V::OnEditRedo),
+        OnUpdateCommand(ID_EDIT_UNDO, &V::OnUpdateEditUndo),
+        OnUpdateCommand(ID_EDIT_REDO, &V::OnUpdateEditRedo),
     };
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;

@@ -104,6 +104,12 @@ public:
     void OnFindNext() { m_pFind->OnFindNext(); }
     void OnFindPrev() { m_pFind->OnFindPrev(); }
     void OnUpdateFind(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pFind->CanFind()); }
+    // Undo and redo (view/UndoCommands.cpp): the document's step over its journal, then the
+    // view at the step's offset and what it did in the message pane.
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    void OnUpdateEditRedo(CCmdUI* pCmdUI);
 
     // Shows offset A as go to address does: the page starts at A, or near the end the last page
     // shows it; the caret goes onto A (the file's last byte when A is past the end), in its pane.

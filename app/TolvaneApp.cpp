@@ -4,6 +4,8 @@
 #include "app/Version.h"
 #include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
+#include "journal/JournalException.h"
+#include "journal/JournalFolder.h"
 #include "res/Resource.h"
 #include "view/TolvaneView.h"
 
@@ -40,6 +42,7 @@ bool CTolvaneApp::InitInstance()
     SetRegistryKey("Pemu");
     LoadStdProfileSettings(4);
     AddDocTemplate(CSingleDocTemplate::Create<CTolvaneDoc, CMainFrame, CTolvaneView>(IDR_MAINFRAME));
+    RemoveOrphanJournals();
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
@@ -49,6 +52,18 @@ bool CTolvaneApp::InitInstance()
     m_pMainWnd->show();
     m_pMainWnd->update();
     return true;
+}
+
+void CTolvaneApp::RemoveOrphanJournals()
+{
+    // The journals of files that are gone hold old bytes nobody can undo into any more.
+    try {
+        CJournalFolder folder;
+        folder.Open(CJournalFolder::DefaultPath(), false);
+        folder.RemoveOrphans();
+    } catch (const CJournalException&) {
+        // No folder yet, or none that may be used: there is nothing to remove.
+    }
 }
 
 void CTolvaneApp::OnAppAbout()

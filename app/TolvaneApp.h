@@ -19,6 +19,10 @@ public:
     void OnFileNewCmd() { OnFileNew(); }
     void OnFileOpenCmd() { OnFileOpen(); }
     void OnFileOpenReadOnlyCmd() { OnFileOpen(OpenMode::ReadOnly); }
+
+private:
+    // At start-up: the journals whose files no longer exist under their identity go.
+    void RemoveOrphanJournals();
 };
 
 

@@ -3,11 +3,13 @@
 //
 // bench_report --tolvane BIN --baseline BIN --micro JSON --micro-hidpi JSON --small F --large F
 //              --largest F [--over4g F] [--tib F] [--8tib F] [--jumps JSON]
-//              [--runs N] [--key-delay MS] [--config DIR]
+//              [--journalled F] [--runs N] [--key-delay MS] [--config DIR]
 //
 // The files beyond 4 GiB are optional (a file system may not hold a sparse file of 8 TiB); the
 // largest one given is the one whose peak memory is set against the 1 KiB file's. The jumps'
-// JSON holds the read counts of the long jumps through them (jump_bench).
+// JSON holds the read counts of the long jumps through them (jump_bench). The journalled file is
+// a 1 KiB file whose undo journal holds 10,000 records (journal_bench --prepare): its first paint
+// is set against the 1 KiB file's.
 //
 // Each figure is the median of N runs; the two programs' runs alternate, so that both sides of a
 // ratio see the same load. Start to first paint runs from just before the process is spawned to
@@ -498,9 +500,12 @@ int main(int argc, char** argv)
     }
     std::map<std::string, StartFigures> tol;
     StartFigures base;
+    StartFigures journalled;
     for (int run = 0; run < runs; ++run) {
         for (const File& f : files)
             MeasureStart(tolvane, f.path, tol[f.label]);
+        if (!opt["--journalled"].empty())
+            MeasureStart(tolvane, opt["--journalled"], journalled);
         MeasureStart(baseline, std::string(), base);
     }
     const double basePaint = Median(base.firstPaintMs);
@@ -510,6 +515,14 @@ int main(int argc, char** argv)
         const double t = Median(tol[f.label].firstPaintMs);
         rows.push_back({std::string("first paint, ") + f.label, Format("%.1f ms", t), "<= 1.5 x baseline",
                         Format("%.2f", t / basePaint), Met(t / basePaint <= 1.5)});
+    }
+    if (!journalled.firstPaintMs.empty()) {
+        // The journal is read while the file opens, before the first paint.
+        const double t = Median(journalled.firstPaintMs);
+        const double without = Median(tol["1 KiB"].firstPaintMs);
+        rows.push_back({"first paint, 1 KiB with a full journal (10,000 records)",
+                        Format("%.1f ms", t) + Format(" (without %.1f ms)", without), "<= 1 KiB + 5 ms",
+                        Format("%+.1f ms", t - without), Met(t - without <= 5)});
     }
     rows.push_back({"peak RSS, baseline (no file)", Format("%.1f MiB", baseMiB), "(figure only)", "-", "-"});
     for (const File& f : files) {

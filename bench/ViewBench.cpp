@@ -287,6 +287,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     // The program's recent-file list goes to the scratch folder, not to the user's settings.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    // And the undo journals of the files it opens, to the scratch folder too.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.path()));
     QApplication app(argc, argv);
     const QString path = dir.filePath(QStringLiteral("bytes.bin"));
     if (!dir.isValid() || !MakeFile(path)) {

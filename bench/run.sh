@@ -13,18 +13,30 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench >/dev/null
+cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench \
+  journal_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
+# A tmpfs for the journal's figures there: /dev/shm where it is one.
+shm=
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+  shm=$(mktemp -d /dev/shm/tolvane-bench.XXXXXX)
+fi
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  [ -z "$shm" ] || rm -rf "$shm"
 }
 trap cleanup EXIT
+# Every program measured keeps its undo journals here, never in the user's own folder.
+export XDG_STATE_HOME="$work/state"
 
 # The files: 1 KiB of random bytes, and sparse files that cost no disk.
 head -c 1024 /dev/urandom >"$work/small.bin"
+# The same size with a full undo journal, for the first paint that reads it.
+head -c 1024 /dev/urandom >"$work/journalled.bin"
+QT_QPA_PLATFORM=offscreen "$build/bench/journal_bench" --prepare "$work/journalled.bin"
 truncate -s 1073741824 "$work/large.bin"
 truncate -s 2147483647 "$work/largest.bin"
 # Beyond 4 GiB the address column widens; 8 TiB only where the file system holds such a file.
@@ -73,11 +85,24 @@ env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u WAYLAND_DISPLAY DISPLAY=":$(cat "$w
   XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 \
   "$build/bench/bench_report" --tolvane "$build/tolvane" --baseline "$build/bench/baseline" \
   --micro "$work/micro.json" --micro-hidpi "$work/micro-hidpi.json" --small "$work/small.bin" --large "$work/large.bin" \
-  --largest "$work/largest.bin" "${huge[@]}" --jumps "$work/jumps.json" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
+  --largest "$work/largest.bin" "${huge[@]}" --jumps "$work/jumps.json" --journalled "$work/journalled.bin" \
+  --runs "$runs" | tee "$build/bench-table.txt" || status=$?
 
 # The search against a plain pread + memmem loop, on a cached file in the same scratch folder.
 echo "search figures ($runs runs each)..." >&2
 search_status=0
 "$build/bench/search_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || search_status=$?
 [ "$search_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$search_status
+
+# The undo journal: an edit through it against a bare write and sync, on the disk (the scratch
+# folder) and on tmpfs; the open of a full journal; 10,000 undos in a row in the window.
+echo "journal figures ($runs runs each)..." >&2
+if [ -z "$shm" ]; then
+  echo "no tmpfs at /dev/shm: the journal's tmpfs figures are left out" >&2
+fi
+journal_status=0
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
+  "$build/bench/journal_bench" --disk "$work" ${shm:+--tmpfs "$shm"} --runs "$runs" |
+  tee -a "$build/bench-table.txt" || journal_status=$?
+[ "$journal_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$journal_status
 exit "$status"

@@ -1,13 +1,18 @@
 #include "document/TolvaneDoc.h"
 
+#include "journal/JournalException.h"
+#include "journal/JournalFolder.h"
 #include "res/Resource.h"
 
+#include "platform/MessageBox.h"
 #include "platform/Report.h"
 #include "platform/Resources.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -53,6 +58,7 @@ CTolvaneDoc::~CTolvaneDoc() = default;
 
 void CTolvaneDoc::DeleteContents()
 {
+    m_journal.Close();
     m_watcher.Stop();
     m_strNamedTitle.clear();
     CloseQuietly(std::move(m_pFile));
@@ -124,6 +130,11 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     }
     m_strNamedTitle.clear();
     CloseQuietly(std::move(previous));
+    // The previous file's journal goes with it. A file open for viewing only is never written,
+    // so it needs no journal, and must not hold one locked that an editing run may want.
+    m_journal.Close();
+    if (!IsReadOnly())
+        OpenJournal(path);
     return true;
 }
 
@@ -133,6 +144,16 @@ void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
     if (IsReadOnly()) {
         // replace, not arg: a name may itself hold "%1".
         SetTitle(AfxLoadString(IDS_TITLE_READ_ONLY).replace(QLatin1String("%1"), GetTitle()));
+    }
+}
+
+void CTolvaneDoc::OpenJournal(const QByteArray& path)
+{
+    try {
+        m_journal.Open(CJournalFolder::DefaultPath(), m_pFile->GetHandle(), path);
+    } catch (const CJournalException&) {
+        // Without a journal the file is shown and edited all the same; every change asks first
+        // whether it may be written without a way back.
     }
 }
 
@@ -152,18 +173,97 @@ std::uint64_t CTolvaneDoc::GetFileLength() const
     return std::min<std::uint64_t>(m_pFile->GetLength(), std::uint64_t(kMaxFileLength));
 }
 
-void CTolvaneDoc::WriteByte(FileOffset offset, unsigned char value)
+bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count)
 {
-    if (!m_pFile)
-        return;
-    if (m_bReadOnly)
+    if (!m_pFile || count == 0)
+        return false;
+    CheckWritable();
+    std::vector<unsigned char> before = ReadAt(offset, count);
+    if (before.size() != count)
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    const std::span<const unsigned char> after(bytes, count);
+    switch (RecordOrAsk([&] { m_journal.RecordEdit(offset, before, after); })) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal: m_journal.EndRedoUnrecorded(); break;
+    case Recorded::Declined: return false;
+    }
+    m_pFile->Seek(offset, CFile::begin);
+    m_pFile->Write(bytes, unsigned(count));
+    return true;
+}
+
+CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
+{
+    StepResult result;
+    if (!(undo ? CanUndo() : CanRedo()))
+        return result;
+    CheckWritable();
+    const JournalEntry& entry = undo ? m_journal.Chain().NextUndo() : m_journal.Chain().NextRedo();
+    result.offset = entry.offset;
+    result.from = undo ? entry.after : entry.before;
+    result.to = undo ? entry.before : entry.after;
+    result.found = ReadAt(entry.offset, result.from.size());
+    auto record = [&] { undo ? m_journal.RecordUndo() : m_journal.RecordRedo(); };
+    auto takeUnrecorded = [&] { undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded(); };
+    if (result.found == result.to) {
+        // Nothing is written, so nothing needs asking: without a journal the chain moves all the
+        // same, and the next start finds the bytes in place again.
+        try {
+            record();
+        } catch (const CJournalException&) {
+            takeUnrecorded();
+        }
+        result.outcome = StepResult::Outcome::Already;
+        return result;
+    }
+    if (result.found != result.from) {
+        result.outcome = StepResult::Outcome::Changed;
+        return result;
+    }
+    switch (RecordOrAsk(record)) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal: takeUnrecorded(); break;
+    case Recorded::Declined: result.outcome = StepResult::Outcome::Declined; return result;
+    }
+    m_pFile->Seek(result.offset, CFile::begin);
+    m_pFile->Write(result.to.data(), unsigned(result.to.size()));
+    result.outcome = StepResult::Outcome::Written;
+    return result;
+}
+
+template <class F>
+CTolvaneDoc::Recorded CTolvaneDoc::RecordOrAsk(F&& record)
+{
+    if (m_journal.IsOpen()) {
+        try {
+            record();
+            return Recorded::Yes;
+        } catch (const CJournalException&) {
+            // A full disk, a read-only home: the question below says what it means.
+        }
+    }
+    return AfxQuestionBox(AfxLoadString(IDS_WRITE_WITHOUT_UNDO), MsgIcon::Warning, false) ? Recorded::WithoutJournal
+                                                                                           : Recorded::Declined;
+}
+
+std::vector<unsigned char> CTolvaneDoc::ReadAt(FileOffset offset, std::size_t count)
+{
+    // Refused as past the end, with the path, whatever the offset: a caller's arithmetic went
+    // wrong, or the file shrank behind our back.
+    if (offset < 0 || count > kMaxRecordBytes || offset > std::numeric_limits<FileOffset>::max() - FileOffset(count))
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    std::vector<unsigned char> bytes(count);
+    m_pFile->Seek(offset, CFile::begin);
+    bytes.resize(m_pFile->Read(bytes.data(), unsigned(count)));
+    return bytes;
+}
+
+void CTolvaneDoc::CheckWritable()
+{
+    if (IsReadOnly())
         throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(IDS_WRITE_READ_ONLY),
                                        m_pFile->GetFilePath());
     CheckStillNamed();
-    if (offset < 0 || std::uint64_t(offset) >= m_pFile->GetLength())
-        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
-    m_pFile->Seek(offset, CFile::begin);
-    m_pFile->Write(&value, 1);
 }
 
 void CTolvaneDoc::CheckStillNamed()

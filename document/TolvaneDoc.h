@@ -1,16 +1,19 @@
 #pragma once
 
 // The one open file. Nothing of its contents is held here: the view reads a page at a time and
-// every change is written into the file at once.
+// every change is written into the file at once, after its undo record is on the disk.
 
 #include "document/FileOffset.h"
+#include "journal/UndoJournal.h"
 
 #include "platform/Document.h"
 #include "platform/File.h"
 #include "platform/FileWatcher.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CTolvaneDoc : public CDocument
 {
@@ -42,10 +45,38 @@ public:
     void ReadBlock(FileOffset offset, unsigned char* buffer, unsigned count);
     // The length in bytes; 0 without a file.
     std::uint64_t GetFileLength() const;
-    // Writes one byte of the file at once. The file never grows: an offset at or past its
-    // end (it shrank behind our back) is refused, and so is every write to a file opened only
-    // to be looked at.
-    void WriteByte(FileOffset offset, unsigned char value);
+    // The one way the program changes the file: writes count bytes at offset at once, each
+    // byte on the device when it returns. First the change is refused where the file takes
+    // none (no file, read-only, its path names it no more, bytes at or past its end: it never
+    // grows), as a CFileException; then the bytes it replaces go into the undo journal and are
+    // made durable, and only then is the file written and synced. When the journal cannot take
+    // the record the user is asked whether to write all the same; false when not written.
+    bool WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count);
+    bool WriteByte(FileOffset offset, unsigned char value) { return WriteBytes(offset, &value, 1); }
+
+    // Undo and redo. Each reads the bytes at its record's offset first and writes only over the
+    // bytes its record left there, journalled like any other write.
+    struct StepResult {
+        enum class Outcome {
+            Written,   // the file held `from`; it holds `to` now
+            Already,   // the file held `to` already (a crash came between journal and file):
+                       // the record is taken off, nothing written
+            Changed,   // the file holds `found`, neither: nothing written, the record stays
+            Declined,  // the step could not be journalled and the user chose not to write it
+            Nothing,   // nothing to undo or redo
+        };
+        Outcome outcome = Outcome::Nothing;
+        FileOffset offset = 0;
+        std::vector<unsigned char> from;
+        std::vector<unsigned char> to;
+        std::vector<unsigned char> found;  // fewer bytes than `from` where the file ends sooner
+    };
+    bool CanUndo() const { return m_pFile && m_journal.Chain().CanUndo(); }
+    bool CanRedo() const { return m_pFile && m_journal.Chain().CanRedo(); }
+    StepResult Undo() { return Step(true); }
+    StepResult Redo() { return Step(false); }
+    // The open file's journal (closed when the journal folder could not be used).
+    const CUndoJournal& GetJournal() const { return m_journal; }
 
     bool HasFile() const { return m_pFile != nullptr; }
     // The open file's descriptor, for a search that reads it on its own thread; -1 without a file.
@@ -70,8 +101,20 @@ public:
 private:
     bool OpenFile(const QByteArray& path, bool bReadOnly);
     void OnPathStateChanged(CFileWatcher::PathState state);
+    // Raises the refusal of any write to the open file: read-only, or no longer named.
+    void CheckWritable();
+    // count bytes at offset, fewer where the file ends.
+    std::vector<unsigned char> ReadAt(FileOffset offset, std::size_t count);
+    StepResult Step(bool undo);
+    enum class Recorded { Yes, WithoutJournal, Declined };
+    // Runs record (a journal append); where the journal cannot take it, asks whether to write
+    // without it.
+    template <class F>
+    Recorded RecordOrAsk(F&& record);
+    void OpenJournal(const QByteArray& path);
 
     std::unique_ptr<CFile> m_pFile;
+    CUndoJournal m_journal;
     CFileWatcher m_watcher;
     QString m_strNamedTitle;  // the title while the path named the file
     bool m_bReadOnly = false;  // m_pFile was opened only to be looked at

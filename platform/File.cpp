@@ -363,12 +363,14 @@ std::uint64_t CFile::GetLength() const
 {
     if (m_hFile < 0)
         ThrowNotOpen();
-    struct stat st;
-    if (::fstat(m_hFile, &st) != 0) {
+    // The size alone: a query of the file's times would make the next write's sync wait for the
+    // file system's journal as well (see CFileWatcher::CheckPath).
+    struct statx st {};
+    if (::statx(m_hFile, "", AT_EMPTY_PATH, STATX_SIZE, &st) != 0) {
         const int error = errno;
         throw CFileException(CFileException::OsErrorToCause(error), error);
     }
-    return std::uint64_t(st.st_size);
+    return std::uint64_t(st.stx_size);
 }
 
 void CFile::Close()

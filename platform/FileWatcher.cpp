@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,20 +107,26 @@ void CFileWatcher::WatchFolder()
 
 CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
 {
-    struct stat open {};
-    if (::fstat(fd, &open) != 0)
+    // Asked without the file's times: once a program has read a file's change time, Linux (6.13
+    // on) gives the next write a finely grained one, and on ext4 the sync of that write then waits
+    // for the file system's journal too. Made before every change, a stat doubled the time the
+    // change took to reach the disk.
+    struct statx open {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_NLINK, &open) != 0)
         return PathState::Same;  // nothing to measure against; the name is not called lost
-    struct stat named {};
-    if (::stat(path.constData(), &named) != 0) {
+    struct statx named {};
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_INO, &named) != 0) {
         // A permission refused on the way says nothing about the name; only absence does.
         if (errno != ENOENT && errno != ENOTDIR)
             return PathState::Same;
         // The open file's own link count tells a deletion from a move: a file that was moved,
         // or whose folder was, keeps its bytes under another path; a deleted one lives only as
         // long as it is held open.
-        return open.st_nlink == 0 ? PathState::Deleted : PathState::Moved;
+        return open.stx_nlink == 0 ? PathState::Deleted : PathState::Moved;
     }
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? PathState::Same : PathState::Replaced;
+    const bool same = named.stx_dev_major == open.stx_dev_major && named.stx_dev_minor == open.stx_dev_minor
+                      && named.stx_ino == open.stx_ino;
+    return same ? PathState::Same : PathState::Replaced;
 }
 
 bool CFileWatcher::Names(int fd, const QByteArray& path)

@@ -284,8 +284,11 @@ void CFrameWnd::BuildMenu(std::span<const MenuResourceItem> items)
             menu->setStyle(style);
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnMenuAboutToShow(menu); });
             connect(menu, &QMenu::aboutToHide, this, [this] {
-                QTimer::singleShot(0, this, [this] {
-                    if (!QApplication::activePopupWidget())
+                // A command chosen from the menu runs after the menu hides and may leave a note
+                // in the pane: the idle text comes back only where nothing was said since.
+                const unsigned said = m_nMessagesSet;
+                QTimer::singleShot(0, this, [this, said] {
+                    if (!QApplication::activePopupWidget() && m_nMessagesSet == said)
                         RestoreIdleMessage();
                 });
             });
@@ -327,7 +330,7 @@ void CFrameWnd::OnMenuAboutToShow(QMenu* menu)
 {
     // A menu that has just dropped down highlights only its title, and a title has no prompt:
     // the idle text goes until an item is highlighted.
-    SetMessageText(QString());
+    ShowInMessagePane(QString());
     const QList<QAction*> actions = menu->actions();
     for (QAction* action : actions) {
         if (action->isSeparator() || action->menu() || !menu->actions().contains(action))
@@ -403,6 +406,12 @@ void CFrameWnd::EnableDocking(bool bAnySide)
 
 void CFrameWnd::SetMessageText(const QString& text)
 {
+    ++m_nMessagesSet;
+    ShowInMessagePane(text);
+}
+
+void CFrameWnd::ShowInMessagePane(const QString& text)
+{
     if (auto* pane = findChild<QLabel*>(QLatin1String(kMessagePaneName)))
         pane->setText(text);
 }
@@ -415,7 +424,7 @@ QString CFrameWnd::GetMessageText() const
 
 void CFrameWnd::RestoreIdleMessage()
 {
-    SetMessageText(m_strIdleMessage.isEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : m_strIdleMessage);
+    ShowInMessagePane(m_strIdleMessage.isEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : m_strIdleMessage);
 }
 
 void CFrameWnd::SetIdleMessage(const QString& text)
@@ -434,7 +443,7 @@ bool CFrameWnd::event(QEvent* e)
         if (tip.isEmpty() && !inMenu)
             RestoreIdleMessage();
         else
-            SetMessageText(tip);
+            ShowInMessagePane(tip);
         return true;
     }
     case QEvent::ChildAdded:

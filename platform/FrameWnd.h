@@ -68,7 +68,8 @@ public:
     // Bars.
     void EnableDocking(bool bAnySide);
     void ShowControlBar(QWidget* bar, bool bShow);
-    // Shows text in the message pane (pane 0 of the status bar), if there is one.
+    // Shows text in the message pane (pane 0 of the status bar), if there is one: a note of the
+    // program's, which stays until a prompt or the idle text takes its place.
     void SetMessageText(const QString& text);
     QString GetMessageText() const;
     // What the message pane shows while no prompt is up, shown at once; empty gives back the
@@ -97,6 +98,8 @@ private:
     QAction* MakeCommandAction(UINT nID, const QString& text);
     QWidget* FindBar(UINT nID) const;
     void RestoreIdleMessage();
+    // The pane's text without it counting as a note: prompts and the idle text.
+    void ShowInMessagePane(const QString& text);
 
     CView* m_pView = nullptr;
     QString m_strTitle;
@@ -114,6 +117,7 @@ private:
     bool m_bToolBarsKnown = false;
     QSize m_outerSize;
     QString m_strIdleMessage;  // empty: the standard idle text
+    unsigned m_nMessagesSet = 0;  // notes put in the message pane so far
 };
 
 // The frame whose commands the keys go to.

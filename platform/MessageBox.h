@@ -1,8 +1,7 @@
 #pragma once
 
 // Every message box of a program goes through here: a caption, a text, an icon and an OK
-// button, or Yes and No for a question. Tests answer the boxes without showing them through
-// platform/TestHooks.h.
+// button, or Yes and No for a question. Tests answer the boxes without showing them through platform/TestHooks.h.
 
 #include "platform/Afx.h"
 

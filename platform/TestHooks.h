@@ -14,9 +14,9 @@ class CDialog;
 
 // While set, every box AfxMessageBox would show is handed to the hook instead.
 using MessageBoxHook = std::function<void(const MessageBoxRecord&)>;
+// A question gets its default answer unless an answer hook gives another.
 void AfxSetMessageBoxHook(MessageBoxHook hook);
-// While set with the hook above, answers the questions it sees: true is Yes. Without it a
-// question takes its default answer.
+// Answers the questions the record hook sees; true is Yes.
 using MessageBoxAnswerHook = std::function<bool(const MessageBoxRecord&)>;
 void AfxSetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
 

@@ -26,6 +26,9 @@ inline constexpr UINT ID_EDIT_FIND = 32785;
 inline constexpr UINT ID_EDIT_FIND_NEXT = 32786;
 inline constexpr UINT ID_EDIT_FIND_PREV = 32787;
 inline constexpr UINT ID_FILE_OPEN_READ_ONLY = 32790;
+// Undo and redo carry the framework's own numbers for them.
+inline constexpr UINT ID_EDIT_UNDO = 57643;
+inline constexpr UINT ID_EDIT_REDO = 57644;
 // The selection's commands and the values window.
 inline constexpr UINT ID_EDIT_COPY = 32900;
 inline constexpr UINT ID_EDIT_COPY_ARRAY = 32901;
@@ -73,6 +76,20 @@ inline constexpr UINT IDS_PANE_TIP_LENGTH = 32856;
 // The search's progress line when the whole of IDS_FIND_RUNNING does not fit (%1 the entry,
 // %2 the share done in per cent).
 inline constexpr UINT IDS_FIND_RUNNING_SHORT = 32819;
+// A change whose undo record cannot be written (a full disk, a read-only home).
+inline constexpr UINT IDS_WRITE_WITHOUT_UNDO = 32860;
+// What an undo or redo did, in the message pane: %1 the address, %2 the bytes it found, %3 the
+// bytes it wrote.
+inline constexpr UINT IDS_UNDONE = 32861;
+inline constexpr UINT IDS_REDONE = 32862;
+// The bytes were there already (%2): the record was taken off without a write.
+inline constexpr UINT IDS_UNDONE_ALREADY = 32863;
+inline constexpr UINT IDS_REDONE_ALREADY = 32864;
+// Another program changed the bytes: %2 what the file holds, %3 what the step expected there.
+inline constexpr UINT IDS_UNDO_CHANGED = 32865;
+inline constexpr UINT IDS_REDO_CHANGED = 32866;
+// In place of %2 where the file now ends before the record's offset.
+inline constexpr UINT IDS_STEP_PAST_END = 32867;
 // A copy of more than the clipboard takes (%1 the bytes selected, %2 the most a copy takes).
 inline constexpr UINT IDS_COPY_TOO_LARGE = 32910;
 // Saving the selection: the Save dialog's title, the question before a file is replaced and the

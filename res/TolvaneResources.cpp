@@ -42,6 +42,8 @@ constexpr StringResource kStrings[] = {
     {ID_EDIT_FIND_NEXT, "Повторение поиска вперёд"},
     {ID_EDIT_FIND_PREV, "Повторение поиска назад"},
     {ID_FILE_OPEN_READ_ONLY, "Открытие файла только для просмотра"},
+    {ID_EDIT_UNDO, "Отмена последнего изменения файла"},
+    {ID_EDIT_REDO, "Повторение отменённого изменения"},
     {ID_EDIT_COPY, "Копирование выделенных байтов или байта под курсором в буфер обмена"},
     {ID_EDIT_COPY_ARRAY, "Копирование выделенных байтов в буфер обмена как массива на языке C"},
     {ID_FILE_SAVE_SELECTION, "Сохранение выделенных байтов в новом файле"},
@@ -84,6 +86,16 @@ constexpr StringResource kStrings[] = {
     {IDS_PANE_TIP_OFFSET_DEC, "Адрес байта под курсором (смещение от начала файла) в десятичной системе"},
     {IDS_PANE_TIP_LENGTH, "Длина файла в байтах"},
     {IDS_FIND_RUNNING_SHORT, "Поиск «%1»: %2 %"},
+    {IDS_WRITE_WITHOUT_UNDO, "Это изменение нельзя будет отменить. Записать?"},
+    {IDS_UNDONE, "Отменено: %1: %2 → %3"},
+    {IDS_REDONE, "Повторено: %1: %2 → %3"},
+    {IDS_UNDONE_ALREADY, "Отменено без записи: в файле по адресу %1 уже %2"},
+    {IDS_REDONE_ALREADY, "Повторено без записи: в файле по адресу %1 уже %2"},
+    {IDS_UNDO_CHANGED, "Отменить нельзя: в файле по адресу %1 теперь %2, а изменение записало %3. "
+                       "Файл изменила другая программа; ничего не записано."},
+    {IDS_REDO_CHANGED, "Повторить нельзя: в файле по адресу %1 теперь %2, а отмена оставила %3. "
+                       "Файл изменила другая программа; ничего не записано."},
+    {IDS_STEP_PAST_END, "конец файла"},
     {IDS_COPY_TOO_LARGE, "Выделено %1 байт, а за один раз можно скопировать не больше %2 байт (16 МиБ).\n"
                          "Ничего не скопировано. Большой участок можно сохранить в файл: "
                          "Файл > Сохранить выделенное как..."},
@@ -125,6 +137,9 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Item, "В&ыход\tEsc", ID_APP_EXIT},
     {M::End, nullptr},
     {M::Popup, "&Правка"},
+        {M::Item, "&Отменить\tCtrl+Z", ID_EDIT_UNDO},
+        {M::Item, "&Повторить\tCtrl+Y", ID_EDIT_REDO},
+        {M::Separator, nullptr},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
         {M::Separator, nullptr},
         {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
@@ -166,6 +181,9 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'F', FVIRTKEY | FCONTROL, ID_EDIT_FIND},
     {VK_F3, FVIRTKEY, ID_EDIT_FIND_NEXT},
     {VK_F3, FVIRTKEY | FSHIFT, ID_EDIT_FIND_PREV},
+    {'Z', FVIRTKEY | FCONTROL, ID_EDIT_UNDO},
+    {'Y', FVIRTKEY | FCONTROL, ID_EDIT_REDO},
+    {'Z', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_REDO},
     {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
     {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
 };

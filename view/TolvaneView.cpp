@@ -117,6 +117,10 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_FIND, &V::OnUpdateFind),
         OnUpdateCommand(ID_EDIT_FIND_NEXT, &V::OnUpdateFind),
         OnUpdateCommand(ID_EDIT_FIND_PREV, &V::OnUpdateFind),
+        OnCommand(ID_EDIT_UNDO, &V::OnEditUndo),
+        OnCommand(ID_EDIT_REDO, &V::OnEditRedo),
+        OnUpdateCommand(ID_EDIT_UNDO, &V::OnUpdateEditUndo),
+        OnUpdateCommand(ID_EDIT_REDO, &V::OnUpdateEditRedo),
         OnCommand(ID_EDIT_COPY, &V::OnEditCopy),
         OnCommand(ID_EDIT_COPY_ARRAY, &V::OnEditCopyArray),
         OnUpdateCommand(ID_EDIT_COPY, &V::OnUpdateEditCopy),
@@ -558,7 +562,9 @@ void CTolvaneView::MoveToOffset(FileOffset A)
 bool CTolvaneView::CanChangeValue() const
 {
     const CTolvaneDoc* doc = GetDocument();
-    return doc && !doc->IsReadOnly() && m_nFileLength != 0 && !m_pFind->IsRunning();
+    // Nor while the selection is being saved: the new file would get some bytes from before a
+    // change and some from after it.
+    return doc && !doc->IsReadOnly() && m_nFileLength != 0 && !m_pFind->IsRunning() && !m_pSave->IsRunning();
 }
 
 void CTolvaneView::OnChangeValue()

@@ -111,6 +111,12 @@ public:
     void OnFindNext() { m_pFind->OnFindNext(); }
     void OnFindPrev() { m_pFind->OnFindPrev(); }
     void OnUpdateFind(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pFind->CanFind()); }
+    // Undo and redo (view/UndoCommands.cpp): the document's step over its journal, then the
+    // view at the step's offset and what it did in the message pane.
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    void OnUpdateEditRedo(CCmdUI* pCmdUI);
 
     // The selection (view/SelectionView.cpp). After the caret moved from the byte at offset
     // from: a move that selects (Shift held, a drag) extends the selection to the caret's byte,

@@ -67,7 +67,7 @@ void CTolvaneView::ShowValues()
 bool CTolvaneView::CanWrite() const
 {
     const CTolvaneDoc* doc = GetDocument();
-    return CanChangeValue() && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pSave->IsRunning();
+    return CanChangeValue() && doc->GetPathState() == CFileWatcher::PathState::Same;
 }
 
 void CTolvaneView::WriteValue(FileOffset offset, const QByteArray& bytes)
@@ -80,8 +80,9 @@ void CTolvaneView::WriteValue(FileOffset offset, const QByteArray& bytes)
     FollowFile();
     if (offset < 0 || offset >= m_nFileLength || m_nFileLength - offset < bytes.size())
         return;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        doc->WriteByte(offset + i, static_cast<unsigned char>(bytes[i]));
+    // One write of the whole value: one journal record, one undo step.
+    if (!doc->WriteBytes(offset, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size())))
+        return;
     BuildPageText();
     ShowByteInfo();
     Invalidate();

@@ -73,6 +73,8 @@ e2e_init()
     export XDG_CONFIG_HOME=$E2E_TMP/config
     export XDG_RUNTIME_DIR=$E2E_TMP/runtime
     export XDG_CACHE_HOME=$E2E_TMP/cache
+    # The undo journals; the program makes the folder itself.
+    export XDG_STATE_HOME=$E2E_TMP/state
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     # shellcheck disable=SC2034  # for the test scripts

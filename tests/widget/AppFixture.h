@@ -42,6 +42,7 @@ protected:
     {
         Stop();
         AfxSetDialogHook(nullptr);
+        AfxSetMessageBoxAnswerHook(nullptr);
         AfxSetMessageBoxHook(nullptr);
     }
 

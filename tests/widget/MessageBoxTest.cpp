@@ -137,4 +137,54 @@ TEST_F(MessageBoxTest, AShortMessageIsShownAsItIs)
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
 }
 
+// A question has Yes and No, in Russian; Enter takes the default it was given, Esc says No.
+TEST_F(MessageBoxTest, AQuestionAnswersWithItsDefaultOnEnterAndNoOnEscape)
+{
+    ASSERT_TRUE(Start());
+    struct Case {
+        bool defaultYes;
+        Qt::Key key;
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {
+        {false, Qt::Key_Return, QMessageBox::No},
+        {true, Qt::Key_Return, QMessageBox::Yes},
+        {true, Qt::Key_Escape, QMessageBox::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.defaultYes ? "default Yes, " : "default No, ") +
+                     (c.key == Qt::Key_Return ? "Enter" : "Esc"));
+        const MessageBoxRecord record{QStringLiteral("Tolvane"), QStringLiteral("Записать?"), MsgIcon::Warning,
+                                      true, c.defaultYes};
+        std::unique_ptr<QMessageBox> box = AfxCreateMessageBox(record, frame());
+        ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+        ASSERT_NE(box->button(QMessageBox::No), nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Ok), nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        QTest::keyClick(box.get(), c.key);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(box->result(), int(c.answer));
+    }
+}
+
+// Under the tests' record hook a question is recorded and gets its default answer, or the one
+// an answer hook gives.
+TEST_F(MessageBoxTest, AQuestionUnderTheHookTakesItsDefaultOrTheHooksAnswer)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(AfxQuestionBox(QStringLiteral("a"), MsgIcon::Warning, false));
+    EXPECT_TRUE(AfxQuestionBox(QStringLiteral("b"), MsgIcon::Warning, true));
+    AfxSetMessageBoxAnswerHook([](const MessageBoxRecord& r) { return r.text == QStringLiteral("c"); });
+    EXPECT_TRUE(AfxQuestionBox(QStringLiteral("c"), MsgIcon::Warning, false));
+    EXPECT_FALSE(AfxQuestionBox(QStringLiteral("d"), MsgIcon::Warning, true));
+    AfxSetMessageBoxAnswerHook(nullptr);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_TRUE(boxes[0].question);
+    EXPECT_EQ(boxes[3].text, QStringLiteral("d"));
+}
+
 }  // namespace

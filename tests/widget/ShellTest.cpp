@@ -32,6 +32,7 @@ enum class Rule {
     Charset,      // marked while m_nCharset is `mark`
     BarShown,     // marked while its bar is visible
     Recent,       // the recent-file rule
+    Step,         // enabled while the journal has a step to take: never right after a start
     WhileSelection,  // enabled while bytes are selected, which no start-up leaves
     WindowShown,  // marked while the values window is shown, which no start-up does
 };
@@ -49,6 +50,8 @@ struct CommandRow {
     const char* tooltip;  // nullptr: none
     Rule rule;
     int mark = 0;
+    UINT key2 = 0;  // a second accelerator for the command; 0: none
+    unsigned fVirt2 = 0;
 };
 
 constexpr unsigned V = FVIRTKEY;
@@ -63,17 +66,22 @@ const CommandRow kCommands[] = {
     {ID_FILE_MRU_FILE1, 0, nullptr, 4, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
      Rule::Recent},
     {ID_APP_EXIT, 0, nullptr, 6, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
-    {ID_CHANGE_VALUE, 1, nullptr, 0, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
+    {ID_EDIT_UNDO, 1, nullptr, 0, "&Отменить\tCtrl+Z", 'Z', V | FCONTROL, 0, "Отмена последнего изменения файла",
+     nullptr, Rule::Step},
+    // Ctrl+Shift+Z does what Ctrl+Y does.
+    {ID_EDIT_REDO, 1, nullptr, 1, "&Повторить\tCtrl+Y", 'Y', V | FCONTROL, 0, "Повторение отменённого изменения",
+     nullptr, Rule::Step, 0, 'Z', V | FCONTROL | FSHIFT},
+    {ID_CHANGE_VALUE, 1, nullptr, 3, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
      "Изменение значения выделенного байта", nullptr, Rule::WhileWritable},
-    {ID_EDIT_COPY, 1, nullptr, 2, "&Копировать\tCtrl+C", 'C', V | FCONTROL, 0,
+    {ID_EDIT_COPY, 1, nullptr, 5, "&Копировать\tCtrl+C", 'C', V | FCONTROL, 0,
      "Копирование выделенных байтов или байта под курсором в буфер обмена", nullptr, Rule::WhileLength},
-    {ID_EDIT_COPY_ARRAY, 1, nullptr, 3, "Копировать как массив &C", 0, 0, 0,
+    {ID_EDIT_COPY_ARRAY, 1, nullptr, 6, "Копировать как массив &C", 0, 0, 0,
      "Копирование выделенных байтов в буфер обмена как массива на языке C", nullptr, Rule::WhileLength},
-    {ID_EDIT_FIND, 1, nullptr, 5, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
+    {ID_EDIT_FIND, 1, nullptr, 8, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_NEXT, 1, nullptr, 6, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
+    {ID_EDIT_FIND_NEXT, 1, nullptr, 9, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_PREV, 1, nullptr, 7, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
+    {ID_EDIT_FIND_PREV, 1, nullptr, 10, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
      nullptr, Rule::WhileLength},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
@@ -180,7 +188,8 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
               (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сохранить &выделенное как...", "-",
                            "Недавно открытый файл", "-", "В&ыход\tEsc"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 1)),
-              (QStringList{"&Изменить значение...\tEnter", "-", "&Копировать\tCtrl+C", "Копировать как массив &C", "-",
+              (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter", "-",
+                           "&Копировать\tCtrl+C", "Копировать как массив &C", "-",
                            "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "&Значения\tCtrl+I", "-",
@@ -222,20 +231,23 @@ TEST_F(ShellTest, EveryCommandHasItsItemKeyButtonPromptAndTooltip)
     size_t keys = 0;
     for (const CommandRow& row : kCommands) {
         SCOPED_TRACE(row.id);
-        // The accelerator table in force.
-        const AcceleratorResource* entry = nullptr;
+        // The accelerator table in force: the command's keys, in the row's order.
+        std::vector<const AcceleratorResource*> entries;
         for (const AcceleratorResource& a : accel->entries) {
             if (a.command == row.id)
-                entry = &a;
+                entries.push_back(&a);
         }
-        if (row.key) {
-            ++keys;
-            ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(entry->key, row.key);
-            EXPECT_EQ(entry->fVirt | FVIRTKEY, row.fVirt);
-        } else {
-            EXPECT_EQ(entry, nullptr);
+        std::vector<std::pair<UINT, unsigned>> expectedKeys;
+        if (row.key)
+            expectedKeys.emplace_back(row.key, row.fVirt);
+        if (row.key2)
+            expectedKeys.emplace_back(row.key2, row.fVirt2);
+        ASSERT_EQ(entries.size(), expectedKeys.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i]->key, expectedKeys[i].first);
+            EXPECT_EQ(entries[i]->fVirt | FVIRTKEY, expectedKeys[i].second);
         }
+        keys += expectedKeys.size();
         if (row.menu < 0 && row.toolbar == 0) {
             // Nothing the user reaches carries it.
             for (QAction* a : std::as_const(placed))
@@ -313,6 +325,7 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::Always: break;
                 case Rule::WhileLength: enabled = HasBytes(state); break;
                 case Rule::WhileWritable: enabled = state == DocState::File; break;
+                case Rule::Step: enabled = false; break;
                 case Rule::Radix: checked = row.mark == 3; break;          // HEX after start-up
                 case Rule::Charset: checked = row.mark == 1; break;        // WINDOWS after start-up
                 case Rule::BarShown: checked = true; break;
@@ -416,6 +429,13 @@ const AcceleratorCase kAcceleratorCases[] = {
     {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, false, 0, 0, false},
     {"ShiftEnter", Qt::Key_Return, Qt::ShiftModifier, true, 0, 0, false},
     {"CtrlEnter", Qt::Key_Return, Qt::ControlModifier, true, 0, 0, false},
+    // Undo and redo, with nothing to undo or redo: taken, and nothing happens.
+    {"CtrlZ", Qt::Key_Z, Qt::ControlModifier, false, 0, 0, false},
+    {"CtrlY", Qt::Key_Y, Qt::ControlModifier, false, 0, 0, false},
+    {"CtrlShiftZ", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false, 0, 0, false},
+    {"CtrlShiftY", Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier, true, 0, 0, false},
+    {"CtrlAltZ", Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, true, 0, 0, false},
+    {"PlainZ", Qt::Key_Z, Qt::NoModifier, true, 0, 0, false},
 };
 
 class AcceleratorTest : public ShellTest, public ::testing::WithParamInterface<AcceleratorCase>

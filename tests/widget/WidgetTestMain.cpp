@@ -1,5 +1,5 @@
 // The widget tests run the real program objects on Qt's offscreen platform with a known
-// screen, a known font and a settings folder of their own.
+// screen, a known font, and a settings folder and a journal folder of their own.
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     }
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     qputenv("QT_SCALE_FACTOR", qEnvironmentVariable("TOLVANE_TEST_SCALE", "1").toUtf8());
     QApplication app(argc, argv);
     QApplication::setCursorFlashTime(0);  // a caret that does not blink makes pixels repeatable

@@ -1,0 +1,98 @@
+#include "journal/JournalChain.h"
+
+#include <utility>
+
+namespace {
+
+JournalRecord RecordOf(JournalRecord::Kind kind, const JournalEntry& e, bool reverse)
+{
+    JournalRecord r;
+    r.kind = kind;
+    r.sequence = e.sequence;
+    r.offset = e.offset;
+    r.before = reverse ? e.after : e.before;
+    r.after = reverse ? e.before : e.after;
+    return r;
+}
+
+}  // namespace
+
+CJournalChain::CJournalChain(std::size_t capacity) : m_nCapacity(capacity == 0 ? 1 : capacity) {}
+
+bool CJournalChain::Apply(const JournalRecord& record)
+{
+    switch (record.kind) {
+    case JournalRecord::Kind::Edit:
+        if (record.sequence <= m_nLastSequence || record.before.size() != record.after.size()
+            || record.before.empty())
+            return false;
+        m_nLastSequence = record.sequence;
+        m_undone.clear();
+        m_done.push_back({record.sequence, record.offset, record.before, record.after});
+        // The oldest edits go first: a journal keeps the newest ones.
+        while (m_done.size() > m_nCapacity)
+            m_done.pop_front();
+        return true;
+    case JournalRecord::Kind::Undo:
+        // An undo writes the edit's bytes back: from what the edit wrote to what it found.
+        if (m_done.empty() || record.sequence != m_done.back().sequence || record.offset != m_done.back().offset
+            || record.before != m_done.back().after || record.after != m_done.back().before)
+            return false;
+        TakeUndo();
+        return true;
+    case JournalRecord::Kind::Redo:
+        if (m_undone.empty() || record.sequence != m_undone.back().sequence
+            || record.offset != m_undone.back().offset || record.before != m_undone.back().before
+            || record.after != m_undone.back().after)
+            return false;
+        TakeRedo();
+        return true;
+    }
+    return false;
+}
+
+JournalRecord CJournalChain::MakeEdit(std::int64_t offset, std::vector<unsigned char> before,
+                                      std::vector<unsigned char> after) const
+{
+    JournalRecord r;
+    r.kind = JournalRecord::Kind::Edit;
+    r.sequence = NextSequence();
+    r.offset = offset;
+    r.before = std::move(before);
+    r.after = std::move(after);
+    return r;
+}
+
+JournalRecord CJournalChain::MakeUndo() const
+{
+    return RecordOf(JournalRecord::Kind::Undo, NextUndo(), true);
+}
+
+JournalRecord CJournalChain::MakeRedo() const
+{
+    return RecordOf(JournalRecord::Kind::Redo, NextRedo(), false);
+}
+
+void CJournalChain::TakeUndo()
+{
+    m_undone.push_back(std::move(m_done.back()));
+    m_done.pop_back();
+}
+
+void CJournalChain::TakeRedo()
+{
+    m_done.push_back(std::move(m_undone.back()));
+    m_undone.pop_back();
+}
+
+void CJournalChain::ForEachRebuildRecord(const std::function<void(const JournalRecord&)>& fn) const
+{
+    // Every edit that can be undone is older than every one that can be redone, and the next
+    // redo is the oldest of those: so the edits in this order have growing numbers.
+    for (const JournalEntry& e : m_done)
+        fn(RecordOf(JournalRecord::Kind::Edit, e, false));
+    for (auto it = m_undone.rbegin(); it != m_undone.rend(); ++it)
+        fn(RecordOf(JournalRecord::Kind::Edit, *it, false));
+    for (const JournalEntry& e : m_undone)
+        fn(RecordOf(JournalRecord::Kind::Undo, e, true));
+}

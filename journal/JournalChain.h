@@ -1,0 +1,65 @@
+#pragma once
+
+// The undo and redo chain of one file, as its journal's records build it: the edits that can be
+// undone, newest last, and the edits undone that can be redone, the next one last. A record is
+// taken only where it follows from the chain (an undo of the newest edit, a redo of the edit
+// undone last, a new edit with a greater number), so a record out of place ends a journal
+// instead of moving the chain somewhere the file never was. A new edit ends the redo chain.
+
+#include "journal/JournalRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+struct JournalEntry {
+    std::uint64_t sequence = 0;
+    std::int64_t offset = 0;
+    std::vector<unsigned char> before;  // what the file held before the edit
+    std::vector<unsigned char> after;   // what the edit wrote
+};
+
+class CJournalChain
+{
+public:
+    explicit CJournalChain(std::size_t capacity);
+
+    // Takes a record read back or about to be written; false (and the chain unchanged) when it
+    // does not follow from the chain. The record's identity is its journal's business.
+    bool Apply(const JournalRecord& record);
+
+    bool CanUndo() const { return !m_done.empty(); }
+    bool CanRedo() const { return !m_undone.empty(); }
+    const JournalEntry& NextUndo() const { return m_done.back(); }
+    const JournalEntry& NextRedo() const { return m_undone.back(); }
+    std::size_t UndoCount() const { return m_done.size(); }
+    std::size_t RedoCount() const { return m_undone.size(); }
+    // The number a new edit gets.
+    std::uint64_t NextSequence() const { return m_nLastSequence + 1; }
+    std::size_t Capacity() const { return m_nCapacity; }
+
+    // The record of the next step of each kind, ready to be written.
+    JournalRecord MakeEdit(std::int64_t offset, std::vector<unsigned char> before,
+                           std::vector<unsigned char> after) const;
+    JournalRecord MakeUndo() const;
+    JournalRecord MakeRedo() const;
+
+    // Moves that no record tells of: a step the journal could not record, but whose bytes the
+    // file now holds all the same.
+    void TakeUndo();
+    void TakeRedo();
+    void EndRedo() { m_undone.clear(); }
+
+    // The fewest records that build this chain again from nothing, in order: every edit that can
+    // be undone or redone, then an undo for each of the latter.
+    std::size_t RebuildSize() const { return m_done.size() + 2 * m_undone.size(); }
+    void ForEachRebuildRecord(const std::function<void(const JournalRecord&)>& fn) const;
+
+private:
+    std::size_t m_nCapacity;
+    std::uint64_t m_nLastSequence = 0;
+    std::deque<JournalEntry> m_done;
+    std::vector<JournalEntry> m_undone;
+};

@@ -1,0 +1,220 @@
+#include "journal/JournalFolder.h"
+
+#include "journal/JournalException.h"
+#include "journal/JournalReader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kSuffix[] = ".journal";
+// What a compaction writes before it takes the journal's place.
+constexpr char kNewSuffix[] = ".journal.new";
+
+QByteArray HomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return QByteArray(pw->pw_dir);
+    return {};
+}
+
+// Makes every missing folder of path, each private to the user, as the XDG rules ask of the
+// folders a program creates there.
+void MakeFolders(const QByteArray& path)
+{
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray prefix = slash < 0 ? path : path.left(slash);
+        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
+            throw CJournalException("mkdir", errno, prefix);
+        if (slash < 0)
+            return;
+    }
+}
+
+bool IsOurRegularFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+}  // namespace
+
+QByteArray CJournalFolder::DefaultPath()
+{
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith('/'))
+        return state + "/tolvane";
+    const QByteArray home = HomeFolder();
+    return home.isEmpty() ? QByteArray() : home + "/.local/state/tolvane";
+}
+
+CJournalFolder::~CJournalFolder()
+{
+    Close();
+}
+
+void CJournalFolder::Open(const QByteArray& path, bool create)
+{
+    Close();
+    if (!path.startsWith('/') || path.contains('\0'))
+        throw CJournalException("open", ENOENT, path);
+    if (create)
+        MakeFolders(path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw CJournalException("open", errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CJournalException("fstat", error, path);
+    }
+    // Someone else's folder would show them the old bytes of every file edited.
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw CJournalException("owner of", EPERM, path);
+    }
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CJournalException("fchmod", error, path);
+    }
+    m_fd = fd;
+    m_strPath = path;
+}
+
+void CJournalFolder::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_strPath.clear();
+}
+
+QByteArray CJournalFolder::JournalName(const FileIdentity& identity)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%016llx%s", static_cast<unsigned long long>(identity.device),
+                  static_cast<unsigned long long>(identity.inode), kSuffix);
+    return QByteArray(name);
+}
+
+bool CJournalFolder::ParseJournalName(const QByteArray& name, std::uint64_t& device, std::uint64_t& inode)
+{
+    if (name.size() != 33 + qsizetype(sizeof kSuffix - 1) || name[16] != '-' || !name.endsWith(kSuffix))
+        return false;
+    bool okDevice = false;
+    bool okInode = false;
+    const QByteArray d = name.left(16);
+    const QByteArray i = name.mid(17, 16);
+    for (const QByteArray* part : {&d, &i}) {
+        for (char c : *part) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+        }
+    }
+    device = d.toULongLong(&okDevice, 16);
+    inode = i.toULongLong(&okInode, 16);
+    return okDevice && okInode;
+}
+
+int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
+{
+    const QByteArray path = PathOf(name);
+    // Non-blocking and without following links: a FIFO or a link put under the name must
+    // neither hang the program nor lead it to another file.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+    const int fd = ::openat(m_fd, name.constData(), flags, 0600);
+    if (fd < 0) {
+        if (!create && errno == ENOENT)
+            return -1;
+        throw CJournalException("open", errno, path);
+    }
+    auto fail = [&](const char* operation, int error) {
+        ::close(fd);
+        throw CJournalException(operation, error, path);
+    };
+    // Without the file's times, which would cost the next append's sync a wait for the file
+    // system's journal (see CFileWatcher::CheckPath).
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK, &sx) != 0)
+        fail("statx", errno);
+    struct stat st {};
+    st.st_mode = sx.stx_mode;
+    st.st_uid = sx.stx_uid;
+    st.st_nlink = sx.stx_nlink;
+    if (!IsOurRegularFile(st))
+        fail("not a journal:", EPERM);
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+        fail("fchmod", errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail("flock", errno);
+    return fd;
+}
+
+void CJournalFolder::Sync() const
+{
+    if (::fsync(m_fd) != 0)
+        throw CJournalException("fsync", errno, m_strPath);
+}
+
+int CJournalFolder::RemoveOrphans() const
+{
+    const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return 0;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        const bool journal = ParseJournalName(name, device, inode);
+        const bool leftOver = !journal && name.endsWith(kNewSuffix)
+                              && ParseJournalName(name.chopped(4), device, inode);
+        if (!journal && !leftOver)
+            continue;
+        const int fd = ::openat(m_fd, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // The lock tells a journal that another instance has open, or a compaction under way.
+        const bool ours = ::fstat(fd, &st) == 0 && IsOurRegularFile(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        bool gone = false;
+        if (ours && leftOver) {
+            gone = true;
+        } else if (ours) {
+            try {
+                const std::optional<JournalRecord> newest = CJournalReader::ReadNewest(fd, PathOf(name));
+                if (!newest) {
+                    gone = true;  // nothing in it to offer
+                } else {
+                    const std::optional<FileIdentity> now = FileIdentity::OfPath(newest->path);
+                    gone = !now || *now != newest->identity;
+                }
+            } catch (const CJournalException&) {
+                // Unreadable now, or the file's folder may not be searched: nothing says the file
+                // is gone, so its journal stays.
+            }
+        }
+        if (gone && ::unlinkat(m_fd, name.constData(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}

@@ -1,0 +1,134 @@
+#include "journal/JournalReader.h"
+
+#include "journal/JournalException.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// A full journal is about a megabyte: one read takes most of it.
+constexpr std::size_t kReadSize = std::size_t(1) << 20;
+// The room a journal keeps at its end is smaller than this, so the newest record's end lies in it.
+constexpr std::size_t kTailWindow = std::size_t(256) << 10;
+
+std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset, const QByteArray& path)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CJournalException("pread", errno, path);
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+std::uint32_t Get32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+CJournalReader::CJournalReader(int fd, QByteArray pathForErrors) : m_fd(fd), m_strPath(std::move(pathForErrors)) {}
+
+void CJournalReader::Fill(std::uint64_t from, std::size_t count)
+{
+    const std::uint64_t bufferEnd = m_nBufferStart + m_buffer.size();
+    if (from >= m_nBufferStart && from + count <= bufferEnd)
+        return;
+    if (m_bAtEnd && from >= m_nBufferStart && from <= bufferEnd)
+        return;  // nothing more to read: the file ends inside what the buffer holds
+    if (from >= m_nBufferStart && from <= bufferEnd) {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(from - m_nBufferStart));
+    } else {
+        m_buffer.clear();
+    }
+    m_nBufferStart = from;
+    const std::size_t kept = m_buffer.size();
+    const std::size_t want = std::max(count, kReadSize);
+    m_buffer.resize(want);
+    const std::size_t got = ReadAt(m_fd, m_buffer.data() + kept, want - kept, m_nBufferStart + kept, m_strPath);
+    m_buffer.resize(kept + got);
+    m_bAtEnd = kept + got < want;
+}
+
+bool CJournalReader::Next(JournalRecord& record)
+{
+    Fill(m_nPosition, 8);
+    std::size_t offset = std::size_t(m_nPosition - m_nBufferStart);
+    if (m_buffer.size() - offset >= 8) {
+        // The whole record, as long as its length says, if that length could be one's at all.
+        const std::size_t length = Get32(m_buffer.data() + offset + 4);
+        if (length <= kRecordOverhead + kMaxRecordPath + 2 * kMaxRecordBytes) {
+            Fill(m_nPosition, length);
+            offset = std::size_t(m_nPosition - m_nBufferStart);
+        }
+    }
+    const std::span<const unsigned char> bytes(m_buffer.data() + offset, m_buffer.size() - offset);
+    const DecodedRecord decoded = DecodeRecord(bytes, record);
+    if (decoded.status != DecodedRecord::Status::Valid)
+        return false;
+    m_nPosition += decoded.size;
+    return true;
+}
+
+bool CJournalReader::IsZeroFrom(std::uint64_t offset)
+{
+    std::vector<unsigned char> chunk(64 << 10);
+    for (;;) {
+        const std::size_t n = ReadAt(m_fd, chunk.data(), chunk.size(), offset, m_strPath);
+        if (std::any_of(chunk.begin(), chunk.begin() + std::ptrdiff_t(n), [](unsigned char c) { return c != 0; }))
+            return false;
+        if (n < chunk.size())
+            return true;
+        offset += n;
+    }
+}
+
+std::optional<JournalRecord> CJournalReader::ReadNewest(int fd, const QByteArray& pathForErrors)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw CJournalException("fstat", errno, pathForErrors);
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size == 0)
+        return std::nullopt;
+    // The newest record ends at the last byte that is not the room's zeros: its tail there
+    // gives its length, and from that its start.
+    const std::uint64_t windowStart = size > kTailWindow ? size - kTailWindow : 0;
+    std::vector<unsigned char> window(std::size_t(size - windowStart));
+    window.resize(ReadAt(fd, window.data(), window.size(), windowStart, pathForErrors));
+    const auto last = std::find_if(window.rbegin(), window.rend(), [](unsigned char c) { return c != 0; });
+    if (last != window.rend()) {
+        const std::uint64_t end = windowStart + std::uint64_t(window.rend() - last);
+        const std::size_t inWindow = std::size_t(end - windowStart);
+        if (inWindow >= 12 && std::memcmp(window.data() + inWindow - 4, "TVJE", 4) == 0) {
+            const std::uint32_t length = Get32(window.data() + inWindow - 8);
+            if (length >= kRecordOverhead && length <= end) {
+                std::vector<unsigned char> bytes(length);
+                JournalRecord record;
+                if (ReadAt(fd, bytes.data(), length, end - length, pathForErrors) == length
+                    && DecodeRecord(bytes, record).status == DecodedRecord::Status::Valid)
+                    return record;
+            }
+        }
+    }
+    // A damaged end: the valid records from the start, and the newest of them.
+    CJournalReader reader(fd, pathForErrors);
+    std::optional<JournalRecord> newest;
+    JournalRecord record;
+    while (reader.Next(record))
+        newest = record;
+    return newest;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The system calls by which a journal's records reach the disk, replaceable so that a test can
+// make an append fail (a full disk, a failing device) or stop at a chosen point as a crash
+// would. Only the journal's own code and the tests include this.
+
+#include <sys/types.h>
+
+struct JournalSystemCalls {
+    ssize_t (*pwrite)(int fd, const void* buf, size_t count, off_t offset);
+    int (*fdatasync)(int fd);
+    int (*ftruncate)(int fd, off_t length);
+};
+
+// The calls in force.
+const JournalSystemCalls& JournalCalls();
+// Tests only; nullptr restores the system's own.
+void SetJournalSystemCallsForTesting(const JournalSystemCalls* calls);

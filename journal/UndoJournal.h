@@ -1,0 +1,79 @@
+#pragma once
+
+// The undo journal of one open file: its chain of edits that can be undone and redone, read back
+// from the journal folder when the file is opened, and every step appended there and made durable
+// before the caller touches the file. A journal left by a crash is simply read back: a record
+// whose write never reached the file is recognised by the file's bytes when it is undone.
+//
+// The journal keeps room at its end (zeros, written and synced ahead), so that an append
+// overwrites bytes the file already has and its sync need not wait for the file's size to be
+// recorded too. The records end at the first zero, cut or damaged one.
+
+#include "journal/FileIdentity.h"
+#include "journal/JournalChain.h"
+#include "journal/JournalFolder.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class CUndoJournal
+{
+public:
+    // The edits a journal keeps: the newest ones.
+    static constexpr std::size_t kCapacity = 10000;
+    // The room made at the journal's end when an append reaches it.
+    static constexpr std::size_t kRoom = std::size_t(64) << 10;
+
+    explicit CUndoJournal(std::size_t capacity = kCapacity);
+    ~CUndoJournal();
+    CUndoJournal(const CUndoJournal&) = delete;
+    CUndoJournal& operator=(const CUndoJournal&) = delete;
+
+    // Reads the journal of the file open on fileFd (opened by filePath) from folder, made if
+    // missing. Throws CJournalException when the folder or the journal cannot be used; the
+    // journal is then closed.
+    void Open(const QByteArray& folder, int fileFd, const QByteArray& filePath);
+    void Close();
+    bool IsOpen() const { return m_folder.IsOpen(); }
+
+    const CJournalChain& Chain() const { return m_chain; }
+
+    // Each appends one record and returns once it is on the device; only then does the chain
+    // move. Throws CJournalException, and the chain stays as it was.
+    void RecordEdit(std::int64_t offset, std::span<const unsigned char> before, std::span<const unsigned char> after);
+    void RecordUndo();  // the chain's next undo
+    void RecordRedo();  // the chain's next redo
+
+    // Steps whose bytes the file holds although no record says so (the journal could not be
+    // written, and the user had the file written all the same).
+    void TakeUndoUnrecorded() { m_chain.TakeUndo(); }
+    void TakeRedoUnrecorded() { m_chain.TakeRedo(); }
+    void EndRedoUnrecorded() { m_chain.EndRedo(); }
+
+    // The journal file's path (it may not exist yet) and how many records it holds.
+    QByteArray JournalPath() const { return m_folder.PathOf(m_strName); }
+    std::size_t RecordsInFile() const { return m_nRecords; }
+    const FileIdentity& Identity() const { return m_identity; }
+
+private:
+    void Load();
+    void Append(JournalRecord record);
+    void PrepareForAppend();
+    // Writes the chain's records afresh into a new journal that takes the old one's place.
+    void Compact();
+
+    CJournalChain m_chain;
+    CJournalFolder m_folder;
+    FileIdentity m_identity;
+    QByteArray m_strFilePath;
+    QByteArray m_strName;
+    int m_fd = -1;                    // -1: no journal file yet
+    std::uint64_t m_nEnd = 0;         // where the records end
+    std::uint64_t m_nAllocated = 0;   // the file's length: the records and the room after them
+    std::size_t m_nRecords = 0;
+    bool m_bTailClean = true;         // nothing but zeros after m_nEnd
+    bool m_bFolderSynced = true;      // the journal's folder entry is durable
+};

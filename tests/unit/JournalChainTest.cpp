@@ -1,0 +1,161 @@
+// The undo and redo chain that a journal's records build: which step comes next, what a new edit
+// does to the redo chain, which records are refused as out of place, and the cap.
+
+#include "journal/JournalChain.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> B(std::initializer_list<int> bytes)
+{
+    std::vector<unsigned char> v;
+    for (int b : bytes)
+        v.push_back(static_cast<unsigned char>(b));
+    return v;
+}
+
+// Applies an edit of one byte at offset from `from` to `to`.
+bool Edit(CJournalChain& chain, std::int64_t offset, int from, int to)
+{
+    return chain.Apply(chain.MakeEdit(offset, B({from}), B({to})));
+}
+
+// The chain's steps as (offset, byte the step writes), undos from the next one on, then redos.
+std::vector<std::pair<std::int64_t, int>> Steps(CJournalChain chain)
+{
+    std::vector<std::pair<std::int64_t, int>> steps;
+    while (chain.CanRedo()) {
+        steps.emplace_back(chain.NextRedo().offset, -chain.NextRedo().after[0]);
+        chain.TakeRedo();
+    }
+    while (chain.CanUndo()) {
+        steps.emplace_back(chain.NextUndo().offset, chain.NextUndo().before[0]);
+        chain.TakeUndo();
+    }
+    return steps;
+}
+
+}  // namespace
+
+TEST(JournalChainTest, UndoesNewestFirstRedoesInTurnAndANewEditEndsRedo)
+{
+    CJournalChain chain(100);
+    ASSERT_TRUE(Edit(chain, 10, 0x41, 0x42));
+    ASSERT_TRUE(Edit(chain, 20, 0x50, 0x51));
+    ASSERT_TRUE(Edit(chain, 10, 0x42, 0x43));
+    EXPECT_EQ(chain.UndoCount(), 3u);
+    EXPECT_FALSE(chain.CanRedo());
+
+    // The newest first: offset 10 back from 43 to 42.
+    ASSERT_EQ(chain.NextUndo().offset, 10);
+    EXPECT_EQ(chain.NextUndo().after, B({0x43}));
+    EXPECT_EQ(chain.MakeUndo().before, B({0x43}));
+    EXPECT_EQ(chain.MakeUndo().after, B({0x42}));
+    ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    EXPECT_EQ(chain.NextUndo().offset, 10);
+    EXPECT_EQ(chain.NextUndo().after, B({0x42}));
+    // The redo chain: the edit undone last comes back first.
+    ASSERT_EQ(chain.RedoCount(), 2u);
+    EXPECT_EQ(chain.NextRedo().offset, 20);
+    ASSERT_TRUE(chain.Apply(chain.MakeRedo()));
+    EXPECT_EQ(chain.NextRedo().offset, 10);
+    EXPECT_EQ(chain.NextRedo().after, B({0x43}));
+
+    ASSERT_TRUE(Edit(chain, 30, 0, 1));
+    EXPECT_FALSE(chain.CanRedo());
+    EXPECT_EQ(chain.UndoCount(), 3u);
+    EXPECT_EQ(chain.NextUndo().offset, 30);
+}
+
+TEST(JournalChainTest, ARecordOutOfPlaceIsRefusedAndChangesNothing)
+{
+    CJournalChain chain(100);
+    ASSERT_TRUE(Edit(chain, 1, 0xA0, 0xA1));
+    ASSERT_TRUE(Edit(chain, 2, 0xB0, 0xB1));
+    const JournalRecord older = [] {
+        CJournalChain c(100);
+        return c.MakeEdit(1, B({0xA0}), B({0xA1}));  // number 1 again
+    }();
+
+    struct Case {
+        const char* what;
+        JournalRecord record;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"an edit whose number does not grow", older});
+    JournalRecord undoOfOlder = chain.MakeUndo();
+    undoOfOlder.sequence = 1;
+    undoOfOlder.offset = 1;
+    undoOfOlder.before = B({0xA1});
+    undoOfOlder.after = B({0xA0});
+    cases.push_back({"an undo of an edit that is not the newest", undoOfOlder});
+    JournalRecord wrongBytes = chain.MakeUndo();
+    wrongBytes.after = B({0x00});
+    cases.push_back({"an undo that writes other bytes than the edit found", wrongBytes});
+    JournalRecord wrongOffset = chain.MakeUndo();
+    wrongOffset.offset = 3;
+    cases.push_back({"an undo at another offset", wrongOffset});
+    JournalRecord redo = chain.MakeUndo();
+    redo.kind = JournalRecord::Kind::Redo;
+    cases.push_back({"a redo with nothing undone", redo});
+    JournalRecord uneven = chain.MakeEdit(5, B({1, 2}), B({3}));
+    cases.push_back({"an edit of uneven lengths", uneven});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = Steps(chain);
+        EXPECT_FALSE(chain.Apply(c.record));
+        EXPECT_EQ(Steps(chain), before);
+    }
+    // A redo of an edit other than the one undone last.
+    ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    JournalRecord redoOfFirst = chain.MakeRedo();
+    ASSERT_EQ(redoOfFirst.sequence, 1u);
+    redoOfFirst.sequence = 2;
+    EXPECT_FALSE(chain.Apply(redoOfFirst));
+    EXPECT_EQ(chain.RedoCount(), 2u);
+}
+
+TEST(JournalChainTest, KeepsTheNewestEditsUpToItsCapacity)
+{
+    CJournalChain chain(5);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(Edit(chain, i, i, i + 100));
+    ASSERT_EQ(chain.UndoCount(), 5u);
+    // Offsets 7 down to 3: the three oldest went.
+    std::vector<std::int64_t> offsets;
+    while (chain.CanUndo()) {
+        offsets.push_back(chain.NextUndo().offset);
+        chain.TakeUndo();
+    }
+    EXPECT_EQ(offsets, (std::vector<std::int64_t>{7, 6, 5, 4, 3}));
+    // An edit still gets a number above every earlier one, also above those that went.
+    EXPECT_EQ(chain.NextSequence(), 9u);
+}
+
+TEST(JournalChainTest, ItsRebuildRecordsBuildTheSameChain)
+{
+    CJournalChain chain(100);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(Edit(chain, i * 10, i, i + 1));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    ASSERT_TRUE(chain.Apply(chain.MakeRedo()));
+
+    CJournalChain rebuilt(100);
+    std::size_t records = 0;
+    chain.ForEachRebuildRecord([&](const JournalRecord& r) {
+        EXPECT_TRUE(rebuilt.Apply(r)) << records;
+        ++records;
+    });
+    EXPECT_EQ(records, chain.RebuildSize());
+    EXPECT_EQ(rebuilt.UndoCount(), 4u);
+    EXPECT_EQ(rebuilt.RedoCount(), 2u);
+    EXPECT_EQ(Steps(rebuilt), Steps(chain));
+    EXPECT_EQ(rebuilt.NextSequence(), chain.NextSequence());
+}

@@ -1,0 +1,150 @@
+// A journal record's bytes: what goes in comes out, and no damage or cut is ever read as a record.
+
+#include "journal/Crc32c.h"
+#include "journal/JournalRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+JournalRecord Sample(JournalRecord::Kind kind, std::int64_t offset, std::size_t count, QByteArray path)
+{
+    JournalRecord r;
+    r.kind = kind;
+    r.sequence = 0x0102030405060708ull;
+    r.identity = {0xFD01, 0x1234567890ull, 1700000000, 123456789};
+    r.path = std::move(path);
+    r.offset = offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        r.before.push_back(static_cast<unsigned char>(i * 7 + 1));
+        r.after.push_back(static_cast<unsigned char>(i * 13 + 200));
+    }
+    return r;
+}
+
+std::vector<unsigned char> Encoded(const JournalRecord& r)
+{
+    std::vector<unsigned char> bytes;
+    EncodeRecord(r, bytes);
+    return bytes;
+}
+
+void ExpectSame(const JournalRecord& a, const JournalRecord& b)
+{
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.sequence, b.sequence);
+    EXPECT_EQ(a.identity, b.identity);
+    EXPECT_EQ(a.path, b.path);
+    EXPECT_EQ(a.offset, b.offset);
+    EXPECT_EQ(a.before, b.before);
+    EXPECT_EQ(a.after, b.after);
+}
+
+// Puts a little-endian value into bytes and makes the checksum hold again, as a record written
+// by some other program with the same checksum would.
+void Patch(std::vector<unsigned char>& bytes, std::size_t at, std::uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + std::size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+    const std::uint32_t crc = Crc32c(bytes.data(), bytes.size() - 12);
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 12 + std::size_t(i)] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+}  // namespace
+
+TEST(Crc32cTest, GivesThePublishedCheckValueAndContinuesAcrossBlocks)
+{
+    // The check value of CRC-32C (RFC 3720, and every CRC catalogue): the nine digits.
+    const char digits[] = "123456789";
+    EXPECT_EQ(Crc32c(digits, 9), 0xE3069283u);
+    // In pieces of every split, including ones shorter than the eight-byte step.
+    for (std::size_t split = 0; split <= 9; ++split)
+        EXPECT_EQ(Crc32c(digits + split, 9 - split, Crc32c(digits, split)), 0xE3069283u) << split;
+    EXPECT_EQ(Crc32c(digits, 0), 0u);
+}
+
+TEST(JournalRecordTest, EveryFieldComesBackAsItWent)
+{
+    const JournalRecord cases[] = {
+        Sample(JournalRecord::Kind::Edit, 0, 1, "/tmp/a.bin"),
+        Sample(JournalRecord::Kind::Undo, 0x1A, 3, ""),
+        Sample(JournalRecord::Kind::Redo, std::numeric_limits<std::int64_t>::max() - 1000, 1000,
+               QByteArray(5000, 'p') + "\xD0\xB9\xFF"),  // not UTF-8: a path is bytes
+    };
+    for (const JournalRecord& r : cases) {
+        SCOPED_TRACE(r.path.size());
+        std::vector<unsigned char> bytes = Encoded(r);
+        EXPECT_EQ(bytes.size(), EncodedSize(r));
+        // Followed by more bytes (the next record, or the room), it still reads as itself.
+        bytes.resize(bytes.size() + 100, 0xEE);
+        JournalRecord back;
+        const DecodedRecord d = DecodeRecord(bytes, back);
+        ASSERT_EQ(d.status, DecodedRecord::Status::Valid);
+        EXPECT_EQ(d.size, EncodedSize(r));
+        ExpectSame(back, r);
+    }
+}
+
+TEST(JournalRecordTest, NoFlippedBitIsReadAsARecord)
+{
+    const std::vector<unsigned char> good = Encoded(Sample(JournalRecord::Kind::Edit, 77, 4, "/x/y"));
+    for (std::size_t bit = 0; bit < good.size() * 8; ++bit) {
+        std::vector<unsigned char> bad = good;
+        bad[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+        JournalRecord r;
+        const DecodedRecord d = DecodeRecord(bad, r);
+        // A flip in the length may make it read as cut short instead; never as valid.
+        ASSERT_NE(d.status, DecodedRecord::Status::Valid) << "bit " << bit;
+    }
+}
+
+TEST(JournalRecordTest, ARecordCutShortAnywhereIsCut)
+{
+    const std::vector<unsigned char> good = Encoded(Sample(JournalRecord::Kind::Edit, 5, 2, "/file"));
+    for (std::size_t n = 1; n < good.size(); ++n) {
+        JournalRecord r;
+        const DecodedRecord d =
+            DecodeRecord(std::span<const unsigned char>(good.data(), n), r);
+        ASSERT_EQ(d.status, DecodedRecord::Status::Cut) << n << " of " << good.size() << " bytes";
+    }
+    JournalRecord r;
+    EXPECT_EQ(DecodeRecord({}, r).status, DecodedRecord::Status::Damaged);
+    // The zeros of a journal's room are no record, cut or otherwise.
+    const std::vector<unsigned char> zeros(200, 0);
+    EXPECT_EQ(DecodeRecord(zeros, r).status, DecodedRecord::Status::Damaged);
+}
+
+TEST(JournalRecordTest, FieldsThatDoNotFitAreRefusedEvenWithAGoodChecksum)
+{
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::uint64_t value;
+        int width;
+    };
+    const Case cases[] = {
+        {"kind 0", 8, 0, 1},
+        {"kind 4", 8, 4, 1},
+        {"padding after the kind", 9, 1, 1},
+        {"reserved field", 20, 1, 8},
+        {"no bytes", 64, 0, 4},
+        {"more bytes than the length holds", 64, 3, 4},
+        {"a path longer than the record", 68, 10, 4},
+        {"an offset whose end overflows", 56, std::uint64_t(std::numeric_limits<std::int64_t>::max()), 8},
+    };
+    const std::vector<unsigned char> good = Encoded(Sample(JournalRecord::Kind::Edit, 9, 2, "/ab"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bad = good;
+        Patch(bad, c.at, c.value, c.width);
+        JournalRecord r;
+        EXPECT_EQ(DecodeRecord(bad, r).status, DecodedRecord::Status::Damaged);
+    }
+}

@@ -1,0 +1,587 @@
+// One file's undo journal on real files: where it lives and who may read it, what survives a
+// reopen, what a damaged journal still gives, journals of other files and strangers' files in
+// the folder, the cap, failing appends and the removal of journals whose file is gone.
+
+#include "tests/unit/TempDir.h"
+
+#include "journal/JournalException.h"
+#include "journal/JournalFolder.h"
+#include "journal/JournalReader.h"
+#include "journal/JournalSystemCalls.h"
+#include "journal/UndoJournal.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QByteArray ReadFile(const QByteArray& path)
+{
+    QFile f(QFile::decodeName(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QByteArray& path, const QByteArray& bytes)
+{
+    QFile f(QFile::decodeName(path));
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+mode_t ModeOf(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool Exists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// Seams: appends that fail in chosen ways, and syncs that cost nothing where a test appends
+// tens of thousands of records.
+struct Faults {
+    int pwriteErrno = 0;
+    bool halfWrite = false;  // the first write stores half of what it was given, then fails
+    int fdatasyncErrno = 0;
+};
+Faults g_faults;
+
+ssize_t FaultyPwrite(int fd, const void* buf, size_t count, off_t offset)
+{
+    if (g_faults.halfWrite) {
+        g_faults.halfWrite = false;
+        g_faults.pwriteErrno = EIO;
+        return ::pwrite(fd, buf, count / 2, offset);
+    }
+    if (g_faults.pwriteErrno) {
+        errno = g_faults.pwriteErrno;
+        return -1;
+    }
+    return ::pwrite(fd, buf, count, offset);
+}
+
+int FaultyFdatasync(int fd)
+{
+    if (g_faults.fdatasyncErrno) {
+        errno = g_faults.fdatasyncErrno;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+int NoSync(int)
+{
+    return 0;
+}
+
+const JournalSystemCalls kFaulty = {FaultyPwrite, FaultyFdatasync, ::ftruncate};
+const JournalSystemCalls kUnsynced = {::pwrite, NoSync, ::ftruncate};
+
+class JournalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_faults = {};
+        state = dir.File("state/tolvane");
+        data = dir.File("data.bin");
+        ASSERT_TRUE(WriteFile(data, QByteArray(4096, 'd')));
+        fd = ::open(data.constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override
+    {
+        SetJournalSystemCallsForTesting(nullptr);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    std::unique_ptr<CUndoJournal> Open(std::size_t capacity = CUndoJournal::kCapacity)
+    {
+        auto journal = std::make_unique<CUndoJournal>(capacity);
+        journal->Open(state, fd, data);
+        return journal;
+    }
+
+    static void Edit(CUndoJournal& j, std::int64_t offset, int from, int to)
+    {
+        const unsigned char before = static_cast<unsigned char>(from);
+        const unsigned char after = static_cast<unsigned char>(to);
+        j.RecordEdit(offset, {&before, 1}, {&after, 1});
+    }
+
+    // The chain's undo steps, newest first, as (offset, byte found before the edit).
+    static std::vector<std::pair<std::int64_t, int>> Undos(const CUndoJournal& j)
+    {
+        CJournalChain chain = j.Chain();
+        std::vector<std::pair<std::int64_t, int>> out;
+        while (chain.CanUndo()) {
+            out.emplace_back(chain.NextUndo().offset, chain.NextUndo().before[0]);
+            chain.TakeUndo();
+        }
+        return out;
+    }
+
+    QByteArray JournalPath() const
+    {
+        return state + '/' + CJournalFolder::JournalName(FileIdentity::OfDescriptor(fd, data));
+    }
+    // The size of one of this file's one-byte records.
+    std::size_t RecordSize() const
+    {
+        JournalRecord r;
+        r.path = data;
+        r.before = {0};
+        r.after = {0};
+        return EncodedSize(r);
+    }
+
+    CTempDir dir;
+    QByteArray state;
+    QByteArray data;
+    int fd = -1;
+};
+
+}  // namespace
+
+TEST_F(JournalTest, TheFolderAndEveryJournalArePrivateToTheUser)
+{
+    // Whatever the umask, the modes are those a journal of old bytes needs.
+    const mode_t oldMask = ::umask(0);
+    {
+        auto j = Open();
+        Edit(*j, 0, 'd', 'x');
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(ModeOf(dir.File("state")), 0700u) << "a parent made for the folder";
+    EXPECT_EQ(ModeOf(state), 0700u);
+    EXPECT_EQ(ModeOf(JournalPath()), 0600u);
+
+    // A folder of ours that someone opened up is closed again.
+    ASSERT_EQ(::chmod(state.constData(), 0755), 0);
+    ASSERT_EQ(::chmod(JournalPath().constData(), 0644), 0);
+    {
+        auto j = Open();
+        EXPECT_EQ(j->Chain().UndoCount(), 1u);
+    }
+    EXPECT_EQ(ModeOf(state), 0700u);
+    EXPECT_EQ(ModeOf(JournalPath()), 0600u);
+}
+
+TEST_F(JournalTest, AFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(::mkdir(dir.File("state").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(state.constData(), 0700), 0);
+    ASSERT_EQ(::chown(state.constData(), 65534, 65534), 0);
+    CUndoJournal j;
+    EXPECT_THROW(j.Open(state, fd, data), CJournalException);
+    EXPECT_FALSE(j.IsOpen());
+    EXPECT_FALSE(Exists(JournalPath()));
+}
+
+TEST_F(JournalTest, EditsUndosAndRedosAreReadBackAfterAReopen)
+{
+    {
+        auto j = Open();
+        EXPECT_FALSE(Exists(JournalPath())) << "opening alone makes no journal";
+        Edit(*j, 10, 'd', 'a');
+        Edit(*j, 20, 'd', 'b');
+        Edit(*j, 10, 'a', 'c');
+        j->RecordUndo();
+        j->RecordUndo();
+        j->RecordRedo();
+    }
+    auto j = Open();
+    EXPECT_EQ(j->RecordsInFile(), 6u);
+    EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{20, 'd'}, {10, 'd'}}));
+    ASSERT_EQ(j->Chain().RedoCount(), 1u);
+    EXPECT_EQ(j->Chain().NextRedo().offset, 10);
+    EXPECT_EQ(j->Chain().NextRedo().after, std::vector<unsigned char>{'c'});
+    // The chain goes on from there, and a new edit ends the redo chain for good.
+    Edit(*j, 30, 'd', 'e');
+    j.reset();
+    j = Open();
+    EXPECT_EQ(j->Chain().RedoCount(), 0u);
+    EXPECT_EQ(j->Chain().UndoCount(), 3u);
+    EXPECT_EQ(j->Chain().NextUndo().offset, 30);
+}
+
+TEST_F(JournalTest, AppendsGoIntoRoomTheJournalKeepsAhead)
+{
+    auto j = Open();
+    Edit(*j, 0, 'd', '1');
+    struct stat first {};
+    ASSERT_EQ(::stat(JournalPath().constData(), &first), 0);
+    EXPECT_EQ(std::size_t(first.st_size), CUndoJournal::kRoom);
+    // The next appends overwrite the room, so their syncs need not record a new length.
+    for (int i = 0; i < 20; ++i)
+        Edit(*j, i, 'd', '2');
+    struct stat later {};
+    ASSERT_EQ(::stat(JournalPath().constData(), &later), 0);
+    EXPECT_EQ(later.st_size, first.st_size);
+    // Reopened, the room is not taken for damage: appends go on after the records.
+    j.reset();
+    j = Open();
+    Edit(*j, 99, 'd', '3');
+    ASSERT_EQ(::stat(JournalPath().constData(), &later), 0);
+    EXPECT_EQ(later.st_size, first.st_size);
+    j.reset();
+    EXPECT_EQ(Open()->Chain().UndoCount(), 22u);
+}
+
+// Five one-byte records, then damage: what is read back, and that an edit afterwards is kept
+// after the records that stayed, with nothing of the damaged ones coming back.
+TEST_F(JournalTest, ADamagedJournalEndsAtTheDamageAndTheRecordsBeforeItStay)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(const QByteArray& journal, std::size_t recordSize);
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {"a bit flipped in the third record",
+         [](const QByteArray& p, std::size_t size) {
+             QByteArray b = ReadFile(p);
+             b[qsizetype(2 * size + 60)] = char(b[qsizetype(2 * size + 60)] ^ 0x10);
+             WriteFile(p, b);
+         },
+         2},
+        {"the last record cut short, as a crash during its append leaves it",
+         [](const QByteArray& p, std::size_t size) { ASSERT_EQ(::truncate(p.constData(), off_t(4 * size + size / 2)), 0); },
+         4},
+        {"the third record zeroed",
+         [](const QByteArray& p, std::size_t size) {
+             QByteArray b = ReadFile(p);
+             b.replace(qsizetype(2 * size), qsizetype(size), QByteArray(qsizetype(size), '\0'));
+             WriteFile(p, b);
+         },
+         2},
+        {"garbage after the records, in the room",
+         [](const QByteArray& p, std::size_t size) {
+             QByteArray b = ReadFile(p);
+             b.replace(qsizetype(5 * size + 3), 4, "junk");
+             WriteFile(p, b);
+         },
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        {
+            auto j = Open();
+            for (int i = 0; i < 5; ++i)
+                Edit(*j, 100 + i, 'd', 'a' + i);
+        }
+        c.damage(JournalPath(), RecordSize());
+        {
+            auto j = Open();
+            ASSERT_EQ(j->Chain().UndoCount(), c.left);
+            if (c.left > 0) {
+                EXPECT_EQ(j->Chain().NextUndo().offset, std::int64_t(100 + c.left - 1));
+            }
+            Edit(*j, 500, 'd', 'z');
+        }
+        auto j = Open();
+        EXPECT_EQ(j->Chain().UndoCount(), c.left + 1);
+        EXPECT_EQ(j->Chain().NextUndo().offset, 500);
+        EXPECT_EQ(j->RecordsInFile(), c.left + 1);
+    }
+}
+
+TEST_F(JournalTest, AJournalOfAnotherFileIsIgnoredAndThenReplaced)
+{
+    const FileIdentity mine = FileIdentity::OfDescriptor(fd, data);
+    struct Case {
+        const char* what;
+        FileIdentity identity;
+    };
+    FileIdentity reborn = mine;  // the inode number of a deleted file, given to a new one
+    reborn.birthSeconds += 1;
+    FileIdentity otherInode = mine;
+    otherInode.inode += 1;
+    const Case cases[] = {{"same device and inode, born at another time", reborn},
+                          {"a journal of another inode under this name", otherInode}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        std::vector<unsigned char> bytes;
+        for (std::uint64_t n = 1; n <= 3; ++n) {
+            JournalRecord r;
+            r.sequence = n;
+            r.identity = c.identity;
+            r.path = data;
+            r.offset = std::int64_t(n);
+            r.before = {'d'};
+            r.after = {'q'};
+            EncodeRecord(r, bytes);
+        }
+        {
+            CJournalFolder folder;
+            folder.Open(state, true);
+        }
+        ASSERT_TRUE(WriteFile(JournalPath(), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))));
+        {
+            auto j = Open();
+            EXPECT_EQ(j->Chain().UndoCount(), 0u);
+            Edit(*j, 7, 'd', 'm');
+        }
+        auto j = Open();
+        EXPECT_EQ(j->RecordsInFile(), 1u);
+        ASSERT_EQ(j->Chain().UndoCount(), 1u);
+        EXPECT_EQ(j->Chain().NextUndo().offset, 7);
+    }
+}
+
+TEST_F(JournalTest, AStrangersFileUnderTheJournalsNameIsLeftAloneAndNeverHangs)
+{
+    const QByteArray outside = dir.File("outside.txt");
+    struct Case {
+        const char* what;
+        void (*make)(const QByteArray& at, const QByteArray& outside);
+    };
+    const Case cases[] = {
+        {"a folder", [](const QByteArray& at, const QByteArray&) { ASSERT_EQ(::mkdir(at.constData(), 0700), 0); }},
+        {"a FIFO", [](const QByteArray& at, const QByteArray&) { ASSERT_EQ(::mkfifo(at.constData(), 0600), 0); }},
+        {"a link to a file elsewhere",
+         [](const QByteArray& at, const QByteArray& out) { ASSERT_EQ(::symlink(out.constData(), at.constData()), 0); }},
+        {"a second name of a file elsewhere",
+         [](const QByteArray& at, const QByteArray& out) { ASSERT_EQ(::link(out.constData(), at.constData()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        ASSERT_TRUE(WriteFile(outside, "the stranger's own text"));
+        {
+            CJournalFolder folder;
+            folder.Open(state, true);
+        }
+        c.make(JournalPath(), outside);
+        CUndoJournal j;
+        EXPECT_THROW(j.Open(state, fd, data), CJournalException);
+        EXPECT_FALSE(j.IsOpen());
+        EXPECT_EQ(ReadFile(outside), QByteArray("the stranger's own text"));
+        EXPECT_TRUE(Exists(JournalPath()));
+    }
+}
+
+TEST_F(JournalTest, KeepsTheNewestTenThousandEdits)
+{
+    SetJournalSystemCallsForTesting(&kUnsynced);
+    const std::size_t cap = CUndoJournal::kCapacity;
+    ASSERT_EQ(cap, 10000u);
+    // Enough edits for the journal to be compacted once on the way.
+    const std::size_t edits = 2 * cap + 7;
+    {
+        auto j = Open();
+        for (std::size_t i = 0; i < edits; ++i)
+            Edit(*j, std::int64_t(i), 'd', int(i & 0x7F));
+        EXPECT_EQ(j->Chain().UndoCount(), cap);
+        EXPECT_LE(j->RecordsInFile(), 2 * cap) << "the journal was never compacted";
+    }
+    auto j = Open();
+    ASSERT_EQ(j->Chain().UndoCount(), cap);
+    EXPECT_EQ(j->Chain().NextUndo().offset, std::int64_t(edits - 1));
+    CJournalChain chain = j->Chain();
+    while (chain.UndoCount() > 1)
+        chain.TakeUndo();
+    EXPECT_EQ(chain.NextUndo().offset, std::int64_t(edits - cap)) << "the oldest edit kept";
+}
+
+TEST_F(JournalTest, CompactionKeepsTheRedoChainAndBoundsTheJournal)
+{
+    const std::size_t cap = 10;
+    std::vector<std::pair<std::int64_t, int>> undos;
+    std::size_t redos = 0;
+    {
+        auto j = Open(cap);
+        for (int round = 0; round < 12; ++round) {
+            for (int i = 0; i < 6; ++i)
+                Edit(*j, round * 10 + i, 'd', 'a' + i);
+            for (int i = 0; i < 4; ++i)
+                j->RecordUndo();
+            j->RecordRedo();
+            EXPECT_LE(j->RecordsInFile(), 3 * cap);
+        }
+        undos = Undos(*j);
+        redos = j->Chain().RedoCount();
+        ASSERT_EQ(redos, 3u);
+    }
+    auto j = Open(cap);
+    EXPECT_EQ(Undos(*j), undos);
+    EXPECT_EQ(j->Chain().RedoCount(), redos);
+    EXPECT_EQ(j->Chain().NextRedo().offset, 113);
+    EXPECT_FALSE(Exists(JournalPath() + ".new"));
+}
+
+TEST_F(JournalTest, AFailedAppendLeavesTheChainAndNoTraceOnDisk)
+{
+    SetJournalSystemCallsForTesting(&kFaulty);
+    struct Case {
+        const char* what;
+        Faults faults;
+    };
+    const Case cases[] = {
+        {"no room on the device", {ENOSPC, false, 0}},
+        {"half the record written, then a failing device", {0, true, 0}},
+        {"the sync fails", {0, false, EIO}},
+    };
+    auto j = Open();
+    Edit(*j, 1, 'd', 'a');
+    int next = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_faults = c.faults;
+        EXPECT_THROW(Edit(*j, 1000, 'd', 'x'), CJournalException);
+        EXPECT_THROW(j->RecordUndo(), CJournalException);
+        g_faults = {};
+        EXPECT_EQ(j->Chain().UndoCount(), std::size_t(next - 1));
+        EXPECT_EQ(j->Chain().NextUndo().offset, next - 1);
+        Edit(*j, next, 'd', 'b');
+        ++next;
+    }
+    j.reset();
+    j = Open();
+    EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{4, 'd'}, {3, 'd'}, {2, 'd'}, {1, 'd'}}));
+    EXPECT_EQ(j->RecordsInFile(), 4u);
+}
+
+TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)
+{
+    // Journals for files in every state, each made by editing the file once.
+    auto journalFor = [&](const QByteArray& path) {
+        const int file = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(file, 0);
+        CUndoJournal j;
+        j.Open(state, file, path);
+        Edit(j, 0, 'f', 'g');
+        const QByteArray journal = j.JournalPath();
+        j.Close();
+        ::close(file);
+        return journal;
+    };
+    const QByteArray kept = dir.File("kept.bin");
+    const QByteArray deleted = dir.File("deleted.bin");
+    const QByteArray replaced = dir.File("replaced.bin");
+    const QByteArray moved = dir.File("moved.bin");
+    const QByteArray inUse = dir.File("in-use.bin");
+    for (const QByteArray& p : {kept, deleted, replaced, moved, inUse})
+        ASSERT_TRUE(WriteFile(p, "ffff"));
+    const QByteArray keptJournal = journalFor(kept);
+    const QByteArray deletedJournal = journalFor(deleted);
+    const QByteArray replacedJournal = journalFor(replaced);
+    const QByteArray movedJournal = journalFor(moved);
+    const QByteArray inUseJournal = journalFor(inUse);
+
+    ASSERT_EQ(::unlink(deleted.constData()), 0);
+    // A new file under the old name, as an editor that saves by rename leaves it.
+    ASSERT_TRUE(WriteFile(replaced + ".tmp", "ffff"));
+    ASSERT_EQ(::rename((replaced + ".tmp").constData(), replaced.constData()), 0);
+    ASSERT_EQ(::rename(moved.constData(), dir.File("elsewhere.bin").constData()), 0);
+    // Another instance has this one open: its file is deleted, but it may still be undone there.
+    const int inUseFile = ::open(inUse.constData(), O_RDWR | O_CLOEXEC);
+    CUndoJournal open;
+    open.Open(state, inUseFile, inUse);
+    ASSERT_EQ(::unlink(inUse.constData()), 0);
+
+    const QByteArray stranger = state + "/notes.txt";
+    ASSERT_TRUE(WriteFile(stranger, "mine"));
+    const QByteArray leftOver = keptJournal + ".new";
+    ASSERT_TRUE(WriteFile(leftOver, "half a compaction"));
+    const QByteArray empty = state + '/' + CJournalFolder::JournalName({1, 2, 0, 0});
+    ASSERT_TRUE(WriteFile(empty, QByteArray(100, '\0')));
+
+    CJournalFolder folder;
+    folder.Open(state, false);
+    EXPECT_EQ(folder.RemoveOrphans(), 5);
+    EXPECT_TRUE(Exists(keptJournal));
+    EXPECT_TRUE(Exists(inUseJournal));
+    EXPECT_TRUE(Exists(stranger));
+    EXPECT_EQ(ReadFile(stranger), QByteArray("mine"));
+    EXPECT_FALSE(Exists(deletedJournal));
+    EXPECT_FALSE(Exists(replacedJournal));
+    EXPECT_FALSE(Exists(movedJournal));
+    EXPECT_FALSE(Exists(leftOver));
+    EXPECT_FALSE(Exists(empty));
+    open.Close();
+    ::close(inUseFile);
+}
+
+TEST_F(JournalTest, TheNewestRecordIsFoundFromTheEndEvenPastDamage)
+{
+    {
+        auto j = Open();
+        for (int i = 0; i < 5; ++i)
+            Edit(*j, i, 'd', 'a');
+    }
+    const int journal = ::open(JournalPath().constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(journal, 0);
+    std::optional<JournalRecord> newest = CJournalReader::ReadNewest(journal, JournalPath());
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_EQ(newest->offset, 4);
+    EXPECT_EQ(newest->path, data);
+    ::close(journal);
+    // The last record cut short: the one before it is the newest that holds.
+    ASSERT_EQ(::truncate(JournalPath().constData(), off_t(4 * RecordSize() + 10)), 0);
+    const int cut = ::open(JournalPath().constData(), O_RDONLY | O_CLOEXEC);
+    newest = CJournalReader::ReadNewest(cut, JournalPath());
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_EQ(newest->offset, 3);
+    ::close(cut);
+}
+
+TEST(JournalFolderTest, FollowsTheXdgRulesForItsPlace)
+{
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    struct Case {
+        const char* state;  // nullptr: unset
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/s/state", "/h", "/s/state/tolvane"},
+        {nullptr, "/h", "/h/.local/state/tolvane"},
+        {"relative/state", "/h", "/h/.local/state/tolvane"},  // not absolute: ignored
+        {"", "/h", "/h/.local/state/tolvane"},
+    };
+    for (const Case& c : cases) {
+        if (c.state)
+            qputenv("XDG_STATE_HOME", c.state);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        qputenv("HOME", c.home);
+        EXPECT_EQ(CJournalFolder::DefaultPath(), QByteArray(c.expected)) << (c.state ? c.state : "(unset)");
+    }
+    qputenv("XDG_STATE_HOME", savedState);
+    qputenv("HOME", savedHome);
+}
+
+TEST(JournalFolderTest, ParsesOnlyTheNamesItGives)
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    const FileIdentity id{0xFD00, 0xABCDEF0123ull, 5, 6};
+    ASSERT_TRUE(CJournalFolder::ParseJournalName(CJournalFolder::JournalName(id), device, inode));
+    EXPECT_EQ(device, id.device);
+    EXPECT_EQ(inode, id.inode);
+    for (const char* name : {"notes.txt", "000000000000fd00-000000abcdef0123.journal.new",
+                             "000000000000FD00-000000abcdef0123.journal", "000000000000fd00_000000abcdef0123.journal",
+                             "00000000000fd00-000000abcdef0123.journal", "+00000000000fd00-000000abcdef0123.journal"})
+        EXPECT_FALSE(CJournalFolder::ParseJournalName(name, device, inode)) << name;
+}

@@ -130,7 +130,13 @@ void CValuesWnd::ShowBeside()
         if (!RestorePlace())
             PlaceBeside();
     }
+    // The main window keeps the keys where the window system gives a new window the focus
+    // all the same.
+    QWidget* owner = parentWidget();
+    const bool ownerActive = owner && owner->isActiveWindow();
     show();
+    if (ownerActive)
+        owner->activateWindow();
     Refresh();
 }
 
@@ -148,8 +154,12 @@ void CValuesWnd::PlaceBeside()
     const int width = size().width() + std::max(frame, 0);
     const int height = std::min(size().height(), room.height());
     int left = outer.right() + 1;
-    if (left + width - 1 > room.right())
-        left = outer.left() - width >= room.left() ? outer.left() - width : room.right() + 1 - width;
+    if (left + width - 1 > room.right()) {
+        if (outer.left() - width >= room.left())
+            left = outer.left() - width;
+        else  // no room on either side: at the screen's edge on the side with more of it
+            left = room.right() - outer.right() >= outer.left() - room.left() ? room.right() + 1 - width : room.left();
+    }
     const int top = std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height));
     resize(size().width(), height);
     move(left, top);

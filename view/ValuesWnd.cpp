@@ -89,14 +89,15 @@ CValuesWnd::CValuesWnd(QWidget* owner) : QWidget(owner, Qt::Tool)
     // Enter on a row, or a double click anywhere on it, edits its value.
     connect(m_pTable, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { StartEdit(index.row()); });
 
-    // The widest texts a value column shows, so that no value is cut at the window's first size.
+    // Room for the widest numbers the value column shows; a time or a character's name past
+    // them is seen by widening the window, which keeps it narrow enough to stand beside the
+    // main window on a small screen.
     const QFontMetrics fm = m_pTable->fontMetrics();
     int nameWidth = fm.horizontalAdvance(AfxLoadString(IDS_VALUES_TYPE));
     for (const ValueRow& row : rows)
         nameWidth = std::max(nameWidth, fm.horizontalAdvance(row.name));
     int valueWidth = fm.horizontalAdvance(AfxLoadString(IDS_VALUES_VALUE));
-    for (const char* sample : {"-9223372036854775808", "-1.7976931348623157e+308", "-292277026596-12-04T15:30:07Z",
-                               "11111111 11111111"})
+    for (const char* sample : {"-9223372036854775808", "-1.7976931348623157e+308", "2106-02-07T06:28:15Z"})
         valueWidth = std::max(valueWidth, fm.horizontalAdvance(QLatin1String(sample)));
     const int pad = 4 * fm.averageCharWidth();
     m_pTable->setColumnWidth(0, nameWidth + pad);

@@ -205,3 +205,24 @@ TEST_F(ValuesWindowTest, ItsPlaceIsRememberedForTheNextRun)
     EXPECT_EQ(Values()->pos(), place);
     EXPECT_EQ(Values()->size(), size);
 }
+
+TEST_F(ValuesWindowTest, EnterOnARowEditsItsValueToo)
+{
+    StartOn(kBytes);
+    PutAt(0, 9);
+    ShowValues();
+    QTableWidget* table = Values()->Table();
+    const int row = Values()->RowOf(ValueType::Int8);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(row, 0)).center());
+    QTest::keyClick(table, Qt::Key_Return);
+    auto* editor = table->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("-1")) << "the editor starts from the value shown";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("-128"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadAll(path), kBytes.left(9) + QByteArray("\x80", 1));
+}

@@ -6,7 +6,8 @@
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-e2e_start_x
+# Room for the main window at its own size and the values window beside it.
+E2E_SCREEN=1280x768 e2e_start_x
 
 FILE=$E2E_TMP/header.bin
 python3 - "$FILE" <<'EOF2'
@@ -20,9 +21,9 @@ EOF2
 e2e_start_app "$FILE"
 WIN=$(e2e_find_window "header.bin - Tolvane")
 e2e_focus "$WIN"
-# Room beside the main window on the 1024 x 768 screen.
+# Room beside the main window, which keeps the size it opens with: narrower than its status
+# bar's panes, it would be cut off at its right edge.
 xdotool windowmove --sync "$WIN" 0 0
-xdotool windowsize --sync "$WIN" 540 460
 read -r -a MAIN <<<"$(e2e_geometry "$WIN")"
 
 # The length field selected: four bytes from offset 4.

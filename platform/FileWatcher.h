@@ -20,7 +20,8 @@ class CFileWatcher : public QObject
 public:
     // What a path names, measured against an open descriptor.
     enum class PathState {
-        Same,      // the path names the open file (same device and inode)
+        Same,      // the path names the open file (same device and inode; for a block device,
+                   // a node of the same device number)
         Moved,     // the path names nothing now, but the file still has a name elsewhere: it, or a
                    // folder above it, was moved or renamed, or this one of its names removed
         Deleted,   // the path names nothing now and the file has no name left
@@ -48,7 +49,8 @@ public:
 
     // Whether path names the file open on fd.
     static PathState CheckPath(int fd, const QByteArray& path);
-    // True only when path is measured and names the file open on fd (the same device and inode).
+    // True only when path is measured and names the file open on fd (the same device and inode,
+    // or a node of the same block device).
     static bool Names(int fd, const QByteArray& path);
 
     // The notices, from the event loop (and the state's also from Recheck when it changed).

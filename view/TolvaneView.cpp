@@ -257,6 +257,8 @@ void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* p
     if (bActivate) {
         CreateViewCaret();
         PlaceCaret();
+        if (CTolvaneDoc* doc = GetDocument())
+            doc->OnWindowActivated();
     } else {
         DestroyCaret();
     }
@@ -522,6 +524,23 @@ void CTolvaneView::MoveToOffset(FileOffset A)
     BuildPageText();
     ShowByteInfo();
     Invalidate();
+    ShowOpenNote();
+}
+
+void CTolvaneView::ShowOpenNote()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CTolvaneDoc* doc = GetDocument();
+    if (!frame || !doc)
+        return;
+    // A note, not the idle text: the first prompt takes its place, as it takes any other's.
+    // The next file's open takes it away too, where a prompt has not already.
+    const QString note = doc->GetOpenNote();
+    if (!note.isEmpty())
+        frame->SetMessageText(note);
+    else if (std::exchange(m_bOpenNoteShown, false))
+        ShowPathState();
+    m_bOpenNoteShown = !note.isEmpty();
 }
 
 bool CTolvaneView::CanChangeValue() const

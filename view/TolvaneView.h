@@ -64,6 +64,8 @@ public:
     // message pane say when its path no longer names it.
     void FollowFile();
     void ShowPathState();
+    // Says in the message pane what a block device is when one opens (see CTolvaneDoc::GetOpenNote).
+    void ShowOpenNote();
 
     // Window notifications.
     void OnSize(UINT nType, int cx, int cy) override;
@@ -121,6 +123,7 @@ public:
     std::unique_ptr<CFindCommands> m_pFind;
     std::unique_ptr<CFont> m_pFont;
     bool m_bCtrlDown = false;
+    bool m_bOpenNoteShown = false;  // the message pane was given the open file's note
     int m_nCharWidth = 0;
     int m_nLineHeight = 16;
     int m_nRows = 0;

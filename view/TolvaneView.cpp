@@ -325,6 +325,7 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     PlaceCaret();
     ShowReadout();
     ShowPathState();
+    ShowOpenNote();
 }
 
 void CTolvaneView::ShowReadout()
@@ -524,7 +525,6 @@ void CTolvaneView::MoveToOffset(FileOffset A)
     BuildPageText();
     ShowByteInfo();
     Invalidate();
-    ShowOpenNote();
 }
 
 void CTolvaneView::ShowOpenNote()
@@ -533,14 +533,11 @@ void CTolvaneView::ShowOpenNote()
     CTolvaneDoc* doc = GetDocument();
     if (!frame || !doc)
         return;
-    // A note, not the idle text: the first prompt takes its place, as it takes any other's.
-    // The next file's open takes it away too, where a prompt has not already.
+    // A note, not the idle text: the first prompt takes its place, as it takes any other's,
+    // and the next file's open puts the idle text back (ShowPathState, just before).
     const QString note = doc->GetOpenNote();
     if (!note.isEmpty())
         frame->SetMessageText(note);
-    else if (std::exchange(m_bOpenNoteShown, false))
-        ShowPathState();
-    m_bOpenNoteShown = !note.isEmpty();
 }
 
 bool CTolvaneView::CanChangeValue() const

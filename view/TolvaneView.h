@@ -123,7 +123,6 @@ public:
     std::unique_ptr<CFindCommands> m_pFind;
     std::unique_ptr<CFont> m_pFont;
     bool m_bCtrlDown = false;
-    bool m_bOpenNoteShown = false;  // the message pane was given the open file's note
     int m_nCharWidth = 0;
     int m_nLineHeight = 16;
     int m_nRows = 0;

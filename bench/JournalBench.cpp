@@ -16,6 +16,7 @@
 #include "frame/MainFrame.h"
 #include "journal/JournalSystemCalls.h"
 #include "res/Resource.h"
+#include "view/ViewProbes.h"
 #include "view/TolvaneView.h"
 
 #include "platform/TestHooks.h"
@@ -238,7 +239,7 @@ UndoFigures MeasureUndos(const std::string& dir)
     figures.keyP99Us = Percentile(keys, 0.99);
 
     std::vector<double> undos;
-    const int draws = view->m_nDrawCount;
+    const int draws = ViewProbes::PageDraws();
     for (int i = 0; i < edits; ++i) {
         const auto t0 = Clock::now();
         if (!frame->ExecuteCommand(ID_EDIT_UNDO))
@@ -246,7 +247,7 @@ UndoFigures MeasureUndos(const std::string& dir)
         QApplication::processEvents();
         undos.push_back(MicrosSince(t0));
     }
-    if (view->m_nDrawCount - draws < edits)
+    if (ViewProbes::PageDraws() - draws < edits)
         Fail("an undo was not painted");
     if (view->GetDocument()->CanUndo() || ReadAll(path) != original)
         Fail("the undos did not bring the file back to what it was");

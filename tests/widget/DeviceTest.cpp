@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 #include "DialogProbe.h"
+#include "ShellProbe.h"
 
 #include "../unit/LoopDevice.h"
 #include "../unit/TempDir.h"
@@ -15,6 +16,7 @@
 #include "platform/RecentFileList.h"
 #include "platform/TestHooks.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -237,6 +239,34 @@ TEST_F(DeviceTest, TheRecentListReopensADeviceForViewing)
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_MRU_FILE1 + 1));
     EXPECT_EQ(doc()->GetPathName(), CWinApp::CanonicalizePath(file));
     EXPECT_EQ(pane(0), QStringLiteral("Готово"));
+}
+
+// The Open dialog takes a device's path typed in, though it lists no devices, and the device
+// it names opens for viewing, as from anywhere else.
+TEST_F(DeviceTest, APathTypedIntoTheOpenDialogOpensTheDeviceForViewing)
+{
+    MakeDevice(8 * kMiB);
+    ASSERT_TRUE(Start());
+    FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus(Qt::OtherFocusReason);
+        // Pasted whole: typed a key at a time, the dialog's completer pops up after the first
+        // "/" and takes the keys that follow.
+        edit->setText(QFile::decodeName(Device()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << edit->text().toStdString();
+            d->reject();
+        }
+    });
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_OPEN));
+    ASSERT_EQ(fileDialogs.titles.size(), 1);
+    ASSERT_TRUE(doc()->HasFile());
+    EXPECT_EQ(doc()->GetPathName(), Device());
+    EXPECT_TRUE(doc()->IsReadOnly());
+    EXPECT_EQ(Title(), QFile::decodeName(Device()) + QStringLiteral(" (только просмотр) - Tolvane"));
+    EXPECT_TRUE(boxes.empty());
 }
 
 // A link to a device (as /dev/disk/by-id/... are) is shown by the name the user gave.

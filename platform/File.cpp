@@ -295,6 +295,14 @@ void CFile::ReopenForWriting()
         throw CFileException(CFileException::accessDenied, ENOTBLK, m_strFileName);
 
     const QByteArray& path = m_strFileName;
+    // The node's permission bits mark a device read-only for everyone, as a file's do.
+    struct stat held;
+    if (::fstat(m_hFile, &held) != 0) {
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error), error, path);
+    }
+    if (IsMarkedReadOnly(held))
+        throw CFileException(CFileException::accessDenied, EACCES, path);
     const int fd = ::open(path.constData(), O_RDWR | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
@@ -310,8 +318,8 @@ void CFile::ReopenForWriting()
     };
 
     // The path may name another device by now: only the one shown may be written.
-    struct stat held, opened;
-    if (::fstat(m_hFile, &held) != 0 || ::fstat(fd, &opened) != 0)
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0)
         failWithErrno();
     if (!S_ISBLK(opened.st_mode) || opened.st_rdev != held.st_rdev)
         fail(CFileException::accessDenied, kNotARegularFile);

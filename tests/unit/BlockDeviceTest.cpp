@@ -176,6 +176,20 @@ const ReopenCase kReopenCases[] = {
      false, CFileException::sharingViolation, EWOULDBLOCK},
     {"WriteProtected", [](CLoopDevice&, const CTempDir&) { return std::shared_ptr<void>(); }, true,
      CFileException::accessDenied, EROFS},
+    // Mode 0444 on the node: marked read-only for everyone, root too, as a file is.
+    {"NodeMarkedReadOnly",
+     [](CLoopDevice& loop, const CTempDir&) {
+         struct stat st {};
+         ::stat(loop.Path().constData(), &st);
+         EXPECT_EQ(::chmod(loop.Path().constData(), 0444), 0);
+         const QByteArray path = loop.Path();
+         const mode_t mode = st.st_mode & 07777;
+         return std::shared_ptr<void>(new int(0), [path, mode](void* p) {
+             ::chmod(path.constData(), mode);
+             delete static_cast<int*>(p);
+         });
+     },
+     false, CFileException::accessDenied, EACCES},
 };
 
 void PrintTo(const ReopenCase& c, std::ostream* os)

@@ -254,7 +254,13 @@ QString CTolvaneDoc::GetOpenNote() const
 {
     if (!IsBlockDevice())
         return {};
-    return AfxLoadString(IDS_DEVICE_OPENED).arg(m_pFile->GetSectorSize());
+    // A note is no reason to refuse a device whose pages read: without its sector size it
+    // simply has none.
+    try {
+        return AfxLoadString(IDS_DEVICE_OPENED).arg(m_pFile->GetSectorSize());
+    } catch (const CFileException&) {
+        return {};
+    }
 }
 
 QString CTolvaneDoc::SizeText(std::uint64_t bytes)

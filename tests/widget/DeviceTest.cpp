@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -55,13 +56,21 @@ QByteArray GetBytes(const QByteArray& path, std::uint64_t offset, int count)
     return bytes;
 }
 
-// A failing sync, as a device that loses the write reports it.
+// A write whose bytes reach the device's cache but never the device, as a failing device
+// reports it: the durable write, or the sync after a plain one, fails with EIO.
 int FailingSync(int)
 {
     errno = EIO;
     return -1;
 }
-const FileSystemCalls kFailingSync = {::pread, ::pwrite, FailingSync};
+ssize_t UnsyncedWrite(int fd, const struct iovec* iov, int iovcnt, off_t offset, int)
+{
+    if (::pwritev(fd, iov, iovcnt, offset) < 0)
+        return -1;
+    errno = EIO;
+    return -1;
+}
+const FileSystemCalls kFailingSync = {::pread, ::pwrite, FailingSync, UnsyncedWrite};
 
 class DeviceTest : public AppFixture
 {
@@ -327,35 +336,52 @@ TEST_F(DeviceTest, ThePageIsReadAgainWhenTheWindowComesBack)
 }
 
 // A write the device refuses (set read-only meanwhile, as a card's switch does) or loses (its
-// sync fails) is reported, and the page shows what the device holds, whatever reached it.
-TEST_F(DeviceTest, AFailingWriteIsReportedAndThePageShowsTheDevice)
+// sync fails) is reported, and the page shows what the device holds, whatever reached it, at
+// once: not only once the window comes back to the front. A regular file's page does the same.
+TEST_F(DeviceTest, AFailingWriteIsReportedAndThePageShowsWhatTheFileHolds)
 {
     struct Case {
         const char* name;
-        std::function<void(CLoopDevice&)> fault;
+        bool device;
+        std::function<void(CLoopDevice*)> fault;
         const char* message;
+        unsigned char shown;  // what the page shows after the failure
     };
     const Case cases[] = {
-        {"read-only", [](CLoopDevice& l) { l.SetReadOnly(true); }, "Access to %1 was denied."},
-        {"sync fails", [](CLoopDevice&) { AfxSetFileSystemCalls(&kFailingSync); },
-         "A hardware I/O error was reported while accessing %1."},
+        {"device set read-only", true, [](CLoopDevice* l) { l->SetReadOnly(true); }, "Access to %1 was denied.",
+         0x33},
+        {"device's sync fails", true, [](CLoopDevice*) { AfxSetFileSystemCalls(&kFailingSync); },
+         "A hardware I/O error was reported while accessing %1.", 0x44},
+        {"file's sync fails", false, [](CLoopDevice*) { AfxSetFileSystemCalls(&kFailingSync); },
+         "A hardware I/O error was reported while accessing %1.", 0x44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        MakeDevice(8 * kMiB, 0, "\x33");
-        ASSERT_TRUE(Start({Device()}));
-        ASSERT_TRUE(AllowWrite(true));
-        c.fault(*loop);
-        EditCaretByte("44");
-        ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[1].text, QString::fromLatin1(c.message).arg(QFile::decodeName(Device())));
-        AfxSetFileSystemCalls(nullptr);
-        // Whatever the device took, the page shows it as it reads now.
-        EXPECT_EQ(CaretByte(), static_cast<unsigned char>(GetBytes(Device(), 0, 1)[0]));
-        if (std::string(c.name) == "sync fails") {
-            EXPECT_EQ(CaretByte(), 0x44);  // the byte went in, only its sync failed
+        QByteArray path;
+        if (c.device) {
+            MakeDevice(8 * kMiB, 0, "\x33");
+            path = Device();
+            ASSERT_TRUE(Start({path}));
+            ASSERT_TRUE(AllowWrite(true));
+        } else {
+            path = CWinApp::CanonicalizePath(MakeFile(QStringLiteral("plain.bin"), QByteArray("\x33\x00", 2)));
+            ASSERT_TRUE(Start({path}));
         }
+        const size_t before = boxes.size();
+        c.fault(loop.get());
+        // The value dialog, and nothing after it: no event may bring the window back first.
+        const int opened = WithDialog([&] { Key(Qt::Key_Return); },
+                                      [&](CDialog& d) {
+                                          Type(d, IDC_VALUE, QStringLiteral("44"));
+                                          d.ClickButton(IDOK);
+                                      });
+        ASSERT_EQ(opened, 1);
+        AfxSetFileSystemCalls(nullptr);
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text, QString::fromLatin1(c.message).arg(QFile::decodeName(path)));
+        EXPECT_EQ(CaretByte(), c.shown);
+        EXPECT_EQ(CaretByte(), static_cast<unsigned char>(GetBytes(path, 0, 1)[0]));
         Stop();
         loop.reset();
         QFile::remove(QFile::decodeName(images.File("disk.img")));

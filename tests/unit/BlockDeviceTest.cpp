@@ -6,6 +6,7 @@
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
+#include "rangesave/RangeSave.h"
 #include "search/FileSearch.h"
 
 #include "platform/File.h"
@@ -513,6 +514,32 @@ TEST(BlockDeviceSearchTest, FindsOnADeviceWithProgressAndCancel)
         EXPECT_EQ(SearchFile(file.GetHandle(), request, control).outcome, SearchResult::Cancelled);
         EXPECT_EQ(blocks, 3);
     }
+}
+
+// ---- saving a range -------------------------------------------------------------------
+
+// A device's range is saved like a file's: its length is the device's, not stat's 0, and the
+// copy goes through a buffer where the kernel copies no device (copy_file_range, SEEK_DATA).
+TEST(BlockDeviceRangeSaveTest, ARangeOfADeviceIsSavedUpToItsLastByte)
+{
+    SKIP_WITHOUT_LOOP_DEVICES();
+    CTempDir dir;
+    const std::uint64_t size = 4 * kMiB;
+    PutBytes(dir.File("disk.img"), size - 5, "TAIL!");
+    CLoopDevice loop(dir.File("disk.img"), size);
+    CFile file(loop.Path(), CFile::modeRead | CFile::shareDenyWrite);
+    RangeSaveRequest request;
+    request.start = std::int64_t(size) - 8;
+    request.length = 8;
+    request.target = dir.File("saved.bin");
+    request.sourcePath = loop.Path();
+    EXPECT_EQ(SaveRange(file.GetHandle(), request), RangeSaveOutcome::Saved);
+    EXPECT_EQ(GetBytes(dir.File("saved.bin"), 0, 100), QByteArray("\0\0\0TAIL!", 8));
+    // One byte past the device's end is past it, as for a file.
+    request.target = dir.File("past.bin");
+    request.length = 9;
+    EXPECT_THROW(SaveRange(file.GetHandle(), request), CFileException);
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(dir.File("past.bin"))));
 }
 
 }  // namespace

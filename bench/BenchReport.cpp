@@ -501,11 +501,17 @@ int main(int argc, char** argv)
     std::map<std::string, StartFigures> tol;
     StartFigures base;
     StartFigures journalled;
+    // A 1 TiB loop device beside the 1 TiB file: a device is read as the file is, a page at a
+    // time, so its first paint must not be slower.
+    const std::string device = opt["--tib-device"];
+    StartFigures onDevice;
     for (int run = 0; run < runs; ++run) {
         for (const File& f : files)
             MeasureStart(tolvane, f.path, tol[f.label]);
         if (!opt["--journalled"].empty())
             MeasureStart(tolvane, opt["--journalled"], journalled);
+        if (!device.empty())
+            MeasureStart(tolvane, device, onDevice);
         MeasureStart(baseline, std::string(), base);
     }
     const double basePaint = Median(base.firstPaintMs);
@@ -523,6 +529,15 @@ int main(int argc, char** argv)
         rows.push_back({"first paint, 1 KiB with a full journal (10,000 records)",
                         Format("%.1f ms", t) + Format(" (without %.1f ms)", without), "<= 1 KiB + 5 ms",
                         Format("%+.1f ms", t - without), Met(t - without <= 5)});
+    }
+    if (!device.empty() && tol.count("1 TiB")) {
+        const double t = Median(onDevice.firstPaintMs);
+        const double file = Median(tol["1 TiB"].firstPaintMs);
+        rows.push_back({"first paint, 1 TiB loop device", Format("%.1f ms", t) + Format(" (1 TiB file %.1f ms)", file),
+                        "<= 1.5 x baseline", Format("%.2f", t / basePaint), Met(t / basePaint <= 1.5)});
+    } else if (!opt["--tib-device-skipped"].empty()) {
+        rows.push_back({"first paint, 1 TiB loop device", "skipped: " + opt["--tib-device-skipped"], "(no device)", "-",
+                        "-"});
     }
     rows.push_back({"peak RSS, baseline (no file)", Format("%.1f MiB", baseMiB), "(figure only)", "-", "-"});
     for (const File& f : files) {

@@ -23,8 +23,10 @@ shm=
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
   shm=$(mktemp -d /dev/shm/tolvane-bench.XXXXXX)
 fi
+loop_device=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  [ -z "$loop_device" ] || losetup -d "$loop_device" 2>/dev/null || true
   rm -rf "$work"
   [ -z "$shm" ] || rm -rf "$shm"
 }
@@ -49,6 +51,21 @@ if truncate -s $((1 << 43)) "$work/8tib.bin" 2>/dev/null; then
   jump_files+=("$work/8tib.bin")
 else
   echo "this file system holds no sparse file of 8 TiB: left out" >&2
+fi
+
+# A 1 TiB loop device over a sparse image, for its first paint beside the 1 TiB file's. It needs
+# root and the kernel's loop devices; without them the row says why it is missing.
+device_args=()
+truncate -s $((1 << 40)) "$work/tib-device.img"
+if [ "$(id -u)" -ne 0 ]; then
+  device_args=(--tib-device-skipped "loop devices need root")
+elif ! command -v losetup >/dev/null 2>&1; then
+  device_args=(--tib-device-skipped "losetup is missing")
+elif loop_device=$(losetup -f --show "$work/tib-device.img" 2>"$work/losetup.err"); then
+  device_args=(--tib-device "$loop_device")
+else
+  loop_device=
+  device_args=(--tib-device-skipped "no loop device: $(head -n 1 "$work/losetup.err")")
 fi
 
 echo "micro benchmarks (offscreen platform)..." >&2
@@ -86,7 +103,7 @@ env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u WAYLAND_DISPLAY DISPLAY=":$(cat "$w
   "$build/bench/bench_report" --tolvane "$build/tolvane" --baseline "$build/bench/baseline" \
   --micro "$work/micro.json" --micro-hidpi "$work/micro-hidpi.json" --small "$work/small.bin" --large "$work/large.bin" \
   --largest "$work/largest.bin" "${huge[@]}" --jumps "$work/jumps.json" --journalled "$work/journalled.bin" \
-  --runs "$runs" | tee "$build/bench-table.txt" || status=$?
+  "${device_args[@]}" --runs "$runs" | tee "$build/bench-table.txt" || status=$?
 
 # The search against a plain pread + memmem loop, on a cached file in the same scratch folder.
 echo "search figures ($runs runs each)..." >&2

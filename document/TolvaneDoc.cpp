@@ -5,6 +5,7 @@
 #include "res/Resource.h"
 
 #include "platform/MessageBox.h"
+#include "platform/PathDisplay.h"
 #include "platform/Report.h"
 #include "platform/Resources.h"
 
@@ -54,6 +55,18 @@ CTolvaneDoc::CTolvaneDoc()
     };
 }
 
+bool CTolvaneDoc::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
+{
+    using D = CTolvaneDoc;
+    static constexpr CommandMapEntry<D> kMap[] = {
+        OnCommand(ID_DEVICE_ALLOW_WRITE, &D::OnAllowDeviceWrite),
+        OnUpdateCommand(ID_DEVICE_ALLOW_WRITE, &D::OnUpdateAllowDeviceWrite),
+    };
+    if (DispatchCommand<D>(this, kMap, nID, pCmdUI))
+        return true;
+    return CDocument::OnCmdMsg(nID, pCmdUI);
+}
+
 CTolvaneDoc::~CTolvaneDoc() = default;
 
 void CTolvaneDoc::DeleteContents()
@@ -73,7 +86,15 @@ bool CTolvaneDoc::OnNewDocument()
 
 bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
-    return OpenFile(path, false);
+    return OpenFile(path, ModeFor(path, OpenMode::Edit) == OpenMode::ReadOnly);
+}
+
+OpenMode CTolvaneDoc::ModeFor(const QByteArray& path, OpenMode mode)
+{
+    if (mode == OpenMode::ReadOnly || !CFile::IsBlockDevicePath(path))
+        return mode;
+    const bool shownWritable = m_pFile && !m_bReadOnly && CFileWatcher::Names(m_pFile->GetHandle(), path);
+    return shownWritable ? OpenMode::Edit : OpenMode::ReadOnly;
 }
 
 bool CTolvaneDoc::OnOpenDocumentReadOnly(const QByteArray& path)
@@ -105,8 +126,10 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
         m_strNamedTitle.clear();
         return true;
     }
+    // A device that took the place of a file since the mode was chosen still opens for viewing.
     auto file = std::make_unique<CFile>(path, bReadOnly ? CFile::modeRead | CFile::shareDenyWrite
-                                                        : unsigned(CFile::modeReadWrite));
+                                                        : CFile::modeReadWrite | CFile::viewDevices);
+    bReadOnly = !file->IsWritable();
     // The previous file stays open, locked and in use until the view has read the new file's
     // first page: a file that opens but cannot be read must not cost the user the file they had,
     // nor leave it unlocked for another program.
@@ -141,6 +164,10 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
 void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
 {
     CDocument::SetPathName(path, bAddToMRU);
+    // A device's name alone says little ("sdb", "dm-0", "by-id" links' long names): its path
+    // says which disk it is.
+    if (IsBlockDevice())
+        SetTitle(ShowableName(QFile::decodeName(path)));
     if (IsReadOnly()) {
         // replace, not arg: a name may itself hold "%1".
         SetTitle(AfxLoadString(IDS_TITLE_READ_ONLY).replace(QLatin1String("%1"), GetTitle()));
@@ -187,9 +214,119 @@ bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std:
     case Recorded::WithoutJournal: m_journal.EndRedoUnrecorded(); break;
     case Recorded::Declined: return false;
     }
-    m_pFile->Seek(offset, CFile::begin);
-    m_pFile->Write(bytes, unsigned(count));
+    WriteFile(offset, bytes, count);
     return true;
+}
+
+void CTolvaneDoc::WriteFile(FileOffset offset, const unsigned char* bytes, std::size_t count)
+{
+    try {
+        m_pFile->Seek(offset, CFile::begin);
+        m_pFile->Write(bytes, unsigned(count));
+    } catch (const CFileException&) {
+        ShowAfresh();
+        throw;
+    }
+    if (m_pFile->IsBlockDevice())
+        ShowAfresh();
+}
+
+void CTolvaneDoc::ShowAfresh()
+{
+    // A page that cannot be read now is reported by the view's own next read; the write's
+    // failure, or its success, is what the caller reports.
+    try {
+        UpdateAllViews(nullptr, hintContentChanged, nullptr);
+    } catch (const CFileException&) {
+    }
+}
+
+void CTolvaneDoc::OnWindowActivated()
+{
+    // A file's changes arrive as notices; a device's (through another of its nodes, a
+    // partition, a file system, the image behind a loop device) do not, and polling would
+    // wake an idle window. The page is read when the user comes back to look.
+    if (IsBlockDevice())
+        UpdateAllViews(nullptr, hintContentChanged, nullptr);
+}
+
+QString CTolvaneDoc::GetOpenNote() const
+{
+    if (!IsBlockDevice())
+        return {};
+    // A note is no reason to refuse a device whose pages read: without its sector size it
+    // simply has none.
+    try {
+        return AfxLoadString(IDS_DEVICE_OPENED).arg(m_pFile->GetSectorSize());
+    } catch (const CFileException&) {
+        return {};
+    }
+}
+
+QString CTolvaneDoc::SizeText(std::uint64_t bytes)
+{
+    const QString exact = AfxLoadString(IDS_SIZE_BYTES).arg(bytes);
+    if (bytes < 1024)
+        return exact;
+    const QStringList units = AfxLoadString(IDS_SIZE_UNITS).split(u' ', Qt::SkipEmptyParts);
+    int unit = 0;
+    std::uint64_t scale = 1024;
+    while (unit + 1 < int(units.size()) && bytes / scale >= 1024) {
+        scale *= 1024;
+        ++unit;
+    }
+    // One decimal, cut rather than rounded, so that a size just under the next unit never reads
+    // as 1024 of this one; a whole number of units shows none.
+    const std::uint64_t whole = bytes / scale;
+    // The remainder is below 2^60, so ten times it still fits.
+    const std::uint64_t tenth = (bytes % scale) * 10 / scale;
+    QString number = QString::number(whole);
+    if (bytes % scale != 0)
+        number += u',' + QString::number(tenth);
+    return AfxLoadString(IDS_SIZE_WITH_BYTES).arg(number + u' ' + units[unit], QString::number(bytes));
+}
+
+bool CTolvaneDoc::AllowDeviceWrite()
+{
+    if (!m_pFile || !m_pFile->IsBlockDevice() || !m_bReadOnly)
+        return false;
+    // A path that names another device now must not have that one written.
+    CheckStillNamed();
+    const QByteArray& path = m_pFile->GetFilePath();
+    // replace, not arg: a path may itself hold "%1" or "%2"; the size goes in first, since it
+    // holds neither.
+    QString question = AfxLoadString(IDS_DEVICE_WRITE_ASK);
+    question.replace(QLatin1String("%2"), SizeText(GetFileLength()));
+    question.replace(QLatin1String("%1"), ShowableName(QFile::decodeName(path)));
+    if (!AfxQuestionBox(question, MsgIcon::Warning, false))
+        return false;
+    try {
+        m_pFile->ReopenForWriting();
+    } catch (const CFileException& e) {
+        if (e.m_lOsError == EBUSY)
+            throw CFileException::WithText(CFileException::sharingViolation, AfxLoadString(IDS_DEVICE_BUSY), path);
+        if (e.m_lOsError == EROFS)
+            throw CFileException::WithText(CFileException::accessDenied, AfxLoadString(IDS_DEVICE_WRITE_PROTECTED),
+                                           path);
+        throw;
+    }
+    m_bReadOnly = false;
+    // The watch and the journal follow the descriptor that writes; the title loses its mark.
+    const QByteArray shown = GetPathName().isEmpty() ? path : GetPathName();
+    m_watcher.Watch(m_pFile->GetHandle(), shown);
+    SetPathName(shown, false);
+    OpenJournal(shown);
+    return true;
+}
+
+void CTolvaneDoc::OnAllowDeviceWrite()
+{
+    AllowDeviceWrite();
+}
+
+void CTolvaneDoc::OnUpdateAllowDeviceWrite(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsBlockDevice() && m_bReadOnly);
 }
 
 CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
@@ -225,8 +362,7 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
     case Recorded::WithoutJournal: takeUnrecorded(); break;
     case Recorded::Declined: result.outcome = StepResult::Outcome::Declined; return result;
     }
-    m_pFile->Seek(result.offset, CFile::begin);
-    m_pFile->Write(result.to.data(), unsigned(result.to.size()));
+    WriteFile(result.offset, result.to.data(), result.to.size());
     result.outcome = StepResult::Outcome::Written;
     return result;
 }

@@ -29,7 +29,9 @@ public:
     bool OnNewDocument() override;
     // Opens path for reading and writing with exclusive access and shows it. Every failure,
     // including one to read the first page, is raised as a CFileException and leaves the
-    // previous file open, locked and shown, and nothing of the new one open.
+    // previous file open, locked and shown, and nothing of the new one open. A block device
+    // opens as OnOpenDocumentReadOnly opens it: writing to one is allowed only on request
+    // (AllowDeviceWrite).
     bool OnOpenDocument(const QByteArray& path) override;
     // Opens path for reading only, shared with other such readers and refused while the file
     // is open for writing elsewhere, and shows it; failures as for OnOpenDocument. A file the
@@ -37,8 +39,28 @@ public:
     bool OnOpenDocumentReadOnly(const QByteArray& path) override;
     // Whether the open file is only looked at: every command that writes is refused then.
     bool IsReadOnly() const override { return m_pFile && m_bReadOnly; }
-    // The title says when the file is only looked at.
+    // The title says when the file is only looked at; a block device's title is its path.
     void SetPathName(const QByteArray& path, bool bAddToMRU = true) override;
+    // A block device opens for viewing, unless it is the one shown here with writing allowed.
+    OpenMode ModeFor(const QByteArray& path, OpenMode mode) override;
+    bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
+
+    // Whether the open file is a block device (a disk, a partition, a loop device).
+    bool IsBlockDevice() const { return m_pFile && m_pFile->IsBlockDevice(); }
+    // What the message pane says when the file opens: what a block device is, with its sector
+    // size; empty for a regular file.
+    QString GetOpenNote() const;
+    // Allows writing to the block device shown for viewing: asks first, in a box naming the
+    // device and its size, then opens it for writing with exclusive access. A device that is
+    // mounted, held by another program or write-protected is refused with a CFileException
+    // that says so, and stays open for viewing. False when nothing changed (no device shown for
+    // viewing, or the user said No).
+    bool AllowDeviceWrite();
+    // The window came to the front again: a device may have been written meanwhile, unseen,
+    // so its page is read again. Nothing for a regular file, whose changes arrive as notices.
+    void OnWindowActivated();
+    // A size for people: "1 ТиБ, 1099511627776 байт", or "512 байт" below a KiB.
+    static QString SizeText(std::uint64_t bytes);
 
     // Reads up to count bytes at offset; where the file ends first, the rest of buffer keeps
     // what it held. Does nothing without a file.
@@ -99,7 +121,16 @@ public:
     bool IsOpenAs(const QByteArray& path) override;
 
 private:
+    void OnAllowDeviceWrite();
+    void OnUpdateAllowDeviceWrite(CCmdUI* pCmdUI);
     bool OpenFile(const QByteArray& path, bool bReadOnly);
+    // Writes count bytes at offset. A device raises no change notice, so its page is read
+    // again after the write; after a failing write any file's is, to show what the file holds
+    // whatever part of the write reached it.
+    void WriteFile(FileOffset offset, const unsigned char* bytes, std::size_t count);
+    // Tells the views to read the page again, as after a change by another program.
+    void ShowAfresh();
+
     void OnPathStateChanged(CFileWatcher::PathState state);
     // Raises the refusal of any write to the open file: read-only, or no longer named.
     void CheckWritable();

@@ -30,6 +30,9 @@ public:
     virtual bool OnOpenDocumentReadOnly(const QByteArray& path);
     // Whether the document was opened only to be looked at.
     virtual bool IsReadOnly() const { return false; }
+    // The mode an open of path (a canonical path) asked for in mode gets: a document may show
+    // some files only for viewing until the user chooses otherwise.
+    virtual OpenMode ModeFor(const QByteArray& /*path*/, OpenMode mode) { return mode; }
     // Closes the document for good (the program ends, or its frame goes).
     virtual void OnCloseDocument();
     // May the document's data be replaced? Asks nothing while the document is unmodified.

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
@@ -175,8 +177,7 @@ CFile::CFile(const QByteArray& path, unsigned flags)
 
 CFile::~CFile()
 {
-    if (m_hFile >= 0)
-        ::close(m_hFile);
+    CloseDescriptors();
 }
 
 void CFile::Open(const QByteArray& path, unsigned flags)
@@ -185,21 +186,27 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     if (path.isEmpty() || path.contains('\0'))
         throw CFileException(CFileException::badPath, EINVAL, path);
 
-    const bool writing = (flags & (modeWrite | modeReadWrite)) != 0;
-    const bool sharedRead = (flags & shareDenyWrite) != 0;
+    bool writing = (flags & (modeWrite | modeReadWrite)) != 0;
+    bool sharedRead = (flags & shareDenyWrite) != 0;
     // A shared lock would let other writers in beside this one, and a read lease cannot be had
     // on a descriptor that writes: such an open could keep none of its promises.
     if (sharedRead && writing)
         throw CFileException(CFileException::genericException, EINVAL, path);
 
-    // Opening a device can act on the device (a watchdog arms, a serial line raises DTR and
-    // resets the board behind it), so special files are refused before they are opened. The
-    // check after the open still decides: the path can change in between.
+    // Opening a character device can act on the device (a watchdog arms, a serial line raises
+    // DTR and resets the board behind it), so special files are refused before they are
+    // opened; a block device is storage, read and written like a file. The check after the
+    // open still decides: the path can change in between.
     struct stat st;
     const bool found = ::stat(path.constData(), &st) == 0;
-    if (found && !S_ISREG(st.st_mode))
+    const bool device = found && S_ISBLK(st.st_mode);
+    if (found && !S_ISREG(st.st_mode) && !device)
         throw CFileException(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile,
                              path);
+    if (device && (flags & viewDevices) && writing) {
+        writing = false;
+        sharedRead = true;
+    }
     struct statfs fs;
     if (::statfs(path.constData(), &fs) == 0 && IsKernelFileSystem(fs))
         throw CFileException(CFileException::accessDenied, kNotARegularFile, path);
@@ -209,10 +216,12 @@ void CFile::Open(const QByteArray& path, unsigned flags)
         throw CFileException(CFileException::accessDenied, EACCES, path);
 
     int access = O_RDONLY;
-    if (flags & modeReadWrite)
-        access = O_RDWR;
-    else if (flags & modeWrite)
-        access = O_WRONLY;
+    if (writing)
+        access = (flags & modeReadWrite) ? O_RDWR : O_WRONLY;
+    // A device written to must be ours alone: the kernel refuses O_EXCL while a file system
+    // on it is mounted or another program holds it so, and keeps both away while we hold it.
+    if (device && writing)
+        access |= O_EXCL;
 
     // O_NONBLOCK: a FIFO put in place of the file after the check above must not hang the open.
     const int fd = ::open(path.constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -232,8 +241,13 @@ void CFile::Open(const QByteArray& path, unsigned flags)
 
     if (::fstat(fd, &st) != 0)
         failWithErrno();
-    if (!S_ISREG(st.st_mode))
+    const bool opened = S_ISBLK(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !opened)
         fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile);
+    // A device that took the place of a file after the first look was opened without O_EXCL,
+    // or for writing where only viewing was asked of a device.
+    if (opened != device)
+        fail(CFileException::accessDenied, kNotARegularFile);
     if (::fstatfs(fd, &fs) != 0)
         failWithErrno();
     if (IsKernelFileSystem(fs))
@@ -260,8 +274,8 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     // open the file (for writing, against a read lease) while we hold the lease, the kernel
     // signals us, by default with SIGIO, whose default action ends the process; the lease's
     // signal is made one that is ignored by default, and without that the probe is not worth
-    // the risk.
-    if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+    // the risk. Devices take no leases (the kernel grants them on regular files only).
+    if (!opened && ::fcntl(fd, F_SETSIG, SIGURG) == 0) {
         if (::fcntl(fd, F_SETLEASE, sharedRead ? F_RDLCK : F_WRLCK) == 0) {
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
         } else if (const int error = errno; error == EAGAIN || error == EBUSY) {
@@ -271,12 +285,105 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     }
 
     // Only now is the previous file let go, so that a failed open leaves it usable.
-    if (m_hFile >= 0)
-        ::close(m_hFile);
+    CloseDescriptors();
     m_hFile = fd;
     m_nPosition = 0;
     m_strFileName = path;
     m_bPlainWrites = false;
+    m_bBlockDevice = opened;
+    m_bWritable = writing;
+}
+
+void CFile::ReopenForWriting()
+{
+    if (m_hFile < 0)
+        ThrowNotOpen();
+    if (m_bWritable)
+        return;
+    if (!m_bBlockDevice)
+        throw CFileException(CFileException::accessDenied, ENOTBLK, m_strFileName);
+
+    const QByteArray& path = m_strFileName;
+    // The node's permission bits mark a device read-only for everyone, as a file's do.
+    struct stat held;
+    if (::fstat(m_hFile, &held) != 0) {
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error), error, path);
+    }
+    if (IsMarkedReadOnly(held))
+        throw CFileException(CFileException::accessDenied, EACCES, path);
+    const int fd = ::open(path.constData(), O_RDWR | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error, path), error, path);
+    }
+    auto fail = [&](int cause, int error) {
+        ::close(fd);
+        throw CFileException(cause, error, path);
+    };
+    auto failWithErrno = [&] {
+        const int error = errno;
+        fail(CFileException::OsErrorToCause(error), error);
+    };
+
+    // The path may name another device by now: only the one shown may be written.
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0)
+        failWithErrno();
+    if (!S_ISBLK(opened.st_mode) || opened.st_rdev != held.st_rdev)
+        fail(CFileException::accessDenied, kNotARegularFile);
+    // A write-protected card, or a device set read-only, opens for writing all the same and
+    // then refuses every write: it is refused here, before the user believes it writable.
+    int readOnly = 0;
+    if (::ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0)
+        fail(CFileException::accessDenied, EROFS);
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
+        failWithErrno();
+
+    // The lock goes from shared to exclusive on the descriptor that holds it. A refused change
+    // leaves no lock at all (flock lets go of the old one first), so the shared one is taken
+    // back.
+    if (::flock(m_hFile, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::flock(m_hFile, LOCK_SH | LOCK_NB);
+        fail(error == EWOULDBLOCK ? int(CFileException::sharingViolation) : CFileException::OsErrorToCause(error),
+             error);
+    }
+    m_hLock = m_hFile;
+    m_hFile = fd;
+    m_bPlainWrites = false;
+    m_bWritable = true;
+}
+
+bool CFile::IsBlockDevicePath(const QByteArray& path)
+{
+    struct stat st;
+    return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+unsigned CFile::GetSectorSize() const
+{
+    if (m_hFile < 0)
+        ThrowNotOpen();
+    int size = 0;
+    if (!m_bBlockDevice)
+        throw CFileException(CFileException::genericException, ENOTBLK, m_strFileName);
+    if (::ioctl(m_hFile, BLKSSZGET, &size) != 0) {
+        const int error = errno;
+        throw CFileException(CFileException::OsErrorToCause(error), error, m_strFileName);
+    }
+    return unsigned(size);
+}
+
+void CFile::CloseDescriptors()
+{
+    if (m_hLock >= 0)
+        ::close(m_hLock);
+    if (m_hFile >= 0)
+        ::close(m_hFile);
+    m_hLock = -1;
+    m_hFile = -1;
 }
 
 std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
@@ -388,6 +495,14 @@ std::uint64_t CFile::GetLength() const
 {
     if (m_hFile < 0)
         ThrowNotOpen();
+    if (m_bBlockDevice) {
+        std::uint64_t size = 0;
+        if (::ioctl(m_hFile, BLKGETSIZE64, &size) != 0) {
+            const int error = errno;
+            throw CFileException(CFileException::OsErrorToCause(error), error);
+        }
+        return size;
+    }
     // The size alone: a query of the file's times would make the next write's sync wait for the
     // file system's journal as well (see CFileWatcher::CheckPath).
     struct statx st {};
@@ -404,11 +519,16 @@ void CFile::Close()
         return;
     // The descriptor is gone even when close fails (and must not be closed again, it may
     // already belong to someone else), so the object is closed before the failure is raised.
+    if (m_hLock >= 0)
+        ::close(m_hLock);
+    m_hLock = -1;
     const int result = ::close(m_hFile);
     const int error = errno;
     m_hFile = -1;
     m_nPosition = 0;
     m_strFileName.clear();
+    m_bBlockDevice = false;
+    m_bWritable = false;
     if (result != 0)
         throw CFileException(CFileException::OsErrorToCause(error), error);
 }

@@ -60,6 +60,9 @@ public:
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
         shareDenyWrite = 0x0020,
+        // A block device is opened for reading only, shared, whatever the mode asks: writing
+        // to one is a choice of its own (ReopenForWriting).
+        viewDevices = 0x0100,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -70,8 +73,11 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens a regular, existing file: any other file type, and the kernel's files in /proc and
-    // /sys, are refused before anything could block. An exclusive open takes an advisory
+    // Opens a regular, existing file or a block device (a disk, a partition, a loop or
+    // device-mapper device): any other file type (character devices, FIFOs, sockets), and the
+    // kernel's files in /proc and /sys, are refused before anything could block. A block
+    // device opened for writing is opened O_EXCL, which the kernel refuses (EBUSY, a sharing
+    // violation) while the device is mounted or another program holds it exclusively. An exclusive open takes an advisory
     // flock(LOCK_EX), which keeps a second instance (and every program that honours locks)
     // away, and where the kernel allows it a write-lease probe refuses a file that another
     // process has open. A shareDenyWrite open takes flock(LOCK_SH), so that any number of such
@@ -87,15 +93,40 @@ public:
     // Writes all count bytes at the position, then waits until they are on the device, so
     // that a failure is reported here and not lost. A short write is diskFull.
     void Write(const void* buffer, unsigned count);
+    // The length in bytes: a block device's size (BLKGETSIZE64), since stat says 0 for it.
     std::uint64_t GetLength() const;
     void Close();  // throws on a failing close
+
+    // Whether the open file is a block device.
+    bool IsBlockDevice() const { return m_bBlockDevice; }
+    // Whether the open file takes writes.
+    bool IsWritable() const { return m_bWritable; }
+    // A block device's logical sector size in bytes (BLKSSZGET).
+    unsigned GetSectorSize() const;
+    // Opens the block device held here for reading as well for writing, through the same path:
+    // O_RDWR | O_EXCL, so that a device that is mounted or held exclusively by another program
+    // is refused (a sharing violation with EBUSY); a device that refuses writes (BLKROGET) is
+    // access denied with EROFS; and the advisory lock becomes exclusive, so that a viewer of
+    // the device elsewhere is refused too (a sharing violation with EWOULDBLOCK). On any
+    // failure the device stays open for reading, as it was.
+    void ReopenForWriting();
+    // Whether path names a block device now (links followed).
+    static bool IsBlockDevicePath(const QByteArray& path);
 
     bool IsOpen() const { return m_hFile >= 0; }
     int GetHandle() const { return m_hFile; }
     const QByteArray& GetFilePath() const { return m_strFileName; }
 
 private:
+    void CloseDescriptors();
+
     int m_hFile = -1;
+    // A block device opened for writing after it was opened for reading keeps that first
+    // descriptor: it holds the advisory lock, which cannot pass from one open to another
+    // without a moment in which nobody holds it.
+    int m_hLock = -1;
+    bool m_bBlockDevice = false;
+    bool m_bWritable = false;
     std::uint64_t m_nPosition = 0;
     QByteArray m_strFileName;
     // The file system refused RWF_DSYNC once: this file is written and then synced.

@@ -114,9 +114,10 @@ CFileWatcher::OpenIdentity CFileWatcher::MeasureOpen(int fd)
     // for the file system's journal too. Made before every change, a stat doubled the time the
     // change took to reach the disk.
     struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO, &st) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) != 0)
         return {};
-    return {true, st.stx_dev_major, st.stx_dev_minor, st.stx_ino};
+    return {true, st.stx_dev_major, st.stx_dev_minor, st.stx_ino, S_ISBLK(st.stx_mode), st.stx_rdev_major,
+            st.stx_rdev_minor};
 }
 
 CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
@@ -129,7 +130,7 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const OpenIdentity& open
     if (!open.known)
         return PathState::Same;  // nothing to measure against; the name is not called lost
     struct statx named {};
-    if (::statx(AT_FDCWD, path.constData(), 0, STATX_INO, &named) != 0) {
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_TYPE | STATX_INO, &named) != 0) {
         // A permission refused on the way says nothing about the name; only absence does.
         if (errno != ENOENT && errno != ENOTDIR)
             return PathState::Same;
@@ -141,6 +142,13 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const OpenIdentity& open
             return PathState::Same;
         return links.stx_nlink == 0 ? PathState::Deleted : PathState::Moved;
     }
+    // A block device is the device its node stands for, not the node: the system makes a new
+    // node for it now and then (a partition table read again, udev at work, a node of one's
+    // own made with mknod), and every node of the same device number reaches the same disk.
+    if (open.blockDevice && S_ISBLK(named.stx_mode)) {
+        const bool sameDevice = named.stx_rdev_major == open.rdevMajor && named.stx_rdev_minor == open.rdevMinor;
+        return sameDevice ? PathState::Same : PathState::Replaced;
+    }
     const bool same = named.stx_dev_major == open.devMajor && named.stx_dev_minor == open.devMinor
                       && named.stx_ino == open.inode;
     return same ? PathState::Same : PathState::Replaced;
@@ -150,8 +158,12 @@ bool CFileWatcher::Names(int fd, const QByteArray& path)
 {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    if (::fstat(fd, &open) != 0 || ::stat(path.constData(), &named) != 0)
+        return false;
+    // As in CheckPath: every node of a block device reaches the same device.
+    if (S_ISBLK(open.st_mode) && S_ISBLK(named.st_mode))
+        return named.st_rdev == open.st_rdev;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 CFileWatcher::PathState CFileWatcher::Recheck()

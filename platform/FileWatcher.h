@@ -20,7 +20,8 @@ class CFileWatcher : public QObject
 public:
     // What a path names, measured against an open descriptor.
     enum class PathState {
-        Same,      // the path names the open file (same device and inode)
+        Same,      // the path names the open file (same device and inode; for a block device,
+                   // a node of the same device number)
         Moved,     // the path names nothing now, but the file still has a name elsewhere: it, or a
                    // folder above it, was moved or renamed, or this one of its names removed
         Deleted,   // the path names nothing now and the file has no name left
@@ -48,7 +49,8 @@ public:
 
     // Whether path names the file open on fd.
     static PathState CheckPath(int fd, const QByteArray& path);
-    // True only when path is measured and names the file open on fd (the same device and inode).
+    // True only when path is measured and names the file open on fd (the same device and inode,
+    // or a node of the same block device).
     static bool Names(int fd, const QByteArray& path);
 
     // The notices, from the event loop (and the state's also from Recheck when it changed).
@@ -63,13 +65,17 @@ private:
     void Handle(bool content, bool name);
     void WatchFolder();
 
-    // The open file's device and inode, which no change of its names can alter: measured once,
-    // so that a recheck asks the system about the path alone.
+    // The open file's device and inode (and a block device's number), which no change of its
+    // names can alter: measured once, so that a recheck asks the system about the path alone.
     struct OpenIdentity {
         bool known = false;
         unsigned devMajor = 0;
         unsigned devMinor = 0;
         unsigned long long inode = 0;
+        // A block device is known by its device number (see CheckPath).
+        bool blockDevice = false;
+        unsigned rdevMajor = 0;
+        unsigned rdevMinor = 0;
     };
     static OpenIdentity MeasureOpen(int fd);
     static PathState CheckPath(int fd, const OpenIdentity& open, const QByteArray& path);

@@ -223,6 +223,11 @@ QByteArray CWinApp::CanonicalizePath(const QByteArray& path)
             dir += '/';
         p = dir + p;
     }
+    // A block device keeps the name it was given: /dev/disk/by-id/..., /dev/mapper/... and
+    // /dev/loop3 say which disk the user meant, where the node they lead to (/dev/sdb,
+    // /dev/dm-0) is a number the system handed out and may hand to another disk tomorrow.
+    if (CFile::IsBlockDevicePath(p))
+        return p;
     // A symbolic link stands for the file it points to; a path that does not resolve is kept,
     // so that opening it reports what is missing.
     if (char* resolved = realpath(p.constData(), nullptr)) {
@@ -244,6 +249,8 @@ CDocument* CWinApp::OpenDocumentFile(const QByteArray& path, OpenMode mode)
     }
     const QByteArray full = CanonicalizePath(path);
     CDocument* current = m_pDocTemplate->GetDocument();
+    if (current)
+        mode = current->ModeFor(full, mode);
     // The same file asked for in the other mode is the document's to decide (it holds the
     // file, so it cannot simply open it again).
     if (current && current->IsOpenAs(full) && current->IsReadOnly() == (mode == OpenMode::ReadOnly)) {

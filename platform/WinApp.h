@@ -59,7 +59,8 @@ public:
     virtual void AddToRecentFileList(const QByteArray& path);
     CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
-    // The path as it will be opened: absolute, links resolved.
+    // The path as it will be opened: absolute, links resolved (but a block device's path
+    // only made absolute).
     static QByteArray CanonicalizePath(const QByteArray& path);
 
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;

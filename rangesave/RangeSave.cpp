@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +74,17 @@ void RefuseTheOpenFile(const struct stat& source, const RangeSaveRequest& reques
         throw CFileException::WithText(CFileException::accessDenied,
                                        QStringLiteral("Выделенное нельзя сохранить в сам открытый файл %1."),
                                        request.target);
+}
+
+// The source's length: a block device's size, since stat says 0 for it.
+std::int64_t SourceLength(int fd, const struct stat& source, const QByteArray& path)
+{
+    if (!S_ISBLK(source.st_mode))
+        return source.st_size;
+    std::uint64_t size = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &size) != 0)
+        ThrowOsError(errno, path);
+    return std::int64_t(std::min<std::uint64_t>(size, INT64_MAX));
 }
 
 [[noreturn]] void ThrowTargetExists(const QByteArray& target)
@@ -315,7 +328,7 @@ RangeSaveOutcome SaveRange(int fd, const RangeSaveRequest& request, const RangeS
     struct stat source;
     if (::fstat(fd, &source) != 0)
         ThrowOsError(errno, request.sourcePath);
-    if (request.start + request.length > source.st_size)
+    if (request.start + request.length > SourceLength(fd, source, request.sourcePath))
         throw CFileException(CFileException::endOfFile, 0, request.sourcePath);
 
     const Target t = ResolveTarget(request.target);
@@ -345,7 +358,7 @@ RangeSaveOutcome SaveRange(int fd, const RangeSaveRequest& request, const RangeS
     // copied would give zeros where its bytes were.
     if (::fstat(fd, &source) != 0)
         ThrowOsError(errno, request.sourcePath);
-    if (request.start + request.length > source.st_size)
+    if (request.start + request.length > SourceLength(fd, source, request.sourcePath))
         throw CFileException(CFileException::endOfFile, 0, request.sourcePath);
     // The length, for a range that ends in a hole: the tail is left unwritten.
     if (::ftruncate(temp.Fd(), off_t(request.length)) != 0)

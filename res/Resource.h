@@ -126,3 +126,15 @@ inline constexpr int IDC_FIND_BACKWARD = 1016;
 // The resource tables, handed to the framework at start-up.
 struct ResourceSet;
 const ResourceSet& TolvaneResources();
+
+// Block devices: the command that allows writing to the device shown, its question (%1 the
+// device's path, %2 its size), its refusals (%1 the path), what the message pane says when a
+// device opens (%1 its logical sector size) and the parts of a size (%1 the number).
+inline constexpr UINT ID_DEVICE_ALLOW_WRITE = 32940;
+inline constexpr UINT IDS_DEVICE_WRITE_ASK = 32941;
+inline constexpr UINT IDS_DEVICE_BUSY = 32942;
+inline constexpr UINT IDS_DEVICE_WRITE_PROTECTED = 32943;
+inline constexpr UINT IDS_DEVICE_OPENED = 32944;
+inline constexpr UINT IDS_SIZE_BYTES = 32945;
+inline constexpr UINT IDS_SIZE_UNITS = 32946;  // the binary units from KiB up, one word each
+inline constexpr UINT IDS_SIZE_WITH_BYTES = 32947;  // %1 the size in units, %2 in bytes

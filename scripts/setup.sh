@@ -8,7 +8,7 @@ tolvane_packages() {
                fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps
               x11-xkb-utils xkb-data imagemagick python3 procps clang libclang-rt-14-dev
-              desktop-file-utils appstream man-db dpkg-dev file lintian strace)
+              desktop-file-utils appstream man-db dpkg-dev file lintian strace e2fsprogs)
   if [ "$1" = test ]; then echo "${build[@]} ${test[@]}"; else echo "${build[@]}"; fi
 }
 

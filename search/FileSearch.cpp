@@ -19,7 +19,7 @@ class Scanner
 public:
     Scanner(int fd, const SearchRequest& request, const SearchControl& control)
         : m_fd(fd), m_req(request), m_ctl(control), m_m(std::int64_t(request.pattern.bytes.size())),
-          m_block(BlockSize(control.blockSize)), m_skipHoles(!request.pattern.CanMatchZeros()),
+          m_block(BlockSize(control.blockSize)), m_skipHoles(request.mayHaveHoles && !request.pattern.CanMatchZeros()),
           m_caseBlind(request.pattern)
     {
     }

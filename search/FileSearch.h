@@ -21,6 +21,9 @@ struct SearchRequest {
     std::int64_t from = 0;
     // The file's length as the caller knows it; nothing at or past it is read.
     std::int64_t length = 0;
+    // Whether the file may have holes to skip. A block device has none, and its lseek takes no
+    // SEEK_DATA (the kernel answers EINVAL), so it is not asked.
+    bool mayHaveHoles = true;
 };
 
 struct SearchResult {

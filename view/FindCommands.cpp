@@ -104,6 +104,7 @@ void CFindCommands::Start(SearchDirection direction)
     m_request.direction = direction;
     m_request.from = direction == SearchDirection::Backward ? caret : caret < length ? caret + 1 : length;
     m_request.length = length;
+    m_request.mayHaveHoles = !doc->IsBlockDevice();
 
     m_pJob = std::make_unique<SearchJob>([this] {
         // On the job's thread: the outcome is taken up by the window's thread. A job is

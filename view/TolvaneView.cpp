@@ -274,6 +274,8 @@ void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* p
     if (bActivate) {
         CreateViewCaret();
         PlaceCaret();
+        if (CTolvaneDoc* doc = GetDocument())
+            doc->OnWindowActivated();
     } else {
         DestroyCaret();
     }
@@ -344,6 +346,7 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     PlaceCaret();
     ShowReadout();
     ShowPathState();
+    ShowOpenNote();
 }
 
 void CTolvaneView::ShowReadout()
@@ -557,6 +560,19 @@ void CTolvaneView::MoveToOffset(FileOffset A)
     BuildPageText();
     ShowByteInfo();
     Invalidate();
+}
+
+void CTolvaneView::ShowOpenNote()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CTolvaneDoc* doc = GetDocument();
+    if (!frame || !doc)
+        return;
+    // A note, not the idle text: the first prompt takes its place, as it takes any other's,
+    // and the next file's open puts the idle text back (ShowPathState, just before).
+    const QString note = doc->GetOpenNote();
+    if (!note.isEmpty())
+        frame->SetMessageText(note);
 }
 
 bool CTolvaneView::CanChangeValue() const

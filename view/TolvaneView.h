@@ -69,6 +69,8 @@ public:
     // message pane say when its path no longer names it.
     void FollowFile();
     void ShowPathState();
+    // Says in the message pane what a block device is when one opens (see CTolvaneDoc::GetOpenNote).
+    void ShowOpenNote();
 
     // Window notifications.
     void OnSize(UINT nType, int cx, int cy) override;

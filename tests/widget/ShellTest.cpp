@@ -33,6 +33,7 @@ enum class Rule {
     BarShown,     // marked while its bar is visible
     Recent,       // the recent-file rule
     Step,         // enabled while the journal has a step to take: never right after a start
+    DeviceViewed,  // enabled while a block device is open for viewing: never for a file
     WhileSelection,  // enabled while bytes are selected, which no start-up leaves
     WindowShown,  // marked while the values window is shown, which no start-up does
 };
@@ -73,15 +74,17 @@ const CommandRow kCommands[] = {
      nullptr, Rule::Step, 0, 'Z', V | FCONTROL | FSHIFT},
     {ID_CHANGE_VALUE, 1, nullptr, 3, "&Изменить значение...\tEnter", VK_RETURN, V, 0,
      "Изменение значения выделенного байта", nullptr, Rule::WhileWritable},
-    {ID_EDIT_COPY, 1, nullptr, 5, "&Копировать\tCtrl+C", 'C', V | FCONTROL, 0,
+    {ID_DEVICE_ALLOW_WRITE, 1, nullptr, 4, "Разрешить &запись на устройство", 0, 0, 0,
+     "Разрешение записи на открытое блочное устройство", nullptr, Rule::DeviceViewed},
+    {ID_EDIT_COPY, 1, nullptr, 6, "&Копировать\tCtrl+C", 'C', V | FCONTROL, 0,
      "Копирование выделенных байтов или байта под курсором в буфер обмена", nullptr, Rule::WhileLength},
-    {ID_EDIT_COPY_ARRAY, 1, nullptr, 6, "Копировать как массив &C", 0, 0, 0,
+    {ID_EDIT_COPY_ARRAY, 1, nullptr, 7, "Копировать как массив &C", 0, 0, 0,
      "Копирование выделенных байтов в буфер обмена как массива на языке C", nullptr, Rule::WhileLength},
-    {ID_EDIT_FIND, 1, nullptr, 8, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
+    {ID_EDIT_FIND, 1, nullptr, 9, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_NEXT, 1, nullptr, 9, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
+    {ID_EDIT_FIND_NEXT, 1, nullptr, 10, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_PREV, 1, nullptr, 10, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
+    {ID_EDIT_FIND_PREV, 1, nullptr, 11, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
      nullptr, Rule::WhileLength},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
@@ -188,7 +191,8 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
               (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сохранить &выделенное как...", "-",
                            "Недавно открытый файл", "-", "В&ыход\tEsc"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 1)),
-              (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter", "-",
+              (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter",
+                           "Разрешить &запись на устройство", "-",
                            "&Копировать\tCtrl+C", "Копировать как массив &C", "-",
                            "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
@@ -326,6 +330,7 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::WhileLength: enabled = HasBytes(state); break;
                 case Rule::WhileWritable: enabled = state == DocState::File; break;
                 case Rule::Step: enabled = false; break;
+                case Rule::DeviceViewed: enabled = false; break;
                 case Rule::Radix: checked = row.mark == 3; break;          // HEX after start-up
                 case Rule::Charset: checked = row.mark == 1; break;        // WINDOWS after start-up
                 case Rule::BarShown: checked = true; break;

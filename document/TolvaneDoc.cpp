@@ -173,7 +173,7 @@ std::uint64_t CTolvaneDoc::GetFileLength() const
     return std::min<std::uint64_t>(m_pFile->GetLength(), std::uint64_t(kMaxFileLength));
 }
 
-bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count)
+bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count, UndoStep step)
 {
     if (!m_pFile || count == 0)
         return false;
@@ -182,7 +182,13 @@ bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std:
     if (before.size() != count)
         throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
     const std::span<const unsigned char> after(bytes, count);
-    switch (RecordOrAsk([&] { m_journal.RecordEdit(offset, before, after); })) {
+    const bool join = step == UndoStep::JoinLast && m_journal.Chain().CanExtend(offset, count);
+    switch (RecordOrAsk([&] {
+        if (join)
+            m_journal.RecordExtend(offset, before, after);
+        else
+            m_journal.RecordEdit(offset, before, after);
+    })) {
     case Recorded::Yes: break;
     case Recorded::WithoutJournal: m_journal.EndRedoUnrecorded(); break;
     case Recorded::Declined: return false;

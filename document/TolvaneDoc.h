@@ -51,7 +51,11 @@ public:
     // grows), as a CFileException; then the bytes it replaces go into the undo journal and are
     // made durable, and only then is the file written and synced. When the journal cannot take
     // the record the user is asked whether to write all the same; false when not written.
-    bool WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count);
+    // JoinLast: the bytes go on where the newest change ended (typing that goes on) and join
+    // its undo step, where nothing came between; otherwise they make a step of their own.
+    enum class UndoStep { New, JoinLast };
+    bool WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count,
+                    UndoStep step = UndoStep::New);
     bool WriteByte(FileOffset offset, unsigned char value) { return WriteBytes(offset, &value, 1); }
 
     // Undo and redo. Each reads the bytes at its record's offset first and writes only over the

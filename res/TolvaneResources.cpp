@@ -44,6 +44,8 @@ constexpr StringResource kStrings[] = {
     {ID_FILE_OPEN_READ_ONLY, "Открытие файла только для просмотра"},
     {ID_EDIT_UNDO, "Отмена последнего изменения файла"},
     {ID_EDIT_REDO, "Повторение отменённого изменения"},
+    {ID_EDIT_INPUT_MODE, "Включение или выключение ввода байтов с клавиатуры поверх байтов файла"},
+    {ID_EDIT_PASTE, "Вставка байтов из буфера обмена поверх байтов от курсора"},
 
     {IDS_ENTER_INTEGER, "Введите целое число"},
     {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
@@ -92,6 +94,15 @@ constexpr StringResource kStrings[] = {
     {IDS_REDO_CHANGED, "Повторить нельзя: в файле по адресу %1 теперь %2, а отмена оставила %3. "
                        "Файл изменила другая программа; ничего не записано."},
     {IDS_STEP_PAST_END, "конец файла"},
+    {IDS_INPUT_NOT_IN_CODE_PAGE, "Символ «%1» нельзя записать в кодировке %2"},
+    {IDS_PASTE_EMPTY, "Нечего вставлять: в буфере обмена нет ни одного байта"},
+    {IDS_PASTE_BAD_BIN_DIGIT, "Символ «%1» в позиции %2 не двоичная цифра: допустимы цифры 0 и 1 и пробелы"},
+    {IDS_PASTE_BAD_OCT_DIGIT, "Символ «%1» в позиции %2 не восьмеричная цифра: допустимы цифры 0–7 и пробелы"},
+    {IDS_PASTE_BAD_DEC_DIGIT, "Символ «%1» в позиции %2 не десятичная цифра: допустимы цифры 0–9 и пробелы"},
+    {IDS_PASTE_VALUE_TOO_LARGE, "Число «%1» в позиции %2 не помещается в байт: наибольшее значение %3"},
+    {IDS_PASTE_TOO_LARGE, "За один раз можно вставить не больше %1 байт (16 МиБ)"},
+    {IDS_PASTE_PAST_END, "Вставка не помещается в файл: вставляется %1 байт, а от адреса %2 до конца файла "
+                         "%3 байт. Длина файла не меняется, ничего не записано"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -124,6 +135,8 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Item, "&Повторить\tCtrl+Y", ID_EDIT_REDO},
         {M::Separator, nullptr},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
+        {M::Item, "&Ввод с клавиатуры\tIns", ID_EDIT_INPUT_MODE},
+        {M::Item, "Вст&авить\tCtrl+V", ID_EDIT_PASTE},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
@@ -163,6 +176,8 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'Z', FVIRTKEY | FCONTROL, ID_EDIT_UNDO},
     {'Y', FVIRTKEY | FCONTROL, ID_EDIT_REDO},
     {'Z', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_REDO},
+    {VK_INSERT, FVIRTKEY, ID_EDIT_INPUT_MODE},
+    {'V', FVIRTKEY | FCONTROL, ID_EDIT_PASTE},
 };
 
 constexpr UINT kToolbarButtons[] = {

@@ -1,7 +1,5 @@
 #include "view/input/PasteParse.h"
 
-#include "view/input/InputStrings.h"
-
 #include "res/Resource.h"
 #include "search/SearchPattern.h"
 
@@ -134,22 +132,22 @@ QString PasteParseMessage(const PasteParse& parse, int radix, const QString& cod
     const QString where = QString::number(parse.position + 1);
     switch (parse.error) {
     case PasteError::None: return {};
-    case PasteError::Empty: return InputString(IDS_PASTE_EMPTY);
+    case PasteError::Empty: return AfxLoadString(IDS_PASTE_EMPTY);
     case PasteError::LoneDigit: return AfxLoadString(IDS_FIND_LONE_DIGIT).arg(parse.fault, where);
     case PasteError::BadCharacter: {
         static constexpr UINT kBadDigit[] = {IDS_PASTE_BAD_BIN_DIGIT, IDS_PASTE_BAD_OCT_DIGIT, IDS_PASTE_BAD_DEC_DIGIT};
-        const QString text = radix >= 0 && radix <= 2 ? InputString(kBadDigit[radix]) : AfxLoadString(IDS_FIND_BAD_CHARACTER);
+        const QString text = radix >= 0 && radix <= 2 ? AfxLoadString(kBadDigit[radix]) : AfxLoadString(IDS_FIND_BAD_CHARACTER);
         return text.arg(parse.fault, where);
     }
     case PasteError::ValueTooLarge: {
         char largest[8];
         FormatByte(255, radix, largest);
-        return InputString(IDS_PASTE_VALUE_TOO_LARGE)
+        return AfxLoadString(IDS_PASTE_VALUE_TOO_LARGE)
             .arg(parse.fault, where, QString::fromLatin1(largest, DigitsForRadix(radix)));
     }
     case PasteError::NotInCodePage:
         return AfxLoadString(IDS_FIND_NOT_IN_CODE_PAGE).arg(parse.fault, where, codePage);
-    case PasteError::TooLarge: return InputString(IDS_PASTE_TOO_LARGE).arg(kMaxPasteBytes);
+    case PasteError::TooLarge: return AfxLoadString(IDS_PASTE_TOO_LARGE).arg(kMaxPasteBytes);
     }
     return {};
 }
@@ -168,5 +166,5 @@ QString PasteRangeMessage(FileOffset offset, qint64 count, FileOffset fileLength
     const FileOffset room = offset >= 0 && offset <= fileLength ? fileLength - offset : 0;
     const QString address = QStringLiteral("%1").arg(std::uint64_t(std::max<FileOffset>(offset, 0)),
                                                      AddressDigits(fileLength), 16, QLatin1Char('0')).toUpper();
-    return InputString(IDS_PASTE_PAST_END).arg(QString::number(count), address, QString::number(room));
+    return AfxLoadString(IDS_PASTE_PAST_END).arg(QString::number(count), address, QString::number(room));
 }

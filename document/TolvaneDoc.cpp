@@ -71,6 +71,15 @@ bool CTolvaneDoc::OnNewDocument()
     return CDocument::OnNewDocument();
 }
 
+bool CTolvaneDoc::SaveModified()
+{
+    // Nothing waits to be saved, since every change is written at once; but a byte the user is
+    // typing is written only when its typing ends, and this is its last moment.
+    if (m_pFile)
+        AfxCallHandler([this] { UpdateAllViews(nullptr, hintClosing, nullptr); });
+    return CDocument::SaveModified();
+}
+
 bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
     return OpenFile(path, false);

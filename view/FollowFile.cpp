@@ -32,6 +32,7 @@ void CTolvaneView::FollowFile()
     }
     const FileOffset at = m_nTopOffset + m_nCaret;
     m_nFileLength = length;
+    m_pTyping->SetFileLength(length);
     // A file that grows past 4 GiB, or shrinks back, changes the address column and with it the
     // page; the caret's byte stays on the page that may have shrunk.
     if (FitAddressColumn() && at - m_nTopOffset >= m_nPageBytes)

@@ -24,6 +24,11 @@ ssize_t CountingPwrite(int fd, const void* buf, size_t count, off_t offset)
 }
 const FileSystemCalls kCountingCalls = {::pread, CountingPwrite, ::fdatasync};
 
+std::string Str(const QString& s)
+{
+    return s.toStdString();
+}
+
 }  // namespace
 
 class TypingTest : public ViewFixture
@@ -455,4 +460,99 @@ TEST_F(TypingTest, ARunOfTypedBytesIsOneUndoStep)
     }
     EXPECT_EQ(ReadAll(path), Counting(4096));
     EXPECT_FALSE(doc()->CanUndo());
+}
+
+// Ctrl+V writes the clipboard's bytes over the file from the caret: one write, or a message
+// and nothing written.
+struct PasteCase {
+    const char* what;
+    UINT radix;
+    bool characterPane;
+    const char* clipboard;  // UTF-8
+    FileOffset at;
+    const char* bytes;      // the bytes written there, in HEX; nullptr: refused
+    const char* message;    // the refusal's text
+};
+
+class PasteTest : public TypingTest, public ::testing::WithParamInterface<PasteCase>
+{
+};
+
+TEST_P(PasteTest, ThroughCtrlV)
+{
+    const PasteCase& c = GetParam();
+    StartOn(Counting(64));
+    ASSERT_TRUE(frame()->ExecuteCommand(c.radix));
+    if (c.characterPane)
+        Key(Qt::Key_Tab);
+    for (FileOffset i = 0; i < c.at; ++i)
+        Key(Qt::Key_Right);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+    AfxSetFileSystemCalls(&kCountingCalls);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    QByteArray expected = Counting(64);
+    if (c.bytes) {
+        const QByteArray bytes = QByteArray::fromHex(c.bytes);
+        expected.replace(qsizetype(c.at), bytes.size(), bytes);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : Str(boxes[0].text));
+        EXPECT_EQ(g_fileWrites, 1) << "one paste is one write";
+        // The page shows the pasted bytes at once, the caret stays where the paste began.
+        char digits[8];
+        FormatByte(static_cast<unsigned char>(bytes[0]), view()->m_nRadix, digits);
+        EXPECT_EQ(Shown(int(c.at)), QString::fromLatin1(digits, view()->m_nDigits));
+        EXPECT_EQ(CaretOffset(), c.at);
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(Str(boxes[0].text), c.message);
+        EXPECT_EQ(g_fileWrites, 0);
+    }
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasteTest,
+    ::testing::Values(
+        PasteCase{"HEX with blanks", ID_VIEW_HEX, false, "4D 5a\n90", 3, "4D5A90", nullptr},
+        PasteCase{"HEX without", ID_VIEW_HEX, false, "4d5A90ff", 0, "4D5A90FF", nullptr},
+        PasteCase{"DEC", ID_VIEW_DEC, false, "  255 0\t7 ", 10, "FF0007", nullptr},
+        PasteCase{"OCT", ID_VIEW_OCT, false, "377 1", 62, "FF01", nullptr},
+        PasteCase{"BIN", ID_VIEW_BIN, false, "10000001 1", 5, "8101", nullptr},
+        PasteCase{"the character pane", ID_VIEW_HEX, true, "AЖ€", 1, "41C688", nullptr},
+        PasteCase{"past the end", ID_VIEW_HEX, false, "01 02 03", 62, nullptr,
+                  "Вставка не помещается в файл: вставляется 3 байт, а от адреса 0000003E до конца файла 2 байт. "
+                  "Длина файла не меняется, ничего не записано"},
+        PasteCase{"a bad character", ID_VIEW_HEX, false, "41 4G", 0, nullptr,
+                  "Символ «G» в позиции 5 не шестнадцатеричная цифра: допустимы цифры 0–9, буквы A–F и пробелы"},
+        PasteCase{"a bad DEC digit", ID_VIEW_DEC, false, "12 x", 0, nullptr,
+                  "Символ «x» в позиции 4 не десятичная цифра: допустимы цифры 0–9 и пробелы"},
+        PasteCase{"a value past a byte", ID_VIEW_DEC, false, "1 256", 0, nullptr,
+                  "Число «256» в позиции 3 не помещается в байт: наибольшее значение 255"},
+        PasteCase{"a character the code page lacks", ID_VIEW_HEX, true, "Aλ", 0, nullptr,
+                  "Символа «λ» в позиции 2 нет в кодировке WINDOWS"},
+        PasteCase{"nothing", ID_VIEW_HEX, false, " \n", 0, nullptr,
+                  "Нечего вставлять: в буфере обмена нет ни одного байта"}),
+    [](const ::testing::TestParamInfo<PasteCase>& info) { return "case" + std::to_string(info.index); });
+
+// A paste across pages is one undo step that puts every byte back, and the undo shows its start.
+TEST_F(TypingTest, AnUndoOfAPasteRestoresEveryByte)
+{
+    const QByteArray original = Counting(8192);
+    StartOn(original);
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Down);  // offset 0x110
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("%1 ").arg((i * 37 + 11) & 0xFF, 2, 16, QLatin1Char('0'));
+    QGuiApplication::clipboard()->setText(text);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.empty());
+    ASSERT_NE(ReadAll(path), original);
+    EXPECT_EQ(ReadAt(path, 0x110 + 2999, 1).at(0), char((2999 * 37 + 11) & 0xFF));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(CaretOffset(), 0x110);
+    EXPECT_FALSE(doc()->CanUndo()) << "one step";
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ReadAt(path, 0x110 + 2999, 1).at(0), char((2999 * 37 + 11) & 0xFF));
 }

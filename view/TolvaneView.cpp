@@ -324,6 +324,8 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     FitAddressColumn();
     std::unique_ptr<unsigned char[]> oldData = std::move(m_pPageData);
     std::unique_ptr<char[]> oldText = std::move(m_pPageText);
+    // Nothing typed carries over to another file, nor shows on its page.
+    m_pTyping->Reset();
     try {
         BuildPageText();
     } catch (const CFileException&) {
@@ -338,9 +340,9 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         m_nAddressDigits = oldGeometry.addressDigits;
         m_pPageData = std::move(oldData);
         m_pPageText = std::move(oldText);
+        m_pTyping->Reset();
         throw;
     }
-    m_pTyping->Reset();
     Invalidate();
     CreateViewCaret();
     PlaceCaret();

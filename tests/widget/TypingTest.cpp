@@ -556,3 +556,24 @@ TEST_F(TypingTest, AnUndoOfAPasteRestoresEveryByte)
     Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(ReadAt(path, 0x110 + 2999, 1).at(0), char((2999 * 37 + 11) & 0xFF));
 }
+
+// A byte half typed when another program moves the file away can reach it no more: it is put
+// back on the page, typing stops, and nothing is written when the caret then moves.
+TEST_F(TypingTest, AHalfTypedByteIsGivenUpWhenThePathLosesTheFile)
+{
+    StartTyping(Counting(64));
+    Type(QStringLiteral("e"));
+    ASSERT_EQ(Shown(0), QStringLiteral("E0"));
+    const QString moved = dir.filePath(QStringLiteral("moved.bin"));
+    ASSERT_TRUE(QFile::rename(QFile::decodeName(path), moved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc()->GetPathState() != CFileWatcher::PathState::Same; }, 5000));
+    Settle();
+    EXPECT_EQ(Shown(0), QStringLiteral("00"));
+    EXPECT_FALSE(view()->m_pTyping->IsActive());
+    EXPECT_EQ(view()->GetCaretRect().width(), 16);
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("12"));
+    EXPECT_EQ(g_fileWrites, 0);
+    EXPECT_TRUE(boxes.empty()) << "nothing was tried, so nothing was refused";
+    EXPECT_EQ(ReadAll(QFile::encodeName(moved)), Counting(64));
+}

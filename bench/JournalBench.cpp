@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,8 +99,12 @@ int NoSync(int)
 {
     return 0;
 }
-const JournalSystemCalls kUnsyncedJournal = {::pwrite, NoSync, ::ftruncate};
-const FileSystemCalls kUnsyncedFile = {::pread, ::pwrite, NoSync};
+ssize_t UnsyncedPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    return ::pwritev2(fd, iov, iovcnt, offset, flags & ~RWF_DSYNC);
+}
+const JournalSystemCalls kUnsyncedJournal = {::pwrite, NoSync, ::ftruncate, UnsyncedPwritev2};
+const FileSystemCalls kUnsyncedFile = {::pread, ::pwrite, NoSync, UnsyncedPwritev2};
 
 // Makes `edits` one-byte edits of path through the document, at offsets spread over the file.
 void FillJournal(const std::string& path, int edits)

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ ssize_t CountingPread(int fd, void* buf, size_t count, off_t offset)
     return ::pread(fd, buf, count, offset);
 }
 
-const FileSystemCalls kCountingCalls = {CountingPread, ::pwrite, ::fdatasync};
+const FileSystemCalls kCountingCalls = {CountingPread, ::pwrite, ::fdatasync, ::pwritev2};
 
 // The view of a 1024 x 768 client with the file open in it, at its start.
 class ViewOnFile

@@ -1,10 +1,11 @@
 #include "journal/JournalSystemCalls.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-const JournalSystemCalls kSystem = {::pwrite, ::fdatasync, ::ftruncate};
+const JournalSystemCalls kSystem = {::pwrite, ::fdatasync, ::ftruncate, ::pwritev2};
 const JournalSystemCalls* g_calls = &kSystem;
 
 }  // namespace

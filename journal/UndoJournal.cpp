@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -35,6 +36,44 @@ void SyncData(int fd, const QByteArray& path)
         if (errno != EINTR)
             throw CJournalException("fdatasync", errno, path);
     }
+}
+
+// Writes bytes at offset and returns once they are on the device: by one pwritev2 with
+// RWF_DSYNC, or, once the file system has refused that flag (plain is then set, and stays), by
+// pwrite and fdatasync. RWF_DSYNC makes only the range written durable; that is enough for an
+// append, since every append before it was durable before it returned, and a failed one is cut
+// off before the next.
+void WriteDurably(int fd, const std::vector<unsigned char>& bytes, std::uint64_t offset, bool& plain,
+                  const QByteArray& path)
+{
+    std::size_t done = 0;
+    bool unsynced = false;
+    while (done < bytes.size()) {
+        const off_t at = off_t(offset + done);
+        ssize_t n;
+        if (!plain) {
+            iovec iov{const_cast<unsigned char*>(bytes.data() + done), bytes.size() - done};
+            n = JournalCalls().pwritev2(fd, &iov, 1, at, RWF_DSYNC);
+            if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+                plain = true;
+                continue;
+            }
+        } else {
+            n = JournalCalls().pwrite(fd, bytes.data() + done, bytes.size() - done, at);
+            if (n > 0)
+                unsynced = true;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CJournalException(plain ? "pwrite" : "pwritev2", errno, path);
+        }
+        if (n == 0)
+            throw CJournalException("pwrite", ENOSPC, path);
+        done += std::size_t(n);
+    }
+    if (unsynced)
+        SyncData(fd, path);
 }
 
 std::uint64_t RoundUpToRoom(std::uint64_t n)
@@ -83,6 +122,7 @@ void CUndoJournal::Close()
     m_nRecords = 0;
     m_bTailClean = true;
     m_bFolderSynced = true;
+    m_bPlainAppends = false;
 }
 
 void CUndoJournal::Load()
@@ -182,8 +222,7 @@ void CUndoJournal::Append(JournalRecord record)
         bytes.resize(std::size_t(allocated - m_nEnd), 0);
     }
     try {
-        WriteAll(m_fd, bytes, m_nEnd, JournalPath());
-        SyncData(m_fd, JournalPath());
+        WriteDurably(m_fd, bytes, m_nEnd, m_bPlainAppends, JournalPath());
         if (!m_bFolderSynced) {
             m_folder.Sync();
             m_bFolderSynced = true;

@@ -79,4 +79,5 @@ private:
     std::size_t m_nRecords = 0;
     bool m_bTailClean = true;         // nothing but zeros after m_nEnd
     bool m_bFolderSynced = true;      // the journal's folder entry is durable
+    bool m_bPlainAppends = false;     // RWF_DSYNC was refused: appends are written, then synced
 };

@@ -66,6 +66,11 @@ inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F3 = 0x72;
 inline constexpr UINT VK_F5 = 0x74;
 
+// What a mouse notification says was held down with it.
+inline constexpr UINT MK_LBUTTON = 0x0001;
+inline constexpr UINT MK_SHIFT = 0x0004;
+inline constexpr UINT MK_CONTROL = 0x0008;
+
 // Accelerator modifier flags.
 inline constexpr unsigned FVIRTKEY = 0x01;
 inline constexpr unsigned FSHIFT = 0x04;

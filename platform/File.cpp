@@ -11,6 +11,7 @@
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
@@ -61,7 +62,7 @@ bool IsFolder(const QByteArray& path)
 }
 
 // Reads and writes go through these, which tests replace to simulate faults.
-const FileSystemCalls kDefaultSystemCalls = {::pread, ::pwrite, ::fdatasync};
+const FileSystemCalls kDefaultSystemCalls = {::pread, ::pwrite, ::fdatasync, ::pwritev2};
 const FileSystemCalls* g_systemCalls = &kDefaultSystemCalls;
 
 // The one errno a refused special file reports: it is what the kernel itself answers when a
@@ -80,6 +81,13 @@ bool IsKernelFileSystem(const struct statfs& fs)
 bool IsMarkedReadOnly(const struct stat& st)
 {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The answers by which a kernel or a file system says it does not know RWF_DSYNC (or pwritev2
+// at all), as opposed to a write that failed.
+bool RefusesDsync(int error)
+{
+    return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
 [[noreturn]] void ThrowNotOpen()
@@ -268,6 +276,7 @@ void CFile::Open(const QByteArray& path, unsigned flags)
     m_hFile = fd;
     m_nPosition = 0;
     m_strFileName = path;
+    m_bPlainWrites = false;
 }
 
 std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
@@ -331,15 +340,33 @@ void CFile::Write(const void* buffer, unsigned count)
         return;
 
     const auto* bytes = static_cast<const char*>(buffer);
+    auto fail = [this](int error) {
+        throw CFileException(CFileException::OsErrorToCause(error, m_strFileName), error, m_strFileName);
+    };
     unsigned done = 0;
+    // Bytes written without RWF_DSYNC, which a sync must still make durable.
+    bool unsynced = false;
     while (done < count) {
-        const ssize_t n =
-            g_systemCalls->pwrite(m_hFile, bytes + done, count - done, off_t(m_nPosition + done));
+        const off_t at = off_t(m_nPosition + done);
+        ssize_t n;
+        if (!m_bPlainWrites) {
+            // The write and its sync in one call: the kernel returns once the bytes written are on
+            // the device, and reports a failure of the device as the write's.
+            iovec iov{const_cast<char*>(bytes + done), count - done};
+            n = g_systemCalls->pwritev2(m_hFile, &iov, 1, at, RWF_DSYNC);
+            if (n < 0 && RefusesDsync(errno)) {
+                m_bPlainWrites = true;
+                continue;
+            }
+        } else {
+            n = g_systemCalls->pwrite(m_hFile, bytes + done, count - done, at);
+            if (n > 0)
+                unsynced = true;
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            throw CFileException(CFileException::OsErrorToCause(error, m_strFileName), error, m_strFileName);
+            fail(errno);
         }
         // The kernel gives no code for a write that makes no progress; on a regular file it
         // means there is no room left.
@@ -350,11 +377,9 @@ void CFile::Write(const void* buffer, unsigned count)
 
     // Without this a failure of the device would surface, if at all, at some later write or
     // never, and the user would believe the byte was saved.
-    while (g_systemCalls->fdatasync(m_hFile) != 0) {
-        if (errno == EINTR)
-            continue;
-        const int error = errno;
-        throw CFileException(CFileException::OsErrorToCause(error, m_strFileName), error, m_strFileName);
+    while (unsynced && g_systemCalls->fdatasync(m_hFile) != 0) {
+        if (errno != EINTR)
+            fail(errno);
     }
     m_nPosition += done;
 }

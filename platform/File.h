@@ -98,4 +98,6 @@ private:
     int m_hFile = -1;
     std::uint64_t m_nPosition = 0;
     QByteArray m_strFileName;
+    // The file system refused RWF_DSYNC once: this file is written and then synced.
+    bool m_bPlainWrites = false;
 };

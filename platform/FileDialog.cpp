@@ -193,11 +193,17 @@ private:
 
 }  // namespace
 
-CFileDialog::CFileDialog(QWidget* pParentWnd, const QString& title, const QString& filter)
+CFileDialog::CFileDialog(QWidget* pParentWnd, const QString& title, const QString& filter, Mode mode)
     : m_pDialog(std::make_unique<OpenFileDialog>(pParentWnd, title))
 {
-    m_pDialog->setFileMode(QFileDialog::ExistingFile);
-    m_pDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (mode == Mode::Save) {
+        m_pDialog->setFileMode(QFileDialog::AnyFile);
+        m_pDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_pDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    } else {
+        m_pDialog->setFileMode(QFileDialog::ExistingFile);
+        m_pDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
     m_pDialog->setNameFilter(filter.section(u'(', 0, 0).trimmed() + QStringLiteral(" (*)"));
     if (auto* types = m_pDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); types && types->count() == 1)
         types->setItemText(0, filter);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The dialog that asks for an existing file to open. It is Qt's own file dialog, not the
+// The dialog that asks for an existing file to open, or for the name of a file to save. It is
+// Qt's own file dialog, not the
 // desktop's, so that it looks and speaks alike everywhere (Qt's labels in the interface's
 // language), with one file type, starting in a folder the caller names. It opens wide enough
 // that the size, type and date of a file show in full beside its name, and keeps them whole
@@ -16,10 +17,14 @@ class QWidget;
 class CFileDialog
 {
 public:
+    // Open asks for an existing file; Save for any name, of a file that may not exist yet. The
+    // dialog itself never asks whether to replace a file: the caller does, in its own words.
+    enum class Mode { Open, Save };
+
     // filter is the one file type as the user reads it, "Name (pattern)". Every file is
     // offered whatever the pattern says: on Linux "*.*" would hide every name without a dot,
     // so only the text shown keeps the pattern.
-    CFileDialog(QWidget* pParentWnd, const QString& title, const QString& filter);
+    CFileDialog(QWidget* pParentWnd, const QString& title, const QString& filter, Mode mode = Mode::Open);
     ~CFileDialog();
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;

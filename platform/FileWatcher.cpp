@@ -57,7 +57,8 @@ bool CFileWatcher::Watch(int fd, const QByteArray& path)
     m_fd = fd;
     m_path = path;
     m_name = NameOf(path);
-    m_state = CheckPath(fd, path);
+    m_open = MeasureOpen(fd);
+    m_state = CheckPath(fd, m_open, path);
     const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify < 0)
         return false;
@@ -91,6 +92,7 @@ void CFileWatcher::Stop()
     m_path.clear();
     m_name.clear();
     m_state = PathState::Same;
+    m_open = {};
 }
 
 void CFileWatcher::WatchFolder()
@@ -105,14 +107,26 @@ void CFileWatcher::WatchFolder()
     ::inotify_add_watch(m_inotify, FolderOf(m_path).constData(), mask);
 }
 
-CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
+CFileWatcher::OpenIdentity CFileWatcher::MeasureOpen(int fd)
 {
     // Asked without the file's times: once a program has read a file's change time, Linux (6.13
     // on) gives the next write a finely grained one, and on ext4 the sync of that write then waits
     // for the file system's journal too. Made before every change, a stat doubled the time the
     // change took to reach the disk.
-    struct statx open {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_NLINK, &open) != 0)
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO, &st) != 0)
+        return {};
+    return {true, st.stx_dev_major, st.stx_dev_minor, st.stx_ino};
+}
+
+CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
+{
+    return CheckPath(fd, MeasureOpen(fd), path);
+}
+
+CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const OpenIdentity& open, const QByteArray& path)
+{
+    if (!open.known)
         return PathState::Same;  // nothing to measure against; the name is not called lost
     struct statx named {};
     if (::statx(AT_FDCWD, path.constData(), 0, STATX_INO, &named) != 0) {
@@ -122,10 +136,13 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
         // The open file's own link count tells a deletion from a move: a file that was moved,
         // or whose folder was, keeps its bytes under another path; a deleted one lives only as
         // long as it is held open.
-        return open.stx_nlink == 0 ? PathState::Deleted : PathState::Moved;
+        struct statx links {};
+        if (::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK, &links) != 0)
+            return PathState::Same;
+        return links.stx_nlink == 0 ? PathState::Deleted : PathState::Moved;
     }
-    const bool same = named.stx_dev_major == open.stx_dev_major && named.stx_dev_minor == open.stx_dev_minor
-                      && named.stx_ino == open.stx_ino;
+    const bool same = named.stx_dev_major == open.devMajor && named.stx_dev_minor == open.devMinor
+                      && named.stx_ino == open.inode;
     return same ? PathState::Same : PathState::Replaced;
 }
 
@@ -141,7 +158,10 @@ CFileWatcher::PathState CFileWatcher::Recheck()
 {
     if (m_fd < 0)
         return m_state;
-    const PathState state = CheckPath(m_fd, m_path);
+    // The open file's identity is measured again only where it could not be at first.
+    if (!m_open.known)
+        m_open = MeasureOpen(m_fd);
+    const PathState state = CheckPath(m_fd, m_open, m_path);
     if (state != m_state) {
         const bool folderMaskChanges = (state == PathState::Same) != (m_state == PathState::Same);
         m_state = state;

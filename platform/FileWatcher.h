@@ -63,6 +63,17 @@ private:
     void Handle(bool content, bool name);
     void WatchFolder();
 
+    // The open file's device and inode, which no change of its names can alter: measured once,
+    // so that a recheck asks the system about the path alone.
+    struct OpenIdentity {
+        bool known = false;
+        unsigned devMajor = 0;
+        unsigned devMinor = 0;
+        unsigned long long inode = 0;
+    };
+    static OpenIdentity MeasureOpen(int fd);
+    static PathState CheckPath(int fd, const OpenIdentity& open, const QByteArray& path);
+
     int m_inotify = -1;
     int m_fd = -1;
     int m_fileWatch = -1;
@@ -71,4 +82,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_gather;
     PathState m_state = PathState::Same;
+    OpenIdentity m_open;
 };

@@ -10,6 +10,8 @@
 #include <functional>
 #include <sys/types.h>
 
+struct iovec;
+
 class CDialog;
 
 // While set, every box AfxMessageBox would show is handed to the hook instead.
@@ -27,11 +29,14 @@ void AfxSetBeepHook(std::function<void()> hook);
 // the dialog (a button clicked) keeps the loop from running at all.
 void AfxSetDialogHook(std::function<void(CDialog&)> hook);
 
-// The system calls a CFile reads and writes through.
+// The system calls a CFile reads and writes through. A write is made durable by pwritev2 with
+// RWF_DSYNC, one call; where that is refused (EOPNOTSUPP, EINVAL, ENOSYS) by pwrite and then
+// fdatasync.
 struct FileSystemCalls {
     ssize_t (*pread)(int fd, void* buf, size_t count, off_t offset);
     ssize_t (*pwrite)(int fd, const void* buf, size_t count, off_t offset);
     int (*fdatasync)(int fd);
+    ssize_t (*pwritev2)(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags);
 };
 // nullptr gives back the system's own.
 void AfxSetFileSystemCalls(const FileSystemCalls* calls);

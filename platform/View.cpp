@@ -81,6 +81,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The modifiers of the input event being handled: what AfxIsKeyDown answers from.
+Qt::KeyboardModifiers g_inputModifiers;
+
+UINT MouseFlags(const QMouseEvent* e)
+{
+    UINT flags = 0;
+    if (e->buttons() & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+}  // namespace
+
+bool AfxIsKeyDown(UINT nVirtKey)
+{
+    switch (nVirtKey) {
+    case VK_SHIFT: return g_inputModifiers & Qt::ShiftModifier;
+    case VK_CONTROL: return g_inputModifiers & Qt::ControlModifier;
+    case VK_MENU: return g_inputModifiers & Qt::AltModifier;
+    default: return false;
+    }
+}
+
 UINT AfxVirtualKeyFromQt(const QKeyEvent* e)
 {
     const int key = e->key();
@@ -184,6 +213,8 @@ void CView::OnKeyUp(UINT, UINT, UINT) {}
 void CView::OnChar(UINT, UINT, UINT) {}
 void CView::OnLButtonDown(UINT, QPoint) {}
 void CView::OnLButtonDblClk(UINT, QPoint) {}
+void CView::OnMouseMove(UINT, QPoint) {}
+void CView::OnLButtonUp(UINT, QPoint) {}
 void CView::OnVScroll(UINT, UINT) {}
 void CView::OnKillFocus() {}
 bool CView::PreTranslateKeyDown(UINT, unsigned, bool)
@@ -266,6 +297,7 @@ void CView::keyPressEvent(QKeyEvent* e)
 {
     const UINT vk = AfxVirtualKeyFromQt(e);
     const UINT repeat = 1;
+    g_inputModifiers = e->modifiers();
     if (vk)
         AfxCallHandler([&] { OnKeyDown(vk, repeat, 0); });
     // A character is the whole code point, the two halves of a pair together, so that one
@@ -302,7 +334,8 @@ void CView::mousePressEvent(QMouseEvent* e)
         return;
     setFocus(Qt::MouseFocusReason);
     const QPoint p = e->position().toPoint();
-    AfxCallHandler([&] { OnLButtonDown(0, p); });
+    g_inputModifiers = e->modifiers();
+    AfxCallHandler([&] { OnLButtonDown(MouseFlags(e), p); });
 }
 
 void CView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -310,7 +343,28 @@ void CView::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const QPoint p = e->position().toPoint();
-    AfxCallHandler([&] { OnLButtonDblClk(0, p); });
+    g_inputModifiers = e->modifiers();
+    AfxCallHandler([&] { OnLButtonDblClk(MouseFlags(e), p); });
+}
+
+void CView::mouseMoveEvent(QMouseEvent* e)
+{
+    // Without mouse tracking Qt sends moves only while a button is held; only the left one's
+    // drag means anything here.
+    if (!(e->buttons() & Qt::LeftButton))
+        return;
+    const QPoint p = e->position().toPoint();
+    g_inputModifiers = e->modifiers();
+    AfxCallHandler([&] { OnMouseMove(MouseFlags(e), p); });
+}
+
+void CView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint p = e->position().toPoint();
+    g_inputModifiers = e->modifiers();
+    AfxCallHandler([&] { OnLButtonUp(MouseFlags(e), p); });
 }
 
 void CView::wheelEvent(QWheelEvent* e)

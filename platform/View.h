@@ -50,6 +50,9 @@ public:
     virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnLButtonDown(UINT nFlags, QPoint point);
     virtual void OnLButtonDblClk(UINT nFlags, QPoint point);
+    // Only while the left button is held: a drag.
+    virtual void OnMouseMove(UINT nFlags, QPoint point);
+    virtual void OnLButtonUp(UINT nFlags, QPoint point);
     virtual void OnVScroll(UINT nSBCode, UINT nPos);
     virtual void OnKillFocus();
     // A key pressed in the view, offered before the frame's accelerators look at it. fVirt holds
@@ -96,6 +99,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
@@ -128,3 +133,8 @@ private:
 
 // Qt key -> virtual-key code; 0 when the key has none the program knows.
 UINT AfxVirtualKeyFromQt(const QKeyEvent* e);
+
+// Whether a modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) was down when the key or mouse
+// notification being handled was made: the state that came with that event, not the keyboard's
+// state now, which may already have moved on.
+bool AfxIsKeyDown(UINT nVirtKey);

@@ -32,6 +32,11 @@ inline constexpr UINT ID_EDIT_REDO = 57644;
 // Typing over the page, on or off; paste carries the framework's own number.
 inline constexpr UINT ID_EDIT_INPUT_MODE = 32791;
 inline constexpr UINT ID_EDIT_PASTE = 57637;
+// The selection's commands and the values window.
+inline constexpr UINT ID_EDIT_COPY = 32900;
+inline constexpr UINT ID_EDIT_COPY_ARRAY = 32901;
+inline constexpr UINT ID_FILE_SAVE_SELECTION = 32902;
+inline constexpr UINT ID_VIEW_VALUES = 32903;
 
 // The program's own message texts.
 inline constexpr UINT IDS_ENTER_INTEGER = 32800;
@@ -102,6 +107,21 @@ inline constexpr UINT IDS_PASTE_VALUE_TOO_LARGE = 32885;
 inline constexpr UINT IDS_PASTE_TOO_LARGE = 32886;
 // %1 the bytes pasted, %2 the caret's address, %3 the bytes from there to the file's end.
 inline constexpr UINT IDS_PASTE_PAST_END = 32887;
+// A copy of more than the clipboard takes (%1 the bytes selected, %2 the most a copy takes).
+inline constexpr UINT IDS_COPY_TOO_LARGE = 32910;
+// Saving the selection: the Save dialog's title, the question before a file is replaced and the
+// refusal of the open file itself (%1 the path), the progress line in full and short (%1 the
+// new file's name, %2 the share done in per cent).
+inline constexpr UINT IDS_SAVE_SELECTION_TITLE = 32911;
+inline constexpr UINT IDS_SAVE_REPLACE = 32912;
+inline constexpr UINT IDS_SAVE_OPEN_FILE = 32913;
+inline constexpr UINT IDS_SAVE_RUNNING = 32914;
+inline constexpr UINT IDS_SAVE_RUNNING_SHORT = 32915;
+inline constexpr UINT IDS_SAVE_SAVED = 32916;
+// The values window: its title and the headings of its two columns.
+inline constexpr UINT IDS_VALUES_TITLE = 32920;
+inline constexpr UINT IDS_VALUES_TYPE = 32921;
+inline constexpr UINT IDS_VALUES_VALUE = 32922;
 
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;

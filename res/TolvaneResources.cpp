@@ -46,6 +46,10 @@ constexpr StringResource kStrings[] = {
     {ID_EDIT_REDO, "Повторение отменённого изменения"},
     {ID_EDIT_INPUT_MODE, "Включение или выключение ввода байтов с клавиатуры поверх байтов файла"},
     {ID_EDIT_PASTE, "Вставка байтов из буфера обмена поверх байтов от курсора"},
+    {ID_EDIT_COPY, "Копирование выделенных байтов или байта под курсором в буфер обмена"},
+    {ID_EDIT_COPY_ARRAY, "Копирование выделенных байтов в буфер обмена как массива на языке C"},
+    {ID_FILE_SAVE_SELECTION, "Сохранение выделенных байтов в новом файле"},
+    {ID_VIEW_VALUES, "Скрытие или отображение окна значений под курсором\nЗначения"},
 
     {IDS_ENTER_INTEGER, "Введите целое число"},
     {IDS_ADDRESS_BEYOND_END, "Введённый адрес превышает размер файла"},
@@ -103,6 +107,18 @@ constexpr StringResource kStrings[] = {
     {IDS_PASTE_TOO_LARGE, "За один раз можно вставить не больше %1 байт (16 МиБ)"},
     {IDS_PASTE_PAST_END, "Вставка не помещается в файл: вставляется %1 байт, а от адреса %2 до конца файла "
                          "%3 байт. Длина файла не меняется, ничего не записано"},
+    {IDS_COPY_TOO_LARGE, "Выделено %1 байт, а за один раз можно скопировать не больше %2 байт (16 МиБ).\n"
+                         "Ничего не скопировано. Большой участок можно сохранить в файл: "
+                         "Файл > Сохранить выделенное как..."},
+    {IDS_SAVE_SELECTION_TITLE, "Сохранение выделенного"},
+    {IDS_SAVE_REPLACE, "Файл %1 уже существует.\nЗаменить его?"},
+    {IDS_SAVE_OPEN_FILE, "Выделенное нельзя сохранить в сам открытый файл %1."},
+    {IDS_SAVE_RUNNING, "Сохранение «%1»: %2 %. Esc - отмена"},
+    {IDS_SAVE_RUNNING_SHORT, "Сохранение «%1»: %2 %"},
+    {IDS_SAVE_SAVED, "Сохранено: %1 байт в %2"},
+    {IDS_VALUES_TITLE, "Значения"},
+    {IDS_VALUES_TYPE, "Тип"},
+    {IDS_VALUES_VALUE, "Значение"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -125,6 +141,7 @@ constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Файл"},
         {M::Item, "&Открыть...\tCtrl+O", ID_FILE_OPEN},
         {M::Item, "Открыть для &просмотра...", ID_FILE_OPEN_READ_ONLY},
+        {M::Item, "Сохранить &выделенное как...", ID_FILE_SAVE_SELECTION},
         {M::Separator, nullptr},
         {M::Item, "Недавно открытый файл", ID_FILE_MRU_FILE1, true},
         {M::Separator, nullptr},
@@ -136,6 +153,9 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Separator, nullptr},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
         {M::Item, "&Ввод с клавиатуры\tIns", ID_EDIT_INPUT_MODE},
+        {M::Separator, nullptr},
+        {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
+        {M::Item, "Копировать как массив &C", ID_EDIT_COPY_ARRAY},
         {M::Item, "Вст&авить\tCtrl+V", ID_EDIT_PASTE},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
@@ -145,6 +165,7 @@ constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
         {M::Item, "&Строка состояния", ID_VIEW_STATUS_BAR},
+        {M::Item, "&Значения\tCtrl+I", ID_VIEW_VALUES},
         {M::Separator, nullptr},
         {M::Item, "Перейти на &адрес...\tF5", ID_GOTO_ADDRESS},
         {M::Separator, nullptr},
@@ -178,6 +199,8 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'Z', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_REDO},
     {VK_INSERT, FVIRTKEY, ID_EDIT_INPUT_MODE},
     {'V', FVIRTKEY | FCONTROL, ID_EDIT_PASTE},
+    {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
+    {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
 };
 
 constexpr UINT kToolbarButtons[] = {

@@ -5,7 +5,6 @@
 #include "res/Resource.h"
 #include "search/SearchJob.h"
 #include "search/SearchPattern.h"
-#include "view/SearchProgress.h"
 #include "view/TolvaneView.h"
 
 #include "platform/MessageBox.h"
@@ -15,9 +14,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QToolButton>
-#include <QStatusBar>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,11 +26,6 @@ namespace {
 constexpr int kProgressIntervalMs = 100;
 constexpr std::chrono::milliseconds kQuickSearch(50);
 
-CMainFrame* MainFrame()
-{
-    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-}
-
 }  // namespace
 
 CFindCommands::CFindCommands(CTolvaneView* view) : m_pView(view)
@@ -43,10 +34,9 @@ CFindCommands::CFindCommands(CTolvaneView* view) : m_pView(view)
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (!m_pJob)
             return;
-        if (!m_pBar)
+        if (!m_progress.IsShown())
             ShowProgress();
-        if (m_pBar)
-            m_pBar->SetDone(m_pJob->Progress());
+        m_progress.SetDone(m_pJob->Progress());
     });
 }
 
@@ -212,42 +202,13 @@ void CFindCommands::Finished()
 
 void CFindCommands::ShowProgress()
 {
-    CMainFrame* frame = MainFrame();
-    QStatusBar* bar = frame ? frame->m_wndStatusBar.GetStatusBar() : nullptr;
-    QLabel* message = frame ? frame->m_wndStatusBar.GetPane(0) : nullptr;
-    if (!bar || !message)
-        return;
-    // The bar takes the message pane's place and carries its text, so the byte's panes keep
-    // their room, and it is no taller than the pane: the page does not shrink under a search.
-    const int height = message->height();
-    m_pBar = new CSearchProgress(m_dlg.m_strFind, bar);
-    m_pBar->setFont(message->font());
-    m_pBar->setFixedHeight(height);
-    m_pBar->setMinimumWidth(0);
-    m_pCancel = new QToolButton(bar);
-    m_pCancel->setText(AfxLoadString(IDS_FIND_CANCEL));
-    m_pCancel->setFont(message->font());
-    m_pCancel->setFocusPolicy(Qt::NoFocus);
-    m_pCancel->setFixedHeight(height);
-    connect(m_pCancel, &QToolButton::clicked, this, [this] { Cancel(); });
-    message->hide();
-    bar->insertWidget(0, m_pBar, 1);
-    bar->insertWidget(1, m_pCancel);
+    m_progress.Show(m_dlg.m_strFind, IDS_FIND_RUNNING, IDS_FIND_RUNNING_SHORT, [this] { Cancel(); });
 }
 
 void CFindCommands::EndProgress()
 {
     m_timer.stop();
-    const bool shown = m_pBar || m_pCancel;
-    delete m_pBar;
-    delete m_pCancel;
-    if (!shown)
-        return;
-    // The pane was only hidden: it shows whatever the frame has put there meanwhile.
-    if (CMainFrame* frame = MainFrame()) {
-        if (QLabel* message = frame->m_wndStatusBar.GetPane(0))
-            message->show();
-    }
+    m_progress.End();
 }
 
 bool CFindCommands::eventFilter(QObject* watched, QEvent* e)

@@ -5,6 +5,8 @@
 // runs the window keeps painting, but no key or click reaches the page except Esc, which
 // stops the search and leaves the view as it was.
 
+#include "view/StatusProgress.h"
+
 #include "dialogs/FindDlg.h"
 #include "search/FileSearch.h"
 
@@ -15,8 +17,6 @@
 #include <memory>
 
 class CTolvaneView;
-class CSearchProgress;
-class QToolButton;
 class SearchJob;
 
 class CFindCommands : public QObject
@@ -56,6 +56,5 @@ private:
     std::unique_ptr<SearchJob> m_pJob;
     SearchRequest m_request;
     QTimer m_timer;
-    QPointer<CSearchProgress> m_pBar;
-    QPointer<QToolButton> m_pCancel;
+    CStatusProgress m_progress;
 };

@@ -27,12 +27,24 @@ void CTolvaneView::FollowFile()
     if (length == m_nFileLength && m_pPageData && m_nPageBytes > 0) {
         std::vector<unsigned char> fresh(size_t(m_nPageBytes), 0);
         doc->ReadBlock(m_nTopOffset, fresh.data(), unsigned(m_nPageBytes));
-        if (std::memcmp(fresh.data(), m_pPageData.get(), fresh.size()) == 0)
+        if (std::memcmp(fresh.data(), m_pPageData.get(), fresh.size()) == 0) {
+            // The values at the caret may reach past the page, or stand at a selection
+            // elsewhere: the window reads its bytes itself.
+            ShowValues();
             return;
+        }
     }
     const FileOffset at = m_nTopOffset + m_nCaret;
     m_nFileLength = length;
     m_pTyping->SetFileLength(length);
+    // The bytes still in the file stay selected; a selection wholly past the new end is gone.
+    if (m_selection.IsActive()) {
+        const Selection before = m_selection;
+        m_selection.ClipToLength(length);
+        if (m_selection.IsActive() != before.IsActive() || m_selection.anchor != before.anchor ||
+            m_selection.caret != before.caret)
+            ShowMessagePane();
+    }
     // A file that grows past 4 GiB, or shrinks back, changes the address column and with it the
     // page; the caret's byte stays on the page that may have shrunk.
     if (FitAddressColumn() && at - m_nTopOffset >= m_nPageBytes)
@@ -63,12 +75,10 @@ void CTolvaneView::FollowFile()
 
 void CTolvaneView::ShowPathState()
 {
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    CTolvaneDoc* doc = GetDocument();
-    if (!frame || !doc)
-        return;
     // The caption follows the document's title; the message pane keeps saying it for as long
-    // as it holds, also after menus and buttons have put their prompts there.
-    const UINT status = CTolvaneDoc::LostNameText(doc->GetPathState()).status;
-    frame->SetIdleMessage(status != 0 ? AfxLoadString(status) : QString());
+    // as it holds, also after menus and buttons have put their prompts there, unless a
+    // selection is counted there. Writing is refused now, or allowed again: the values window
+    // greys its values or takes them.
+    ShowMessagePane();
+    ShowValues();
 }

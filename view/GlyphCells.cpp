@@ -36,20 +36,49 @@ std::uint32_t Opaque(QRgb c)
     return 0xFF000000u | (c & 0xFFFFFFu);
 }
 
-// Black ink laid over what a pixel holds: Qt draws a glyph by scaling each channel of the pixel
-// by what its mask leaves through, so a second glyph scales the first one's result again. The
-// cell, drawn on the paper, holds paper x transmittance.
-std::uint32_t Darken(std::uint32_t under, std::uint32_t cell, std::uint32_t paper)
+// Ink laid over what a pixel holds: Qt draws a glyph by moving each channel of the pixel towards
+// the ink by what its mask lets through, so a second glyph moves the first one's result again.
+// The cell, drawn on the paper, holds paper + (ink - paper) x coverage, which gives the coverage
+// back. Black ink is the page's own: there the cell is paper x transmittance, and the pixel
+// under it is scaled by the same.
+std::uint32_t Blend(std::uint32_t under, std::uint32_t cell, std::uint32_t paper, std::uint32_t ink)
 {
     std::uint32_t out = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
-        const unsigned u = (under >> shift) & 0xFF;
-        const unsigned c = (cell >> shift) & 0xFF;
-        const unsigned p = (paper >> shift) & 0xFF;
-        const unsigned v = p == 0 ? std::min(u, c) : std::min(255u, (u * c + p / 2) / p);
-        out |= v << shift;
+        const int u = int((under >> shift) & 0xFF);
+        const int c = int((cell >> shift) & 0xFF);
+        const int p = int((paper >> shift) & 0xFF);
+        const int i = int((ink >> shift) & 0xFF);
+        int v;
+        if (i == 0)
+            v = p == 0 ? std::min(u, c) : std::min(255, (u * c + p / 2) / p);
+        else if (p == i)
+            v = u;  // the cell cannot tell how much ink it took
+        else
+            v = std::clamp(u + ((i - u) * (p - c) * 2 + (p - i)) / (2 * (p - i)), 0, 255);
+        out |= std::uint32_t(v) << shift;
     }
     return out;
+}
+
+// The marks of one line of the page.
+std::span<const GlyphMark> RowMarks(std::span<const GlyphMark> marks, int row)
+{
+    const auto first = std::lower_bound(marks.begin(), marks.end(), row,
+                                        [](const GlyphMark& m, int r) { return m.row < r; });
+    auto last = first;
+    while (last != marks.end() && last->row == row)
+        ++last;
+    return {first, last};
+}
+
+bool IsMarked(std::span<const GlyphMark> rowMarks, int column)
+{
+    for (const GlyphMark& m : rowMarks) {
+        if (column >= m.first && column <= m.last)
+            return true;
+    }
+    return false;
 }
 
 // A run of whole cells of one scanline: the copy of each is a call to memcpy unless its width is
@@ -149,13 +178,15 @@ void GlyphCells::DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) co
 void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
 {
     painter.fillRect(page.client, page.paper);
+    const int w = page.charWidth;
+    const int h = page.lineHeight;
+    for (const GlyphMark& m : page.marks)
+        painter.fillRect(QRect(m.first * w, m.row * h, (m.last - m.first + 1) * w, h) & page.client, page.markPaper);
     if (!m_table.IsValid() || !page.text) {
         for (const GlyphRule& rule : page.rules)
             painter.fillRect(RuleRect(rule, page.client), rule.colour);
         return;
     }
-    const int w = page.charWidth;
-    const int h = page.lineHeight;
     const int visible = VisibleColumns(page);
     const int rows = VisibleRows(page);
     // Every character stands at its own column: explicit positions, so that neither fractional
@@ -166,22 +197,28 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
     positions.reserve(visible);
     QGlyphRun run;
     run.setRawFont(m_table.GetRawFont());
-    painter.setPen(Qt::black);
     for (int r = 0; r < rows; ++r) {
         const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
-        glyphs.clear();
-        positions.clear();
-        for (int c = 0; c < visible; ++c) {
-            if (line[c] == ' ')
+        const std::span<const GlyphMark> marks = RowMarks(page.marks, r);
+        // The plain characters first, then the marked ones in the marks' ink.
+        for (const bool marked : {false, true}) {
+            if (marked && marks.empty())
+                break;
+            glyphs.clear();
+            positions.clear();
+            for (int c = 0; c < visible; ++c) {
+                if (line[c] == ' ' || IsMarked(marks, c) != marked)
+                    continue;
+                glyphs.append(m_table.Glyph(line[c]));
+                positions.append(QPointF(qreal(c * w), qreal(r * h) + m_table.Ascent()));
+            }
+            if (glyphs.isEmpty())
                 continue;
-            glyphs.append(m_table.Glyph(line[c]));
-            positions.append(QPointF(qreal(c * w), qreal(r * h) + m_table.Ascent()));
+            painter.setPen(marked ? page.markInk : QColor(Qt::black));
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
         }
-        if (glyphs.isEmpty())
-            continue;
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
     }
     for (const GlyphRule& rule : page.rules)
         painter.fillRect(RuleRect(rule, page.client), rule.colour);
@@ -192,8 +229,14 @@ bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
     if (ratio < 1 || page.charWidth <= 0 || page.lineHeight <= 0)
         return false;
     if (ratio != m_ratio || page.charWidth != m_charWidth || page.lineHeight != m_lineHeight ||
-        Opaque(page.paper.rgb()) != m_paper)
+        Opaque(page.paper.rgb()) != m_plain.paper)
         MakeCells(page, ratio);
+    // The marked cells only once something is marked: a page without marks costs nothing more.
+    if (!page.marks.empty() &&
+        (!m_bMarkedMade || Opaque(page.markPaper.rgb()) != m_marked.paper || Opaque(page.markInk.rgb()) != m_marked.ink)) {
+        MakeCellSet(m_marked, Opaque(page.markPaper.rgb()), Opaque(page.markInk.rgb()));
+        m_bMarkedMade = true;
+    }
     return true;
 }
 
@@ -203,10 +246,6 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     m_ratio = ratio;
     m_charWidth = page.charWidth;
     m_lineHeight = page.lineHeight;
-    m_paper = Opaque(page.paper.rgb());
-    const int k = ratio;
-    const int w = page.charWidth * k;
-    const int h = page.lineHeight * k;
 
     // The font's own bounds of every glyph say how far ink may reach beyond the character cell;
     // two pixels more on each side hold the antialiasing and any shift of the hinting.
@@ -222,46 +261,57 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
 
     // Each glyph is drawn at a whole logical pixel of its cell, so that the fraction of the
     // baseline, and with it Qt's rounding, is the page's own.
-    m_left = left * k;
-    m_top = top * k;
-    m_cellW = (page.charWidth + left + right) * k;
-    m_cellH = (page.lineHeight + top + bottom) * k;
+    m_left = left * ratio;
+    m_top = top * ratio;
+    m_cellW = (page.charWidth + left + right) * ratio;
+    m_cellH = (page.lineHeight + top + bottom) * ratio;
+    MakeCellSet(m_plain, Opaque(page.paper.rgb()), Opaque(QColor(Qt::black).rgb()));
+    m_bMarkedMade = false;
+}
+
+void GlyphCells::MakeCellSet(CellSet& set, std::uint32_t paper, std::uint32_t ink) const
+{
+    const int k = m_ratio;
+    const int w = m_charWidth * k;
+    const int h = m_lineHeight * k;
+    set.paper = paper;
+    set.ink = ink;
     QImage scratch(m_cellW, m_cellH, QImage::Format_RGB32);
     scratch.setDevicePixelRatio(k);
     // The character cells alone go by scanline: one scanline of all 256 lies together, so that
     // composing a line of the page reads a few kilobytes over and over. The ink around them is
     // kept pixel by pixel.
-    m_cores.assign(size_t(w) * size_t(h) * 256, m_paper);
-    m_overhang.clear();
+    set.cores.assign(size_t(w) * size_t(h) * 256, paper);
+    set.overhang.clear();
     const QRect inside(m_left, m_top, w, h);
     for (int i = 0; i < 256; ++i) {
-        m_overhangStart[size_t(i)] = std::uint32_t(m_overhang.size());
-        scratch.fill(m_paper);
+        set.overhangStart[size_t(i)] = std::uint32_t(set.overhang.size());
+        scratch.fill(paper);
         {
             QPainter p(&scratch);
-            p.setPen(Qt::black);
-            DrawGlyph(p, QPointF(left, top), static_cast<unsigned char>(i));
+            p.setPen(QColor::fromRgb(ink));
+            DrawGlyph(p, QPointF(m_left / k, m_top / k), static_cast<unsigned char>(i));
         }
         for (int y = 0; y < m_cellH; ++y) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y));
             if (y >= m_top && y < m_top + h)
-                std::memcpy(m_cores.data() + (size_t(y - m_top) * 256 + size_t(i)) * size_t(w), line + m_left,
+                std::memcpy(set.cores.data() + (size_t(y - m_top) * 256 + size_t(i)) * size_t(w), line + m_left,
                             size_t(w) * 4);
             for (int x = 0; x < m_cellW; ++x) {
                 const std::uint32_t px = line[x] | 0xFF000000u;
-                if (px != m_paper && !inside.contains(x, y))
-                    m_overhang.push_back({std::int16_t(x - m_left), std::int16_t(y - m_top), px});
+                if (px != paper && !inside.contains(x, y))
+                    set.overhang.push_back({std::int16_t(x - m_left), std::int16_t(y - m_top), px});
             }
         }
     }
-    m_overhangStart[256] = std::uint32_t(m_overhang.size());
+    set.overhangStart[256] = std::uint32_t(set.overhang.size());
 }
 
-void GlyphCells::BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch,
-                               const QRect& clip, std::span<const RuleSpan> rules) const
+void GlyphCells::BlendOverhang(const CellSet& set, std::uint32_t* dst, qsizetype stride, QPoint cell,
+                               unsigned char ch, const QRect& clip, std::span<const RuleSpan> rules) const
 {
-    for (std::uint32_t i = m_overhangStart[ch]; i < m_overhangStart[size_t(ch) + 1]; ++i) {
-        const Overhang& o = m_overhang[i];
+    for (std::uint32_t i = set.overhangStart[ch]; i < set.overhangStart[size_t(ch) + 1]; ++i) {
+        const Overhang& o = set.overhang[i];
         const int x = cell.x() + o.x;
         const int y = cell.y() + o.y;
         // A rule is drawn over the text: its pixels take no ink.
@@ -269,7 +319,7 @@ void GlyphCells::BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell
             continue;
         std::uint32_t& d = dst[qsizetype(y) * stride + x];
         // On bare paper the cell's own pixel is exactly what Qt would have drawn.
-        d = (d | 0xFF000000u) == m_paper ? o.pixel : Darken(d, o.pixel, m_paper);
+        d = (d | 0xFF000000u) == set.paper ? o.pixel : Blend(d, o.pixel, set.paper, set.ink);
     }
 }
 
@@ -278,8 +328,9 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     const int k = m_ratio;
     const QRect client(origin + page.client.topLeft() * k, page.client.size() * k);
     const QRect area = clip & target.rect() & client;
-    if (area.isEmpty() || m_cores.empty() || !WritableFormat(target.format()))
+    if (area.isEmpty() || m_plain.cores.empty() || !WritableFormat(target.format()))
         return;
+    const bool marking = !page.marks.empty() && m_bMarkedMade;
     // The raster engine that may be painting on target writes through this same memory; bits()
     // would detach a shared image and leave our pixels in a copy nobody shows.
     auto* base = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(target.constBits()));
@@ -302,49 +353,66 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
             spans.push_back({left, right, Opaque(rule.colour.rgb())});
     }
 
-    // Every pixel of the area once: the character cells' own pixels, paper beyond the text.
-    const std::uint32_t* cores = m_cores.data();
+    // The cells of columns [from, to) of a line that fall within pixels [xFrom, xTo) of the
+    // scanline d, from scan, this scanline of a set's 256 cores.
     const CopyRun copyRun = CopyRunFor(w);
+    const int ox = origin.x();
+    auto copyColumns = [&](std::uint32_t* d, const std::uint32_t* scan, const unsigned char* line, int from, int to,
+                           int xFrom, int xTo) {
+        const int left = std::max(xFrom, ox + from * w);
+        const int right = std::min(xTo, ox + to * w);
+        if (left >= right)
+            return;
+        int x = left;
+        int c = (left - ox) / w;
+        if (const int off = left - ox - c * w; off != 0) {
+            // The run starts inside a cell.
+            const int n = std::min(w - off, right - x);
+            std::memcpy(d + x, scan + size_t(line[c]) * size_t(w) + size_t(off), size_t(n) * 4);
+            x += n;
+            ++c;
+        }
+        const int whole = (right - x) / w;
+        if (whole > 0) {
+            copyRun(d + x, scan, line + c, whole, w);
+            x += whole * w;
+            c += whole;
+        }
+        if (x < right)  // and ends inside one
+            std::memcpy(d + x, scan + size_t(line[c]) * size_t(w), size_t(right - x) * 4);
+    };
+
+    // Every pixel of the area once: the character cells' own pixels, paper beyond the text.
+    const int end = area.right() + 1;
+    const int textEnd = std::max(area.left(), std::min(end, ox + columns * w));
     for (int y = area.top(); y <= area.bottom(); ++y) {
         std::uint32_t* d = base + qsizetype(y) * stride;
         int x = area.left();
-        const int end = area.right() + 1;
         const int ly = y - origin.y();
         const int r = ly >= 0 ? ly / h : rows;
         if (r < rows) {
             const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
-            // This scanline of all 256 cores, one after another.
-            const std::uint32_t* scan = cores + size_t(ly - r * h) * 256 * size_t(w);
-            const int lx = x - origin.x();
-            int c = lx >= 0 ? lx / w : columns;
-            if (c < columns && lx - c * w != 0) {
-                // The area starts inside a cell.
-                const int off = lx - c * w;
-                const int n = std::min(w - off, end - x);
-                std::memcpy(d + x, scan + size_t(line[c]) * size_t(w) + size_t(off), size_t(n) * 4);
-                x += n;
-                ++c;
+            const size_t scanline = size_t(ly - r * h) * 256 * size_t(w);
+            const std::uint32_t* plain = m_plain.cores.data() + scanline;
+            const std::span<const GlyphMark> marks = marking ? RowMarks(page.marks, r) : std::span<const GlyphMark>();
+            int c = 0;
+            for (const GlyphMark& m : marks) {
+                const int first = std::clamp(m.first, c, columns);
+                const int last = std::clamp(m.last + 1, first, columns);
+                copyColumns(d, plain, line, c, first, x, end);
+                copyColumns(d, m_marked.cores.data() + scanline, line, first, last, x, end);
+                c = last;
             }
-            const int whole = std::min(columns - c, (end - x) / w);
-            if (whole > 0) {
-                copyRun(d + x, scan, line + c, whole, w);
-                x += whole * w;
-                c += whole;
-            }
-            if (c < columns && x < end) {
-                // And ends inside one.
-                const int n = std::min(w, end - x);
-                std::memcpy(d + x, scan + size_t(line[c]) * size_t(w), size_t(n) * 4);
-                x += n;
-            }
+            copyColumns(d, plain, line, c, columns, x, end);
+            x = textEnd;
         }
-        std::fill(d + x, d + end, m_paper);
+        std::fill(d + x, d + end, m_plain.paper);
         for (const RuleSpan& rule : spans)
             std::fill(d + rule.left, d + rule.right + 1, rule.colour);
     }
 
     // Then the ink that reaches beyond a character's cell, over its neighbours.
-    if (!m_overhang.empty())
+    if (!m_plain.overhang.empty() || (marking && !m_marked.overhang.empty()))
         ComposeOverhang(base, stride, origin, area, page, spans);
 }
 
@@ -354,6 +422,7 @@ void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint o
     const int k = m_ratio;
     const int w = m_charWidth * k;
     const int h = m_lineHeight * k;
+    const bool marking = !page.marks.empty() && m_bMarkedMade;
     const int columns = page.text ? VisibleColumns(page) : 0;
     const int rows = page.text ? VisibleRows(page) : 0;
     const int reachUp = m_top, reachDown = m_cellH - m_top - h;
@@ -364,10 +433,12 @@ void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint o
     const int c1 = std::min(columns - 1, (area.right() - origin.x() + reachLeft) / w + 1);
     for (int r = r0; r <= r1; ++r) {
         const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
+        const std::span<const GlyphMark> marks = marking ? RowMarks(page.marks, r) : std::span<const GlyphMark>();
         for (int c = c0; c <= c1; ++c) {
             const unsigned char ch = line[c];
-            if (m_overhangStart[ch] != m_overhangStart[size_t(ch) + 1])
-                BlendOverhang(base, stride, QPoint(origin.x() + c * w, origin.y() + r * h), ch, area, rules);
+            const CellSet& set = !marks.empty() && IsMarked(marks, c) ? m_marked : m_plain;
+            if (set.overhangStart[ch] != set.overhangStart[size_t(ch) + 1])
+                BlendOverhang(set, base, stride, QPoint(origin.x() + c * w, origin.y() + r * h), ch, area, rules);
         }
     }
 }

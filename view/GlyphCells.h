@@ -28,6 +28,14 @@ struct GlyphRule {
     QColor colour;
 };
 
+// Columns first..last (both included) of one line drawn as marked: the marks' ink on the marks'
+// paper, as the selected bytes are.
+struct GlyphMark {
+    int row = 0;
+    int first = 0;
+    int last = 0;
+};
+
 // One page of text lines as the view lays them out, in logical pixels.
 struct GlyphPage {
     const unsigned char* text = nullptr;  // rows lines of lineLength bytes
@@ -38,6 +46,10 @@ struct GlyphPage {
     QRect client;  // the area painted; lines and columns beyond it are not drawn
     QColor paper;
     std::span<const GlyphRule> rules = {};  // drawn after the text, in this order
+    // In the order of their lines and, within a line, of their columns; none overlap.
+    std::span<const GlyphMark> marks = {};
+    QColor markPaper = {};
+    QColor markInk = {};
 };
 
 class GlyphCells
@@ -63,7 +75,8 @@ public:
     bool Compose(QPainter& painter, const GlyphPage& page);
 
     // Makes the cells for the page's cell size and paper at ratio device pixels a logical one,
-    // unless they are already those; false for a cell of no size.
+    // unless they are already those, and the marked cells when the page has marks; false for a
+    // cell of no size.
     bool Prepare(const GlyphPage& page, int ratio);
     // The page composed into an image of 32-bit device pixels, logical (0, 0) at origin, only
     // within clip, from the cells Prepare made, with its opaque rules; a translucent rule is
@@ -77,11 +90,26 @@ public:
     };
 
 private:
+    // The ink outside each character cell, pixel by pixel: most glyphs have none.
+    struct Overhang {
+        std::int16_t x, y;  // in the cell
+        std::uint32_t pixel;
+    };
+    // The 256 cells of one ink on one paper.
+    struct CellSet {
+        std::uint32_t paper = 0;
+        std::uint32_t ink = 0;
+        std::vector<std::uint32_t> cores;  // scanline y of cell i at (y * 256 + i) * width
+        std::vector<Overhang> overhang;
+        std::array<std::uint32_t, 257> overhangStart{};
+    };
+
     void MakeCells(const GlyphPage& page, int ratio);
+    void MakeCellSet(CellSet& set, std::uint32_t paper, std::uint32_t ink) const;
     void ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint origin, const QRect& area,
                          const GlyphPage& page, std::span<const RuleSpan> rules) const;
-    void BlendOverhang(std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch, const QRect& clip,
-                       std::span<const RuleSpan> rules) const;
+    void BlendOverhang(const CellSet& set, std::uint32_t* dst, qsizetype stride, QPoint cell, unsigned char ch,
+                       const QRect& clip, std::span<const RuleSpan> rules) const;
 
     CGlyphTable m_table;
 
@@ -90,18 +118,13 @@ private:
     int m_ratio = 0;
     int m_charWidth = 0;
     int m_lineHeight = 0;
-    QRgb m_paper = 0;
     int m_cellW = 0;
     int m_cellH = 0;
     int m_left = 0;
     int m_top = 0;
-    std::vector<std::uint32_t> m_cores;  // scanline y of cell i at (y * 256 + i) * width
-    // The ink outside each character cell, pixel by pixel: most glyphs have none.
-    struct Overhang {
-        std::int16_t x, y;  // in the cell
-        std::uint32_t pixel;
-    };
-    std::vector<Overhang> m_overhang;
-    std::array<std::uint32_t, 257> m_overhangStart{};
+    CellSet m_plain;
+    // Made at the first page with marks, and again when their colours change.
+    CellSet m_marked;
+    bool m_bMarkedMade = false;
     QImage m_own;  // only when the painter's device is no image Compose can write into
 };

@@ -174,6 +174,21 @@ void BuildCharTable(unsigned char* table, int codePage)
     std::memcpy(table + 0xF0, kDosHigh, 16);
 }
 
+bool IsCaretKey(unsigned vk)
+{
+    switch (vk) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: return true;
+    default: return false;
+    }
+}
+
 KeyStep ApplyKey(unsigned vk, bool ctrl, FileOffset top, int caret, FileOffset fileLength, int pageBytes,
                  int bytesPerLine)
 {

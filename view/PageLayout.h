@@ -57,6 +57,9 @@ struct KeyStep {
     FileOffset top;
     int caret;
 };
+// Whether vk is one of the keys that move the caret or the page: the arrows, Home, End, Page Up
+// and Page Down. With Shift each of them selects.
+bool IsCaretKey(unsigned vk);
 // vk is the virtual-key code (not Tab, which only switches the pane).
 KeyStep ApplyKey(unsigned vk, bool ctrl, FileOffset top, int caret, FileOffset fileLength, int pageBytes,
                  int bytesPerLine);

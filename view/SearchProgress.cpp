@@ -33,8 +33,8 @@ QString OneLine(QString text)
 
 }  // namespace
 
-CSearchProgress::CSearchProgress(const QString& entry, QWidget* parent)
-    : QProgressBar(parent), m_entry(OneLine(entry))
+CSearchProgress::CSearchProgress(const QString& entry, QWidget* parent, UINT wholeText, UINT shortText)
+    : QProgressBar(parent), m_entry(OneLine(entry)), m_nWholeText(wholeText), m_nShortText(shortText)
 {
     setRange(0, kSteps);
     setValue(0);
@@ -52,16 +52,17 @@ void CSearchProgress::SetDone(double share)
     Refit();
 }
 
-QString CSearchProgress::FitLine(const QFontMetrics& fm, int width, const QString& entry, int percent)
+QString CSearchProgress::FitLine(const QFontMetrics& fm, int width, const QString& entry, int percent, UINT wholeText,
+                                 UINT shortText)
 {
     // Measured with the widest share, so that the entry is not cut shorter as the number grows.
     const QString share = QString::number(percent);
     const QString widest = QString::number(100);
     // The one-pass arg() leaves a "%2" inside the entry alone.
-    const QString whole = AfxLoadString(IDS_FIND_RUNNING);
+    const QString whole = AfxLoadString(wholeText);
     if (fm.horizontalAdvance(whole.arg(entry, widest)) <= width)
         return whole.arg(entry, share);
-    const QString shortForm = AfxLoadString(IDS_FIND_RUNNING_SHORT);
+    const QString shortForm = AfxLoadString(shortText);
     const int around = fm.horizontalAdvance(shortForm.arg(QString(), widest));
     const QString ellipsis(QChar(0x2026));
     if (width - around >= fm.horizontalAdvance(ellipsis)) {
@@ -93,7 +94,7 @@ void CSearchProgress::Refit()
     const QRect label = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
     const int percent = int(qint64(value() - minimum()) * 100 / std::max(1, maximum() - minimum()));
     const QFontMetrics fm = fontMetrics();
-    const QString line = FitLine(fm, std::max(0, label.width() - Margins(fm)), m_entry, percent);
+    const QString line = FitLine(fm, std::max(0, label.width() - Margins(fm)), m_entry, percent, m_nWholeText, m_nShortText);
     if (line == m_line)
         return;
     m_line = line;

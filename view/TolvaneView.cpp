@@ -1,5 +1,7 @@
 #include "view/TolvaneView.h"
 
+#include "view/SaveRangeCommand.h"
+#include "view/ValuesWnd.h"
 #include "view/ViewProbes.h"
 
 #include "dialogs/ByteValueDlg.h"
@@ -68,7 +70,9 @@ void ViewProbes::SetDrawGlyphRuns(bool on)
     g_drawGlyphRuns = on;
 }
 
-CTolvaneView::CTolvaneView() : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>())
+CTolvaneView::CTolvaneView()
+    : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
+      m_pSave(std::make_unique<CSaveRangeCommand>(this))
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -122,6 +126,14 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_INPUT_MODE, &V::OnUpdateInputMode),
         OnCommand(ID_EDIT_PASTE, &V::OnEditPaste),
         OnUpdateCommand(ID_EDIT_PASTE, &V::OnUpdateEditPaste),
+        OnCommand(ID_EDIT_COPY, &V::OnEditCopy),
+        OnCommand(ID_EDIT_COPY_ARRAY, &V::OnEditCopyArray),
+        OnUpdateCommand(ID_EDIT_COPY, &V::OnUpdateEditCopy),
+        OnUpdateCommand(ID_EDIT_COPY_ARRAY, &V::OnUpdateEditCopy),
+        OnCommand(ID_FILE_SAVE_SELECTION, &V::OnFileSaveSelection),
+        OnUpdateCommand(ID_FILE_SAVE_SELECTION, &V::OnUpdateFileSaveSelection),
+        OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
+        OnUpdateCommand(ID_VIEW_VALUES, &V::OnUpdateViewValues),
     };
     // Every command the user gives ends the typing of the caret's byte first: it is written
     // before the command moves, writes, opens or closes anything.
@@ -227,6 +239,8 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     const GlyphRule separator[6] = {{x0, pal.color(QPalette::Button)},     {x0 + 1, pal.color(QPalette::Base)},
                                     {x0 + 2, pal.color(QPalette::Button)}, {x0 + 3, pal.color(QPalette::Button)},
                                     {x0 + 4, pal.color(QPalette::Dark)},   {x0 + 5, QColor(Qt::black)}};
+    // Nothing selected, nothing marked: the page is composed as it always was.
+    const std::vector<GlyphMark> marks = SelectionMarks();
     const GlyphPage page{reinterpret_cast<const unsigned char*>(m_pPageText.get()),
                          m_nRows,
                          m_nLineLength,
@@ -234,7 +248,10 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                          m_nLineHeight,
                          client,
                          pal.color(QPalette::Base),
-                         separator};
+                         separator,
+                         marks,
+                         pal.color(QPalette::Highlight),
+                         pal.color(QPalette::HighlightedText)};
     pDC->save();
     if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
@@ -285,6 +302,7 @@ void CTolvaneView::ShowByteInfo()
         FormatByteInfo(m_pPageData[size_t(m_nCaret)], m_nTopOffset + m_nCaret, m_nFileLength);
     for (int i = 0; i < 6; ++i)
         frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
+    ShowValues();
 }
 
 void CTolvaneView::OnUpdate(CView*, long lHint, void*)
@@ -343,6 +361,9 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         m_pTyping->Reset();
         throw;
     }
+    // Another file, or the same one opened afresh: what was selected belonged to the old one.
+    m_selection.Clear();
+    m_bDragging = false;
     Invalidate();
     CreateViewCaret();
     PlaceCaret();
@@ -359,9 +380,12 @@ void CTolvaneView::ShowReadout()
     UpdateScrollPos();
     if (m_nFileLength != 0) {
         ShowByteInfo();
-    } else if (frame) {
-        for (int i = 1; i <= 6; ++i)
-            frame->m_wndStatusBar.SetPaneText(i, QString(), true);
+    } else {
+        if (frame) {
+            for (int i = 1; i <= 6; ++i)
+                frame->m_wndStatusBar.SetPaneText(i, QString(), true);
+        }
+        ShowValues();
     }
 }
 
@@ -469,6 +493,9 @@ void CTolvaneView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         BuildPageText();
         Invalidate();
     }
+    // The caret has moved exactly as without Shift; with it the move selects.
+    if (IsCaretKey(nChar) && m_nFileLength != 0)
+        TrackSelection(T0 + C0, AfxIsKeyDown(VK_SHIFT));
     if (m_nCaret != C0 || m_nTopOffset != T0)
         ShowByteInfo();
     CView::OnKeyDown(nChar, nRepCnt, nFlags);
@@ -529,7 +556,15 @@ bool CTolvaneView::HitTest(int x, int y)
 
 void CTolvaneView::OnLButtonDown(UINT nFlags, QPoint point)
 {
-    HitTest(point.x(), point.y());
+    const FileOffset from = m_nTopOffset + m_nCaret;
+    if (HitTest(point.x(), point.y())) {
+        // Shift+click selects from where the caret was (or the selection's anchor) to the byte
+        // clicked; a plain click ends the selection and may start a drag from its byte.
+        const bool extend = (nFlags & MK_SHIFT) != 0;
+        TrackSelection(from, extend);
+        m_bDragging = true;
+        m_nDragFrom = extend ? from : m_nTopOffset + m_nCaret;
+    }
     CView::OnLButtonDown(nFlags, point);
 }
 
@@ -575,7 +610,9 @@ void CTolvaneView::MoveToOffset(FileOffset A)
 bool CTolvaneView::CanChangeValue() const
 {
     const CTolvaneDoc* doc = GetDocument();
-    return doc && !doc->IsReadOnly() && m_nFileLength != 0 && !m_pFind->IsRunning();
+    // Nor while the selection is being saved: the new file would get some bytes from before a
+    // change and some from after it.
+    return doc && !doc->IsReadOnly() && m_nFileLength != 0 && !m_pFind->IsRunning() && !m_pSave->IsRunning();
 }
 
 void CTolvaneView::OnChangeValue()

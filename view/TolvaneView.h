@@ -8,6 +8,8 @@
 #include "view/PageLayout.h"
 #include "view/TypingCommands.h"
 
+#include "selection/Selection.h"
+
 #include "dialogs/GotoAddressDlg.h"
 #include "dialogs/SymbolDlg.h"
 
@@ -16,8 +18,11 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class CTolvaneDoc;
+class CSaveRangeCommand;
+class CValuesWnd;
 
 class CTolvaneView : public CView
 {
@@ -73,6 +78,8 @@ public:
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnLButtonDown(UINT nFlags, QPoint point) override;
     void OnLButtonDblClk(UINT nFlags, QPoint point) override;
+    void OnMouseMove(UINT nFlags, QPoint point) override;
+    void OnLButtonUp(UINT nFlags, QPoint point) override;
     void OnVScroll(UINT nSBCode, UINT nPos) override;
     void OnKillFocus() override;
     bool PreTranslateKeyDown(UINT nChar, unsigned fVirt, bool bRepeat) override;
@@ -118,6 +125,37 @@ public:
     void OnUpdateEditUndo(CCmdUI* pCmdUI);
     void OnUpdateEditRedo(CCmdUI* pCmdUI);
 
+    // The selection (view/SelectionView.cpp). After the caret moved from the byte at offset
+    // from: a move that selects (Shift held, a drag) extends the selection to the caret's byte,
+    // any other ends it. A change of the selection repaints the page and pane 0.
+    void TrackSelection(FileOffset from, bool select);
+    void EndSelection();
+    // The selection within the page as marked columns of its lines, numeric and character pane.
+    std::vector<GlyphMark> SelectionMarks() const;
+    // Pane 0 while nothing else is shown there: the selection, or what became of the file's name.
+    void ShowMessagePane();
+    // The bytes a copy or a save takes: the selection, or the caret's byte without one.
+    FileOffset CopyStart() const;
+    FileOffset CopyLength() const;
+    void CopyAs(bool asArray);
+    void OnEditCopy() { CopyAs(false); }
+    void OnEditCopyArray() { CopyAs(true); }
+    void OnUpdateEditCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0 && !m_pFind->IsRunning()); }
+    void OnFileSaveSelection();
+    void OnUpdateFileSaveSelection(CCmdUI* pCmdUI);
+
+    // The values window (view/ValuesWnd.h): shown beside the main window, following the caret.
+    void OnViewValues();
+    void OnUpdateViewValues(CCmdUI* pCmdUI);
+    // The offset whose values the window shows: the selection's start, else the caret's byte.
+    FileOffset ValuesOffset() const;
+    // The window shows the values as the file now stands (after a move, a write, a change).
+    void ShowValues();
+    // A value typed into the window: its bytes written at offset, where the window showed it.
+    void WriteValue(FileOffset offset, const QByteArray& bytes);
+    // Whether the file may be written now: open for editing, still named, no search running.
+    bool CanWrite() const;
+
     // Shows offset A as go to address does: the page starts at A, or near the end the last page
     // shows it; the caret goes onto A (the file's last byte when A is past the end), in its pane.
     void MoveToOffset(FileOffset A);
@@ -149,6 +187,12 @@ public:
     std::unique_ptr<unsigned char[]> m_pCharTable;
     std::unique_ptr<unsigned char[]> m_pPageData;
     std::unique_ptr<char[]> m_pPageText;
+    Selection m_selection;
+    // A drag with the left button selects from the byte it started on.
+    bool m_bDragging = false;
+    FileOffset m_nDragFrom = 0;
+    std::unique_ptr<CSaveRangeCommand> m_pSave;
+    std::unique_ptr<CValuesWnd> m_pValues;
 
 private:
     // After a change of radix or font: the page laid out anew for the client area, the caret

@@ -187,12 +187,16 @@ void CTypingCommands::Step(int byteStep)
         }
     }
     v.PlaceCaret();
+    // Typing moves the caret as a key without Shift does: a selection ends.
+    v.EndSelection();
     v.ShowByteInfo();
 }
 
 bool CTypingCommands::OnKeyDown(UINT nChar)
 {
-    if ((nChar != VK_LEFT && nChar != VK_RIGHT) || !IsActive() || m_pView->m_nPane != 0 || m_pView->m_bCtrlDown)
+    // With Shift the arrows select, byte by byte, as outside input mode.
+    if ((nChar != VK_LEFT && nChar != VK_RIGHT) || !IsActive() || m_pView->m_nPane != 0 || m_pView->m_bCtrlDown
+        || AfxIsKeyDown(VK_SHIFT))
         return false;
     Follow();
     const TypingOutcome out = nChar == VK_LEFT ? m_state.Left() : m_state.Right();

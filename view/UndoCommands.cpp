@@ -3,6 +3,8 @@
 
 #include "view/TolvaneView.h"
 
+#include "view/SaveRangeCommand.h"
+
 #include "document/TolvaneDoc.h"
 #include "res/Resource.h"
 
@@ -82,14 +84,16 @@ void CTolvaneView::OnUpdateEditUndo(CCmdUI* pCmdUI)
 {
     const CTolvaneDoc* doc = GetDocument();
     pCmdUI->Enable(doc && doc->CanUndo() && !doc->IsReadOnly()
-                   && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pFind->IsRunning());
+                   && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pFind->IsRunning()
+                   && !m_pSave->IsRunning());
 }
 
 void CTolvaneView::OnUpdateEditRedo(CCmdUI* pCmdUI)
 {
     const CTolvaneDoc* doc = GetDocument();
     pCmdUI->Enable(doc && doc->CanRedo() && !doc->IsReadOnly()
-                   && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pFind->IsRunning());
+                   && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pFind->IsRunning()
+                   && !m_pSave->IsRunning());
 }
 
 void CTolvaneView::OnEditUndo()

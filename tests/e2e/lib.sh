@@ -87,7 +87,8 @@ e2e_init()
     unset QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
 }
 
-# Starts Xvfb with a 1024 x 768 screen on the first free display from :90 and sets DISPLAY.
+# Starts Xvfb with a 1024 x 768 screen (E2E_SCREEN, e.g. 1280x768, for a test that needs more room)
+# on the first free display from :90 and sets DISPLAY.
 # Xvfb writes the display number to -displayfd once it accepts clients, so no polling is needed;
 # a display taken by someone else makes it exit at once and the next number is tried.
 # Tests run in parallel pick their displays one at a time: with two servers started on one
@@ -100,7 +101,7 @@ e2e_start_x()
     flock -w 60 9 || e2e_fail "another test held the display lock for a minute"
     for ((n = 90; n < 140; n++)); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$fifo" 9>&- >"$E2E_TMP/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${E2E_SCREEN:-1024x768}x24" -nolisten tcp -displayfd 3 3>"$fifo" 9>&- >"$E2E_TMP/xvfb.log" 2>&1 &
         E2E_XVFB_PID=$!
         ready=
         read -r -t 15 ready <"$fifo" || true

@@ -27,7 +27,7 @@ cp "$FILE" "$ORIGINAL"
 
 command -v strace >/dev/null || e2e_fail "strace is missing; install the Debian package strace (scripts/setup.sh lists it)"
 TRACE=$E2E_TMP/strace.log
-E2E_APP_WRAPPER=(strace -qq -e trace=pwrite64,fdatasync -e signal=none -o "$TRACE")
+E2E_APP_WRAPPER=(strace -qq -e trace=pwrite64,pwritev2,fdatasync -e signal=none -o "$TRACE")
 e2e_start_app "$FILE"
 WIN=$(e2e_find_window "edit.bin - Tolvane")
 e2e_focus "$WIN"
@@ -52,19 +52,29 @@ e2e_wait_gone "Изменение значения байта"
 
 e2e_wait_byte "$FILE" "$OFFSET" "$NEW"
 cmp "$FILE" "$EXPECTED" >&2 || e2e_fail "bytes other than $OFFSET changed (cmp: first difference above)"
-# The one write of the byte, then a successful fdatasync of its descriptor before any other write.
-python3 - "$TRACE" "$OFFSET" <<'EOF' || { cat "$TRACE" >&2; e2e_fail "the byte was not forced to the disk after its write"; }
+# The one write of the byte, durable when it returns: made with RWF_DSYNC, or followed by a
+# successful fdatasync of its descriptor before any other write.
+python3 - "$TRACE" "$OFFSET" <<'EOF' || { cat "$TRACE" >&2; e2e_fail "the byte was not forced to the disk by its write"; }
 import re, sys, time
 path, offset = sys.argv[1], int(sys.argv[2])
+plain = re.compile(r"pwrite64\((\d+), .*, 1, %d\) = 1$" % offset)
+dsync = re.compile(r"pwritev2\((\d+), \[\{iov_base=.*, iov_len=1\}\], 1, %d, (\S+)\) = 1$" % offset)
 for _ in range(100):  # strace writes its log a little after the call returns
-    calls = [re.sub(r"\)\s+= ", ") = ", l.strip()) for l in open(path) if l.startswith(("pwrite64(", "fdatasync("))]
-    writes = [i for i, l in enumerate(calls) if re.match(r"pwrite64\((\d+), .*, 1, %d\) = 1$" % offset, l)]
-    if len(writes) == 1 and writes[0] + 1 < len(calls):
+    calls = [re.sub(r"\)\s+= ", ") = ", l.strip()) for l in open(path)
+             if l.startswith(("pwrite64(", "pwritev2(", "fdatasync("))]
+    writes = [i for i, l in enumerate(calls) if plain.match(l) or dsync.match(l)]
+    if len(writes) == 1 and (dsync.match(calls[writes[0]]) or writes[0] + 1 < len(calls)):
         break
     time.sleep(0.05)
 if len(writes) != 1:
     sys.exit("%d writes of one byte at %d" % (len(writes), offset))
-fd = re.match(r"pwrite64\((\d+),", calls[writes[0]]).group(1)
+write = calls[writes[0]]
+m = dsync.match(write)
+if m:
+    if "RWF_DSYNC" not in m.group(2).split("|"):
+        sys.exit("the write %s was not made with RWF_DSYNC" % write)
+    sys.exit(0)
+fd = plain.match(write).group(1)
 following = calls[writes[0] + 1] if writes[0] + 1 < len(calls) else "nothing"
 if following != "fdatasync(%s) = 0" % fd:
     sys.exit("after the write came %s, not fdatasync(%s) = 0" % (following, fd))

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,13 +31,15 @@ using Outcome = CTolvaneDoc::StepResult::Outcome;
 
 // Every write and sync of the file and of its journal, in the order they were made.
 struct Call {
-    char what;  // 'W' a write, 'S' a sync
+    char what;  // 'W' a write, 'S' a sync, 'D' a write that is durable when it returns (RWF_DSYNC)
     bool journal;
     int fd;
     bool operator==(const Call&) const = default;
 };
 std::vector<Call> g_calls;
 int g_journalPwriteErrno = 0;
+// Where set, both the file's and the journal's pwritev2 refuse RWF_DSYNC with this.
+int g_dsyncRefusal = 0;
 // Called at the file's write, before it is made: what the journal holds on disk then.
 std::function<void()> g_atFileWrite;
 
@@ -52,6 +55,17 @@ int FileSync(int fd)
     g_calls.push_back({'S', false, fd});
     return ::fdatasync(fd);
 }
+ssize_t FilePwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    if (g_dsyncRefusal && (flags & RWF_DSYNC)) {
+        errno = g_dsyncRefusal;
+        return -1;
+    }
+    if (g_atFileWrite)
+        g_atFileWrite();
+    g_calls.push_back({flags & RWF_DSYNC ? 'D' : 'W', false, fd});
+    return ::pwritev2(fd, iov, iovcnt, offset, flags);
+}
 ssize_t JournalPwrite(int fd, const void* buf, size_t count, off_t offset)
 {
     if (g_journalPwriteErrno) {
@@ -66,8 +80,21 @@ int JournalSync(int fd)
     g_calls.push_back({'S', true, fd});
     return ::fdatasync(fd);
 }
-const FileSystemCalls kFileCalls = {::pread, FilePwrite, FileSync};
-const JournalSystemCalls kJournalCalls = {JournalPwrite, JournalSync, ::ftruncate};
+ssize_t JournalPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    if (g_dsyncRefusal && (flags & RWF_DSYNC)) {
+        errno = g_dsyncRefusal;
+        return -1;
+    }
+    if (g_journalPwriteErrno) {
+        errno = g_journalPwriteErrno;
+        return -1;
+    }
+    g_calls.push_back({flags & RWF_DSYNC ? 'D' : 'W', true, fd});
+    return ::pwritev2(fd, iov, iovcnt, offset, flags);
+}
+const FileSystemCalls kFileCalls = {::pread, FilePwrite, FileSync, FilePwritev2};
+const JournalSystemCalls kJournalCalls = {JournalPwrite, JournalSync, ::ftruncate, JournalPwritev2};
 
 QByteArray Pattern(int size)
 {
@@ -110,6 +137,7 @@ protected:
     {
         g_calls.clear();
         g_journalPwriteErrno = 0;
+        g_dsyncRefusal = 0;
         g_atFileWrite = nullptr;
         savedState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", dir.File("state"));
@@ -168,31 +196,49 @@ TEST_F(DocumentWriteTest, TheJournalReachesTheDiskBeforeTheFileIsWritten)
 {
     AfxSetFileSystemCalls(&kFileCalls);
     SetJournalSystemCallsForTesting(&kJournalCalls);
-    std::vector<JournalRecord> atFileWrite;
-    g_atFileWrite = [&] { atFileWrite = RecordsOnDisk(); };
+    struct Case {
+        const char* what;
+        int refusal;
+    };
+    const Case cases[] = {
+        {"each write durable by itself", 0},
+        {"RWF_DSYNC refused: each write synced after it", EOPNOTSUPP},
+    };
+    int at = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        g_calls.clear();
+        g_dsyncRefusal = c.refusal;
+        std::vector<JournalRecord> atFileWrite;
+        g_atFileWrite = [&] { atFileWrite = RecordsOnDisk(); };
 
-    const unsigned char value[2] = {0xAA, 0xBB};
-    ASSERT_TRUE(doc->WriteBytes(300, value, 2));
+        const unsigned char value[2] = {0xAA, 0xBB};
+        const QByteArray expected = ReadFile(path).replace(at, 2, "\xAA\xBB");
+        ASSERT_TRUE(doc->WriteBytes(at, value, 2));
+        g_atFileWrite = nullptr;
 
-    const int file = doc->GetFileHandle();
-    ASSERT_EQ(g_calls.size(), 4u);
-    const int journal = g_calls[0].fd;
-    EXPECT_NE(journal, file);
-    EXPECT_EQ(g_calls, (std::vector<Call>{{'W', true, journal}, {'S', true, journal}, {'W', false, file},
-                                          {'S', false, file}}));
-    // When the file's write began, the record was there, with the bytes it replaces.
-    ASSERT_EQ(atFileWrite.size(), 1u);
-    EXPECT_EQ(atFileWrite[0].kind, JournalRecord::Kind::Edit);
-    EXPECT_EQ(atFileWrite[0].offset, 300);
-    EXPECT_EQ(atFileWrite[0].path, path);
-    EXPECT_EQ(atFileWrite[0].before, Bytes(original.mid(300, 2)));
-    EXPECT_EQ(atFileWrite[0].after, (std::vector<unsigned char>{0xAA, 0xBB}));
-    EXPECT_TRUE(boxes.empty());
-
-    QByteArray expected = original;
-    expected[300] = char(0xAA);
-    expected[301] = char(0xBB);
-    EXPECT_EQ(ReadFile(path), expected);
+        const int file = doc->GetFileHandle();
+        ASSERT_FALSE(g_calls.empty());
+        const int journal = g_calls[0].fd;
+        EXPECT_NE(journal, file);
+        const std::vector<Call> order =
+            c.refusal ? std::vector<Call>{{'W', true, journal}, {'S', true, journal}, {'W', false, file},
+                                          {'S', false, file}}
+                      : std::vector<Call>{{'D', true, journal}, {'D', false, file}};
+        EXPECT_EQ(g_calls, order);
+        // When the file's write began, the record was there, with the bytes it replaces.
+        ASSERT_FALSE(atFileWrite.empty());
+        const JournalRecord& last = atFileWrite.back();
+        EXPECT_EQ(last.kind, JournalRecord::Kind::Edit);
+        EXPECT_EQ(last.offset, at);
+        EXPECT_EQ(last.path, path);
+        EXPECT_EQ(last.before, Bytes(original.mid(at, 2)));
+        EXPECT_EQ(last.after, (std::vector<unsigned char>{0xAA, 0xBB}));
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(ReadFile(path), expected);
+        at += 100;
+    }
 }
 
 TEST_F(DocumentWriteTest, ANewRunUndoesAndRedoesTheEditsOfTheLastNewestFirst)
@@ -321,7 +367,7 @@ TEST_F(DocumentWriteTest, AnUndoOrRedoLooksAtTheBytesBeforeItWrites)
         const char expected = c.onDisk ? c.onDisk[0] : 'o';
         EXPECT_EQ(ReadFile(path)[40], expected);
         // Only a step over its own bytes writes the file, and everything else stays.
-        const bool wrote = std::any_of(g_calls.begin(), g_calls.end(), [](const Call& k) { return k.what == 'W'; });
+        const bool wrote = std::any_of(g_calls.begin(), g_calls.end(), [](const Call& k) { return k.what != 'S'; });
         EXPECT_EQ(wrote, c.outcome == Outcome::Written);
         QByteArray rest = ReadFile(path);
         rest[40] = disk[40];

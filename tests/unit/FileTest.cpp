@@ -19,12 +19,14 @@
 #include <ostream>
 #include <grp.h>
 #include <string>
+#include <tuple>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -953,18 +955,38 @@ TEST(FileNotOpenTest, EveryOperationIsAnInvalidHandle)
 struct Faults {
     int preadInterruptions = 0;   // EINTR before anything is read
     int preadError = 0;           // every call fails with this, when set
-    int pwriteInterruptions = 0;  // EINTR before anything is written
+    int pwriteInterruptions = 0;  // EINTR before anything is written (either write call)
     int pwriteError = 0;
     bool pwriteWritesNothing = false;
     size_t chunk = SIZE_MAX;  // the most one call transfers
     int fdatasyncInterruptions = 0;
-    int fdatasyncError = 0;
+    int fdatasyncError = 0;  // also the failure of RWF_DSYNC's own sync, once the bytes are written
+    int dsyncRefusal = 0;    // pwritev2 refuses RWF_DSYNC with this, as some file systems do
 
+    int pwritev2Calls = 0;
     int fdatasyncCalls = 0;
     size_t bytesWritten = 0;
-    size_t bytesWrittenAtSync = 0;
+    size_t bytesDurable = 0;  // written and then synced, by RWF_DSYNC or by fdatasync
 };
 Faults g_faults;
+
+// A write call's faults, shared by both; -1 with errno set, 0 for no progress, else the bytes
+// to transfer.
+ssize_t WriteFault(size_t count)
+{
+    if (g_faults.pwriteInterruptions > 0) {
+        --g_faults.pwriteInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (g_faults.pwriteError) {
+        errno = g_faults.pwriteError;
+        return -1;
+    }
+    if (g_faults.pwriteWritesNothing)
+        return 0;
+    return ssize_t(std::min(count, g_faults.chunk));
+}
 
 const FileSystemCalls kFaultyCalls = {
     [](int fd, void* buf, size_t count, off_t offset) -> ssize_t {
@@ -980,25 +1002,16 @@ const FileSystemCalls kFaultyCalls = {
         return ::pread(fd, buf, std::min(count, g_faults.chunk), offset);
     },
     [](int fd, const void* buf, size_t count, off_t offset) -> ssize_t {
-        if (g_faults.pwriteInterruptions > 0) {
-            --g_faults.pwriteInterruptions;
-            errno = EINTR;
-            return -1;
-        }
-        if (g_faults.pwriteError) {
-            errno = g_faults.pwriteError;
-            return -1;
-        }
-        if (g_faults.pwriteWritesNothing)
-            return 0;
-        const ssize_t n = ::pwrite(fd, buf, std::min(count, g_faults.chunk), offset);
+        const ssize_t allowed = WriteFault(count);
+        if (allowed <= 0)
+            return allowed;
+        const ssize_t n = ::pwrite(fd, buf, size_t(allowed), offset);
         if (n > 0)
             g_faults.bytesWritten += size_t(n);
         return n;
     },
     [](int fd) -> int {
         ++g_faults.fdatasyncCalls;
-        g_faults.bytesWrittenAtSync = g_faults.bytesWritten;
         if (g_faults.fdatasyncInterruptions > 0) {
             --g_faults.fdatasyncInterruptions;
             errno = EINTR;
@@ -1008,9 +1021,54 @@ const FileSystemCalls kFaultyCalls = {
             errno = g_faults.fdatasyncError;
             return -1;
         }
-        return ::fdatasync(fd);
+        const int result = ::fdatasync(fd);
+        if (result == 0)
+            g_faults.bytesDurable = g_faults.bytesWritten;
+        return result;
+    },
+    [](int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags) -> ssize_t {
+        ++g_faults.pwritev2Calls;
+        if (g_faults.dsyncRefusal && (flags & RWF_DSYNC)) {
+            errno = g_faults.dsyncRefusal;
+            return -1;
+        }
+        if (iovcnt != 1) {
+            errno = EINVAL;
+            return -1;
+        }
+        const ssize_t allowed = WriteFault(iov[0].iov_len);
+        if (allowed <= 0)
+            return allowed;
+        const ssize_t n = ::pwrite(fd, iov[0].iov_base, size_t(allowed), offset);
+        if (n <= 0)
+            return n;
+        g_faults.bytesWritten += size_t(n);
+        if (!(flags & RWF_DSYNC))
+            return n;
+        // The bytes are in the file; the device fails to keep them, and the call says so.
+        if (g_faults.fdatasyncError) {
+            errno = g_faults.fdatasyncError;
+            return -1;
+        }
+        if (::fdatasync(fd) != 0)
+            return -1;
+        g_faults.bytesDurable = g_faults.bytesWritten;
+        return n;
     },
 };
+
+// How the file system takes a durable write: RWF_DSYNC, or a refusal of it and then pwrite and
+// fdatasync.
+struct WritePath {
+    const char* name;
+    int dsyncRefusal;
+};
+const WritePath kWritePaths[] = {{"Dsync", 0}, {"NoDsyncEopnotsupp", EOPNOTSUPP}, {"NoDsyncEinval", EINVAL}};
+
+void PrintTo(const WritePath& p, std::ostream* os)
+{
+    *os << p.name;
+}
 
 class FileFaultTest : public FileIoTest {
 protected:
@@ -1034,7 +1092,16 @@ TEST_F(FileFaultTest, InterruptedAndPartialReadsAreResumed)
     EXPECT_EQ(g_faults.preadInterruptions, 0);
 }
 
-TEST_F(FileFaultTest, InterruptedAndPartialWritesAreResumedThenSynced)
+class WritePathTest : public FileFaultTest, public ::testing::WithParamInterface<WritePath> {
+protected:
+    void SetUp() override
+    {
+        FileFaultTest::SetUp();
+        g_faults.dsyncRefusal = GetParam().dsyncRefusal;
+    }
+};
+
+TEST_P(WritePathTest, InterruptedAndPartialWritesAreResumedAndDurableOnReturn)
 {
     g_faults.pwriteInterruptions = 3;
     g_faults.fdatasyncInterruptions = 2;
@@ -1045,17 +1112,31 @@ TEST_F(FileFaultTest, InterruptedAndPartialWritesAreResumedThenSynced)
     expected.replace(10, 10, "0123456789");
     EXPECT_EQ(ReadBytes(m_path), expected);
     EXPECT_EQ(m_file.Seek(0, CFile::current), 20u);
-    EXPECT_EQ(g_faults.fdatasyncCalls, 3);  // two interrupted, one that went through
-    EXPECT_EQ(g_faults.bytesWrittenAtSync, 10u);
+    EXPECT_EQ(g_faults.bytesWritten, 10u);
+    EXPECT_EQ(g_faults.bytesDurable, 10u);
+    // A write that is durable by itself needs no sync after it; one that is not, one sync after
+    // its last byte (two interrupted here, one that went through).
+    EXPECT_EQ(g_faults.fdatasyncCalls, GetParam().dsyncRefusal ? 3 : 0);
 }
 
-TEST_F(FileFaultTest, EveryWriteWaitsForTheDeviceAfterItsLastByte)
+TEST_P(WritePathTest, ARefusedFlagIsAskedForOnceAFile)
 {
     m_file.Seek(0, CFile::begin);
     m_file.Write("ab", 2);
-    EXPECT_EQ(g_faults.fdatasyncCalls, 1);
-    EXPECT_EQ(g_faults.bytesWrittenAtSync, 2u);
+    m_file.Write("cd", 2);
+    EXPECT_EQ(g_faults.bytesDurable, 4u);
+    EXPECT_EQ(g_faults.pwritev2Calls, GetParam().dsyncRefusal ? 1 : 2);
+    // A file opened anew asks again: it may live on another file system.
+    m_file.Close();
+    m_file.Open(m_path, CFile::modeReadWrite);
+    m_file.Write("ef", 2);
+    EXPECT_EQ(g_faults.pwritev2Calls, GetParam().dsyncRefusal ? 2 : 3);
+    EXPECT_EQ(g_faults.bytesDurable, 6u);
+    EXPECT_EQ(ReadBytes(m_path).left(4), QByteArray("efcd"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, WritePathTest, ::testing::ValuesIn(kWritePaths),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WriteFaultCase {
     const char* name;
@@ -1075,31 +1156,33 @@ const WriteFaultCase kWriteFaults[] = {
     {"FdatasyncEnospc", [](Faults& f) { f.fdatasyncError = ENOSPC; }, 13, "Disk full while accessing %1."},
 };
 
-void PrintTo(const WriteFaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class WriteFaultTest : public FileFaultTest, public ::testing::WithParamInterface<WriteFaultCase> {};
+class WriteFaultTest : public FileFaultTest,
+                       public ::testing::WithParamInterface<std::tuple<WriteFaultCase, WritePath>> {};
 
 TEST_P(WriteFaultTest, IsReportedWithThePathAndKeepsThePosition)
 {
-    GetParam().arm(g_faults);
+    const auto& [fault, writePath] = GetParam();
+    fault.arm(g_faults);
+    g_faults.dsyncRefusal = writePath.dsyncRefusal;
     m_file.Seek(7, CFile::begin);
     try {
         m_file.Write("x", 1);
         ADD_FAILURE() << "the write reported success";
     } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_cause, GetParam().cause);
+        EXPECT_EQ(e.m_cause, fault.cause);
         EXPECT_EQ(e.m_strFileName, m_path);
-        EXPECT_EQ(e.GetErrorMessage().toStdString(), Msg(GetParam().text, m_path));
+        EXPECT_EQ(e.GetErrorMessage().toStdString(), Msg(fault.text, m_path));
     }
+    EXPECT_EQ(g_faults.bytesDurable, 0u);
     EXPECT_EQ(m_file.Seek(0, CFile::current), 7u);
     EXPECT_TRUE(m_file.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(, WriteFaultTest, ::testing::ValuesIn(kWriteFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, WriteFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kWriteFaults), ::testing::ValuesIn(kWritePaths)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 TEST_F(FileFaultTest, ReadErrorCarriesNoPath)
 {

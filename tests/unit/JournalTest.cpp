@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,7 +57,8 @@ bool Exists(const QByteArray& path)
 struct Faults {
     int pwriteErrno = 0;
     bool halfWrite = false;  // the first write stores half of what it was given, then fails
-    int fdatasyncErrno = 0;
+    int fdatasyncErrno = 0;  // also the failure of RWF_DSYNC's own sync, once the bytes are written
+    int dsyncRefusal = 0;    // pwritev2 refuses RWF_DSYNC with this, as some file systems do
 };
 Faults g_faults;
 
@@ -83,13 +85,35 @@ int FaultyFdatasync(int fd)
     return ::fdatasync(fd);
 }
 
+ssize_t FaultyPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    if (g_faults.dsyncRefusal && (flags & RWF_DSYNC)) {
+        errno = g_faults.dsyncRefusal;
+        return -1;
+    }
+    if (iovcnt != 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    const ssize_t n = FaultyPwrite(fd, iov[0].iov_base, iov[0].iov_len, offset);
+    if (n <= 0 || !(flags & RWF_DSYNC))
+        return n;
+    // The bytes are in the file; the device fails to keep them, and the call says so.
+    return FaultyFdatasync(fd) == 0 ? n : -1;
+}
+
 int NoSync(int)
 {
     return 0;
 }
 
-const JournalSystemCalls kFaulty = {FaultyPwrite, FaultyFdatasync, ::ftruncate};
-const JournalSystemCalls kUnsynced = {::pwrite, NoSync, ::ftruncate};
+ssize_t UnsyncedPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    return ::pwritev2(fd, iov, iovcnt, offset, flags & ~RWF_DSYNC);
+}
+
+const JournalSystemCalls kFaulty = {FaultyPwrite, FaultyFdatasync, ::ftruncate, FaultyPwritev2};
+const JournalSystemCalls kUnsynced = {::pwrite, NoSync, ::ftruncate, UnsyncedPwritev2};
 
 class JournalTest : public ::testing::Test
 {
@@ -470,24 +494,32 @@ TEST_F(JournalTest, AFailedAppendLeavesTheChainAndNoTraceOnDisk)
         {"half the record written, then a failing device", {0, true, 0}},
         {"the sync fails", {0, false, EIO}},
     };
-    auto j = Open();
-    Edit(*j, 1, 'd', 'a');
-    int next = 2;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        g_faults = c.faults;
-        EXPECT_THROW(Edit(*j, 1000, 'd', 'x'), CJournalException);
-        EXPECT_THROW(j->RecordUndo(), CJournalException);
-        g_faults = {};
-        EXPECT_EQ(j->Chain().UndoCount(), std::size_t(next - 1));
-        EXPECT_EQ(j->Chain().NextUndo().offset, next - 1);
-        Edit(*j, next, 'd', 'b');
-        ++next;
+    // Each case on both ways to a durable append: RWF_DSYNC, and a file system that refuses it.
+    for (const int refusal : {0, EOPNOTSUPP}) {
+        SCOPED_TRACE(refusal ? "RWF_DSYNC refused" : "RWF_DSYNC");
+        std::filesystem::remove_all(state.constData());
+        auto j = Open();
+        g_faults.dsyncRefusal = refusal;
+        Edit(*j, 1, 'd', 'a');
+        int next = 2;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            g_faults = c.faults;
+            g_faults.dsyncRefusal = refusal;
+            EXPECT_THROW(Edit(*j, 1000, 'd', 'x'), CJournalException);
+            EXPECT_THROW(j->RecordUndo(), CJournalException);
+            g_faults = {};
+            g_faults.dsyncRefusal = refusal;
+            EXPECT_EQ(j->Chain().UndoCount(), std::size_t(next - 1));
+            EXPECT_EQ(j->Chain().NextUndo().offset, next - 1);
+            Edit(*j, next, 'd', 'b');
+            ++next;
+        }
+        j.reset();
+        j = Open();
+        EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{4, 'd'}, {3, 'd'}, {2, 'd'}, {1, 'd'}}));
+        EXPECT_EQ(j->RecordsInFile(), 4u);
     }
-    j.reset();
-    j = Open();
-    EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{4, 'd'}, {3, 'd'}, {2, 'd'}, {1, 'd'}}));
-    EXPECT_EQ(j->RecordsInFile(), 4u);
 }
 
 TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)

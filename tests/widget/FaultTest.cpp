@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -71,7 +72,21 @@ int FaultyFdatasync(int fd)
     return ::fdatasync(fd);
 }
 
-const FileSystemCalls kFaultyCalls = {FaultyPread, FaultyPwrite, FaultyFdatasync};
+// A durable write meets the same faults: its write's, and once the bytes are in the file, its
+// sync's.
+ssize_t FaultyPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    if (iovcnt != 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    const ssize_t n = FaultyPwrite(fd, iov[0].iov_base, iov[0].iov_len, offset);
+    if (n <= 0 || !(flags & RWF_DSYNC))
+        return n;
+    return FaultyFdatasync(fd) == 0 ? n : -1;
+}
+
+const FileSystemCalls kFaultyCalls = {FaultyPread, FaultyPwrite, FaultyFdatasync, FaultyPwritev2};
 
 QString Text(const char* cause, const QByteArray& path)
 {

@@ -33,6 +33,8 @@ enum class Rule {
     BarShown,     // marked while its bar is visible
     Recent,       // the recent-file rule
     Step,         // enabled while the journal has a step to take: never right after a start
+    WhileSelection,  // enabled while bytes are selected, which no start-up leaves
+    WindowShown,  // marked while the values window is shown, which no start-up does
 };
 
 struct CommandRow {
@@ -59,9 +61,11 @@ const CommandRow kCommands[] = {
      Rule::Always},
     {ID_FILE_OPEN_READ_ONLY, 0, nullptr, 1, "Открыть для &просмотра...", 0, 0, 0,
      "Открытие файла только для просмотра", nullptr, Rule::Always},
-    {ID_FILE_MRU_FILE1, 0, nullptr, 3, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
+    {ID_FILE_SAVE_SELECTION, 0, nullptr, 2, "Сохранить &выделенное как...", 0, 0, 0,
+     "Сохранение выделенных байтов в новом файле", nullptr, Rule::WhileSelection},
+    {ID_FILE_MRU_FILE1, 0, nullptr, 4, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
      Rule::Recent},
-    {ID_APP_EXIT, 0, nullptr, 5, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
+    {ID_APP_EXIT, 0, nullptr, 6, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
     {ID_EDIT_UNDO, 1, nullptr, 0, "&Отменить\tCtrl+Z", 'Z', V | FCONTROL, 0, "Отмена последнего изменения файла",
      nullptr, Rule::Step},
     // Ctrl+Shift+Z does what Ctrl+Y does.
@@ -72,28 +76,34 @@ const CommandRow kCommands[] = {
     // Input mode starts off where no settings say otherwise.
     {ID_EDIT_INPUT_MODE, 1, nullptr, 4, "&Ввод с клавиатуры\tIns", VK_INSERT, V, 0,
      "Включение или выключение ввода байтов с клавиатуры поверх байтов файла", nullptr, Rule::WhileWritable},
-    {ID_EDIT_PASTE, 1, nullptr, 5, "Вст&авить\tCtrl+V", 'V', V | FCONTROL, 0,
+    {ID_EDIT_COPY, 1, nullptr, 6, "&Копировать\tCtrl+C", 'C', V | FCONTROL, 0,
+     "Копирование выделенных байтов или байта под курсором в буфер обмена", nullptr, Rule::WhileLength},
+    {ID_EDIT_COPY_ARRAY, 1, nullptr, 7, "Копировать как массив &C", 0, 0, 0,
+     "Копирование выделенных байтов в буфер обмена как массива на языке C", nullptr, Rule::WhileLength},
+    {ID_EDIT_PASTE, 1, nullptr, 8, "Вст&авить\tCtrl+V", 'V', V | FCONTROL, 0,
      "Вставка байтов из буфера обмена поверх байтов от курсора", nullptr, Rule::WhileWritable},
-    {ID_EDIT_FIND, 1, nullptr, 7, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
+    {ID_EDIT_FIND, 1, nullptr, 10, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_NEXT, 1, nullptr, 8, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
+    {ID_EDIT_FIND_NEXT, 1, nullptr, 11, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_PREV, 1, nullptr, 9, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
+    {ID_EDIT_FIND_PREV, 1, nullptr, 12, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
      nullptr, Rule::WhileLength},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
     {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
      "Строка состояния", Rule::BarShown},
-    {ID_GOTO_ADDRESS, 2, nullptr, 3, "Перейти на &адрес...\tF5", VK_F5, V, 0, "Переход на указанный адрес", nullptr,
+    {ID_VIEW_VALUES, 2, nullptr, 2, "&Значения\tCtrl+I", 'I', V | FCONTROL, 0,
+     "Скрытие или отображение окна значений под курсором", "Значения", Rule::WindowShown},
+    {ID_GOTO_ADDRESS, 2, nullptr, 4, "Перейти на &адрес...\tF5", VK_F5, V, 0, "Переход на указанный адрес", nullptr,
      Rule::WhileLength},
-    {ID_VIEW_BIN, 2, nullptr, 5, "BIN", 0, 0, 5, "Отображение данных в двоичной c/c", "Двоичная c/c", Rule::Radix, 0},
-    {ID_VIEW_OCT, 2, nullptr, 6, "OCT", 0, 0, 6, "Отображение данных в восьмеричной c/c", "Восьмеричная c/c",
+    {ID_VIEW_BIN, 2, nullptr, 6, "BIN", 0, 0, 5, "Отображение данных в двоичной c/c", "Двоичная c/c", Rule::Radix, 0},
+    {ID_VIEW_OCT, 2, nullptr, 7, "OCT", 0, 0, 6, "Отображение данных в восьмеричной c/c", "Восьмеричная c/c",
      Rule::Radix, 1},
-    {ID_VIEW_DEC, 2, nullptr, 7, "DEC", 0, 0, 7, "Отображение данных в десятичной c/c", "Десятичная c/c",
+    {ID_VIEW_DEC, 2, nullptr, 8, "DEC", 0, 0, 7, "Отображение данных в десятичной c/c", "Десятичная c/c",
      Rule::Radix, 2},
-    {ID_VIEW_HEX, 2, nullptr, 8, "HEX", 0, 0, 8, "Отображение данных в шестнадцатеричной c/c",
+    {ID_VIEW_HEX, 2, nullptr, 9, "HEX", 0, 0, 8, "Отображение данных в шестнадцатеричной c/c",
      "Шестнадцатеричная c/c", Rule::Radix, 3},
-    {ID_FONT_SIZE, 2, nullptr, 10, "Размер &шрифта...", 0, 0, 0, "Изменение размера шрифта", nullptr, Rule::Always},
+    {ID_FONT_SIZE, 2, nullptr, 11, "Размер &шрифта...", 0, 0, 0, "Изменение размера шрифта", nullptr, Rule::Always},
     {ID_CHARSET_DOS, 2, "Кодировка", 0, "DOS", 0, 0, 0, "Кодировка DOS", nullptr, Rule::Charset, 0},
     {ID_CHARSET_WINDOWS, 2, "Кодировка", 1, "WINDOWS", 0, 0, 0, "Кодировка Windows", nullptr, Rule::Charset, 1},
     {ID_APP_ABOUT, 3, nullptr, 0, "&О программе...", VK_F1, V, 3, "Отображение информации о программе",
@@ -180,13 +190,16 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 0)),
-              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "-", "Недавно открытый файл", "-", "В&ыход\tEsc"}));
+              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сохранить &выделенное как...", "-",
+                           "Недавно открытый файл", "-", "В&ыход\tEsc"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 1)),
               (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter",
-                           "&Ввод с клавиатуры\tIns", "Вст&авить\tCtrl+V", "-",
+                           "&Ввод с клавиатуры\tIns", "-", "&Копировать\tCtrl+C", "Копировать как массив &C",
+                           "Вст&авить\tCtrl+V", "-",
                            "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
-              (QStringList{"&Панель инструментов", "&Строка состояния", "-", "Перейти на &адрес...\tF5", "-", "BIN",
+              (QStringList{"&Панель инструментов", "&Строка состояния", "&Значения\tCtrl+I", "-",
+                           "Перейти на &адрес...\tF5", "-", "BIN",
                            "OCT", "DEC", "HEX", "-", "Размер &шрифта...", ">Кодировка"}));
     QMenu* codePage = Submenu(TopMenu(frame(), 2), QStringLiteral("Кодировка"));
     ASSERT_NE(codePage, nullptr);
@@ -322,6 +335,8 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::Radix: checked = row.mark == 3; break;          // HEX after start-up
                 case Rule::Charset: checked = row.mark == 1; break;        // WINDOWS after start-up
                 case Rule::BarShown: checked = true; break;
+                case Rule::WhileSelection: enabled = false; break;
+                case Rule::WindowShown: break;
                 case Rule::Recent:
                     enabled = state != DocState::NoFile;  // the file opened at start-up is listed
                     if (enabled) {

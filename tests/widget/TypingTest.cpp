@@ -11,6 +11,8 @@
 
 #include <QClipboard>
 
+#include <sys/uio.h>
+
 #include <string>
 
 namespace {
@@ -22,7 +24,12 @@ ssize_t CountingPwrite(int fd, const void* buf, size_t count, off_t offset)
     ++g_fileWrites;
     return ::pwrite(fd, buf, count, offset);
 }
-const FileSystemCalls kCountingCalls = {::pread, CountingPwrite, ::fdatasync};
+ssize_t CountingPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    ++g_fileWrites;
+    return ::pwritev2(fd, iov, iovcnt, offset, flags);
+}
+const FileSystemCalls kCountingCalls = {::pread, CountingPwrite, ::fdatasync, CountingPwritev2};
 
 std::string Str(const QString& s)
 {
@@ -576,4 +583,18 @@ TEST_F(TypingTest, AHalfTypedByteIsGivenUpWhenThePathLosesTheFile)
     EXPECT_EQ(g_fileWrites, 0);
     EXPECT_TRUE(boxes.empty()) << "nothing was tried, so nothing was refused";
     EXPECT_EQ(ReadAll(QFile::encodeName(moved)), Counting(64));
+}
+
+// With Shift the arrows select byte by byte in input mode too; typing then ends the selection.
+TEST_F(TypingTest, ShiftArrowsSelectInInputModeAndTypingEndsTheSelection)
+{
+    StartTyping(Counting(64));
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(CaretOffset(), 2);
+    EXPECT_TRUE(view()->m_selection.IsActive());
+    Type(QStringLiteral("9"));
+    EXPECT_FALSE(view()->m_selection.IsActive());
+    EXPECT_EQ(Shown(2), QStringLiteral("92"));
+    EXPECT_EQ(g_fileWrites, 0);
 }

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -23,8 +24,12 @@ namespace {
 struct Crash {
 };
 
-enum class CrashPoint { None, JournalSync, FileWrite, FileSync };
+// The points of a durable write: its bytes written, then made durable, in one call (RWF_DSYNC)
+// or, where the file system refuses that flag, in two.
+enum class CrashPoint { None, JournalWrite, JournalSync, FileWrite, FileSync };
 CrashPoint g_crashAt = CrashPoint::None;
+// Where set, pwritev2 refuses RWF_DSYNC, and writes go by pwrite and fdatasync.
+bool g_refuseDsync = false;
 
 ssize_t CrashingPwrite(int fd, const void* buf, size_t count, off_t offset)
 {
@@ -44,8 +49,34 @@ int CrashingJournalSync(int fd)
         throw Crash{};
     return ::fdatasync(fd);
 }
-const FileSystemCalls kCrashingFile = {::pread, CrashingPwrite, CrashingFileSync};
-const JournalSystemCalls kCrashingJournal = {::pwrite, CrashingJournalSync, ::ftruncate};
+// A crash at the write point stops the call before it writes; at the sync point, once its bytes
+// are in the file but before they are known to be on the device.
+ssize_t CrashingPwritev2(CrashPoint write, CrashPoint sync, int fd, const struct iovec* iov, int iovcnt, off_t offset,
+                         int flags)
+{
+    if (g_refuseDsync && (flags & RWF_DSYNC)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (g_crashAt == write)
+        throw Crash{};
+    if (g_crashAt == sync) {
+        ::pwritev2(fd, iov, iovcnt, offset, flags & ~RWF_DSYNC);
+        throw Crash{};
+    }
+    return ::pwritev2(fd, iov, iovcnt, offset, flags);
+}
+ssize_t CrashingFilePwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    return CrashingPwritev2(CrashPoint::FileWrite, CrashPoint::FileSync, fd, iov, iovcnt, offset, flags);
+}
+ssize_t CrashingJournalPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset, int flags)
+{
+    return CrashingPwritev2(CrashPoint::JournalWrite, CrashPoint::JournalSync, fd, iov, iovcnt, offset, flags);
+}
+const FileSystemCalls kCrashingFile = {::pread, CrashingPwrite, CrashingFileSync, CrashingFilePwritev2};
+const JournalSystemCalls kCrashingJournal = {::pwrite, CrashingJournalSync, ::ftruncate,
+                                             CrashingJournalPwritev2};
 
 bool WriteOutside(const QByteArray& path, off_t offset, char byte)
 {
@@ -67,6 +98,7 @@ protected:
         AfxSetFileSystemCalls(nullptr);
         SetJournalSystemCallsForTesting(nullptr);
         g_crashAt = CrashPoint::None;
+        g_refuseDsync = false;
         ViewFixture::TearDown();
     }
 
@@ -295,16 +327,21 @@ TEST_F(UndoTest, AfterACrashAnywhereInAWriteTheUndoDoesTheRightThing)
 {
     struct Case {
         const char* what;
+        bool refuseDsync;
         CrashPoint at;
         char onDiskAfterCrash;
         const char* note;  // of the undo after the restart
     };
+    const char* kAlready = "Отменено без записи: в файле по адресу 0000001A уже 41";
+    const char* kUndone = "Отменено: 0000001A: 7E → 41";
     const Case cases[] = {
-        {"after the journal's write, before its sync", CrashPoint::JournalSync, 0x41,
-         "Отменено без записи: в файле по адресу 0000001A уже 41"},
-        {"after the journal's sync, before the file's write", CrashPoint::FileWrite, 0x41,
-         "Отменено без записи: в файле по адресу 0000001A уже 41"},
-        {"after the file's write, before its sync", CrashPoint::FileSync, 0x7E, "Отменено: 0000001A: 7E → 41"},
+        {"in the journal's durable write", false, CrashPoint::JournalSync, 0x41, kAlready},
+        {"after the journal's durable write, before the file's", false, CrashPoint::FileWrite, 0x41, kAlready},
+        {"in the file's durable write", false, CrashPoint::FileSync, 0x7E, kUndone},
+        {"no RWF_DSYNC: after the journal's write, before its sync", true, CrashPoint::JournalSync, 0x41, kAlready},
+        {"no RWF_DSYNC: after the journal's sync, before the file's write", true, CrashPoint::FileWrite, 0x41,
+         kAlready},
+        {"no RWF_DSYNC: after the file's write, before its sync", true, CrashPoint::FileSync, 0x7E, kUndone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,6 +352,7 @@ TEST_F(UndoTest, AfterACrashAnywhereInAWriteTheUndoDoesTheRightThing)
         GoTo(0x1A);
         AfxSetFileSystemCalls(&kCrashingFile);
         SetJournalSystemCallsForTesting(&kCrashingJournal);
+        g_refuseDsync = c.refuseDsync;
         g_crashAt = c.at;
         bool crashed = false;
         WithDialog(

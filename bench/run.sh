@@ -14,7 +14,7 @@ build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench \
-  journal_bench selection_bench >/dev/null
+  journal_bench selection_bench typing_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -123,6 +123,14 @@ QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-
   tee -a "$build/bench-table.txt" || journal_status=$?
 [ "$journal_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$journal_status
 
+# Typing and paste: a typed byte against a caret step plus an edit through the journal, a 1 MiB
+# paste against dd of the same bytes, in the program's window, on the disk and on tmpfs.
+echo "typing figures ($runs runs each)..." >&2
+typing_status=0
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
+  "$build/bench/typing_bench" --disk "$work" ${shm:+--tmpfs "$shm"} --runs "$runs" |
+  tee -a "$build/bench-table.txt" || typing_status=$?
+[ "$typing_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$typing_status
 # The values window's cost in a key step, and a selection of 1 TiB selected, copied and saved.
 echo "selection figures..." >&2
 selection_status=0

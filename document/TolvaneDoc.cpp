@@ -84,6 +84,15 @@ bool CTolvaneDoc::OnNewDocument()
     return CDocument::OnNewDocument();
 }
 
+bool CTolvaneDoc::SaveModified()
+{
+    // Nothing waits to be saved, since every change is written at once; but a byte the user is
+    // typing is written only when its typing ends, and this is its last moment.
+    if (m_pFile)
+        AfxCallHandler([this] { UpdateAllViews(nullptr, hintClosing, nullptr); });
+    return CDocument::SaveModified();
+}
+
 bool CTolvaneDoc::OnOpenDocument(const QByteArray& path)
 {
     return OpenFile(path, ModeFor(path, OpenMode::Edit) == OpenMode::ReadOnly);
@@ -200,7 +209,7 @@ std::uint64_t CTolvaneDoc::GetFileLength() const
     return std::min<std::uint64_t>(m_pFile->GetLength(), std::uint64_t(kMaxFileLength));
 }
 
-bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count)
+bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count, UndoStep step)
 {
     if (!m_pFile || count == 0)
         return false;
@@ -209,7 +218,13 @@ bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std:
     if (before.size() != count)
         throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
     const std::span<const unsigned char> after(bytes, count);
-    switch (RecordOrAsk([&] { m_journal.RecordEdit(offset, before, after); })) {
+    const bool join = step == UndoStep::JoinLast && m_journal.Chain().CanExtend(offset, count);
+    switch (RecordOrAsk([&] {
+        if (join)
+            m_journal.RecordExtend(offset, before, after);
+        else
+            m_journal.RecordEdit(offset, before, after);
+    })) {
     case Recorded::Yes: break;
     case Recorded::WithoutJournal: m_journal.EndRedoUnrecorded(); break;
     case Recorded::Declined: return false;

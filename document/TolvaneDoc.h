@@ -19,14 +19,18 @@ class CTolvaneDoc : public CDocument
 {
 public:
     // What UpdateAllViews tells the view when another program changed the file: its bytes or
-    // length (follow them where the view stands), or whether its path still names it.
-    enum Hint : long { hintReset = 0, hintContentChanged = 1, hintPathChanged = 2 };
+    // length (follow them where the view stands), or whether its path still names it; and
+    // that the file is about to be closed, or another opened in its place: what a view still
+    // holds for it (a byte half typed) goes into it now.
+    enum Hint : long { hintReset = 0, hintContentChanged = 1, hintPathChanged = 2, hintClosing = 3 };
 
     CTolvaneDoc();
     ~CTolvaneDoc() override;
 
     void DeleteContents() override;
     bool OnNewDocument() override;
+    // Before the file is closed or another opened: the views finish what they hold for it.
+    bool SaveModified() override;
     // Opens path for reading and writing with exclusive access and shows it. Every failure,
     // including one to read the first page, is raised as a CFileException and leaves the
     // previous file open, locked and shown, and nothing of the new one open. A block device
@@ -73,7 +77,11 @@ public:
     // grows), as a CFileException; then the bytes it replaces go into the undo journal and are
     // made durable, and only then is the file written and synced. When the journal cannot take
     // the record the user is asked whether to write all the same; false when not written.
-    bool WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count);
+    // JoinLast: the bytes go on where the newest change ended (typing that goes on) and join
+    // its undo step, where nothing came between; otherwise they make a step of their own.
+    enum class UndoStep { New, JoinLast };
+    bool WriteBytes(FileOffset offset, const unsigned char* bytes, std::size_t count,
+                    UndoStep step = UndoStep::New);
     bool WriteByte(FileOffset offset, unsigned char value) { return WriteBytes(offset, &value, 1); }
 
     // Undo and redo. Each reads the bytes at its record's offset first and writes only over the

@@ -32,7 +32,17 @@ bool CJournalChain::Apply(const JournalRecord& record)
         // The oldest edits go first: a journal keeps the newest ones.
         while (m_done.size() > m_nCapacity)
             m_done.pop_front();
+        m_bExtendable = true;
         return true;
+    case JournalRecord::Kind::Extend: {
+        if (record.sequence != m_nLastSequence || record.before.size() != record.after.size()
+            || !CanExtend(record.offset, record.before.size()))
+            return false;
+        JournalEntry& e = m_done.back();
+        e.before.insert(e.before.end(), record.before.begin(), record.before.end());
+        e.after.insert(e.after.end(), record.after.begin(), record.after.end());
+        return true;
+    }
     case JournalRecord::Kind::Undo:
         // An undo writes the edit's bytes back: from what the edit wrote to what it found.
         if (m_done.empty() || record.sequence != m_done.back().sequence || record.offset != m_done.back().offset
@@ -63,6 +73,25 @@ JournalRecord CJournalChain::MakeEdit(std::int64_t offset, std::vector<unsigned 
     return r;
 }
 
+bool CJournalChain::CanExtend(std::int64_t offset, std::size_t count) const
+{
+    if (!m_bExtendable || m_done.empty() || count == 0)
+        return false;
+    const JournalEntry& e = m_done.back();
+    // Both offsets are at least 0, so the difference cannot overflow.
+    return offset >= e.offset && std::uint64_t(offset - e.offset) == e.before.size()
+           && count <= kMaxRecordBytes - e.before.size();
+}
+
+JournalRecord CJournalChain::MakeExtend(std::int64_t offset, std::vector<unsigned char> before,
+                                        std::vector<unsigned char> after) const
+{
+    JournalRecord r = MakeEdit(offset, std::move(before), std::move(after));
+    r.kind = JournalRecord::Kind::Extend;
+    r.sequence = m_nLastSequence;
+    return r;
+}
+
 JournalRecord CJournalChain::MakeUndo() const
 {
     return RecordOf(JournalRecord::Kind::Undo, NextUndo(), true);
@@ -75,12 +104,14 @@ JournalRecord CJournalChain::MakeRedo() const
 
 void CJournalChain::TakeUndo()
 {
+    m_bExtendable = false;
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
 }
 
 void CJournalChain::TakeRedo()
 {
+    m_bExtendable = false;
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();
 }

@@ -40,9 +40,17 @@ public:
     std::uint64_t NextSequence() const { return m_nLastSequence + 1; }
     std::size_t Capacity() const { return m_nCapacity; }
 
+    // Whether count bytes written at offset may extend the newest edit: they follow its last
+    // byte, nothing has been undone or redone since it (or its last extension), and the edit
+    // stays within the bytes one record holds.
+    bool CanExtend(std::int64_t offset, std::size_t count) const;
+
     // The record of the next step of each kind, ready to be written.
     JournalRecord MakeEdit(std::int64_t offset, std::vector<unsigned char> before,
                            std::vector<unsigned char> after) const;
+    // The newest edit's extension by these bytes; only where CanExtend says so.
+    JournalRecord MakeExtend(std::int64_t offset, std::vector<unsigned char> before,
+                             std::vector<unsigned char> after) const;
     JournalRecord MakeUndo() const;
     JournalRecord MakeRedo() const;
 
@@ -50,7 +58,16 @@ public:
     // file now holds all the same.
     void TakeUndo();
     void TakeRedo();
-    void EndRedo() { m_undone.clear(); }
+    // No more bytes join the newest edit: a journal read back at an open, whose run of typing
+    // ended with the program that wrote it.
+    void EndExtension() { m_bExtendable = false; }
+    // A write no record tells of also ends the newest edit's extensions: bytes written after
+    // it would join an edit that is no longer what the file last took.
+    void EndRedo()
+    {
+        m_undone.clear();
+        m_bExtendable = false;
+    }
 
     // The fewest records that build this chain again from nothing, in order: every edit that can
     // be undone or redone, then an undo for each of the latter.
@@ -60,6 +77,8 @@ public:
 private:
     std::size_t m_nCapacity;
     std::uint64_t m_nLastSequence = 0;
+    // The newest record was the newest edit or an extension of it: one more may follow.
+    bool m_bExtendable = false;
     std::deque<JournalEntry> m_done;
     std::vector<JournalEntry> m_undone;
 };

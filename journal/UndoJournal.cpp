@@ -142,6 +142,7 @@ void CUndoJournal::Load()
         ++m_nRecords;
     }
     m_bTailClean = m_nEnd == m_nAllocated || reader.IsZeroFrom(m_nEnd);
+    m_chain.EndExtension();
 }
 
 void CUndoJournal::RecordEdit(std::int64_t offset, std::span<const unsigned char> before,
@@ -151,6 +152,15 @@ void CUndoJournal::RecordEdit(std::int64_t offset, std::span<const unsigned char
         throw CJournalException("record of", 0, JournalPath());
     Append(m_chain.MakeEdit(offset, std::vector<unsigned char>(before.begin(), before.end()),
                             std::vector<unsigned char>(after.begin(), after.end())));
+}
+
+void CUndoJournal::RecordExtend(std::int64_t offset, std::span<const unsigned char> before,
+                                std::span<const unsigned char> after)
+{
+    if (before.size() != after.size() || !m_chain.CanExtend(offset, before.size()))
+        throw CJournalException("record of", 0, JournalPath());
+    Append(m_chain.MakeExtend(offset, std::vector<unsigned char>(before.begin(), before.end()),
+                              std::vector<unsigned char>(after.begin(), after.end())));
 }
 
 void CUndoJournal::RecordUndo()

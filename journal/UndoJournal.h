@@ -44,6 +44,9 @@ public:
     // Each appends one record and returns once it is on the device; only then does the chain
     // move. Throws CJournalException, and the chain stays as it was.
     void RecordEdit(std::int64_t offset, std::span<const unsigned char> before, std::span<const unsigned char> after);
+    // More bytes of the newest edit, written just after its last ones: they join its undo step.
+    // Only where the chain's CanExtend allows it.
+    void RecordExtend(std::int64_t offset, std::span<const unsigned char> before, std::span<const unsigned char> after);
     void RecordUndo();  // the chain's next undo
     void RecordRedo();  // the chain's next redo
 

@@ -494,11 +494,40 @@ bool CFrameWnd::eventFilter(QObject* watched, QEvent* e)
         auto* w = static_cast<QWidget*>(watched);
         if (w->window() == this && isActiveWindow() && !QApplication::activeModalWidget()
             && !QApplication::activePopupWidget()) {
-            if (TranslateAccelerator(static_cast<QKeyEvent*>(e)))
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (m_pView && (w == m_pView || m_pView->isAncestorOf(w)) && PreTranslateViewKey(key))
+                return true;
+            if (TranslateAccelerator(key))
                 return true;
         }
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+namespace {
+
+unsigned HeldModifiers(Qt::KeyboardModifiers mods)
+{
+    unsigned held = FVIRTKEY;
+    if (mods & Qt::ControlModifier)
+        held |= FCONTROL;
+    if (mods & Qt::ShiftModifier)
+        held |= FSHIFT;
+    if (mods & Qt::AltModifier)
+        held |= FALT;
+    return held;
+}
+
+}  // namespace
+
+bool CFrameWnd::PreTranslateViewKey(QKeyEvent* e)
+{
+    const UINT vk = AfxVirtualKeyFromQt(e);
+    if (!vk || (e->modifiers() & Qt::MetaModifier))
+        return false;
+    bool taken = false;
+    AfxCallHandler([&] { taken = m_pView->PreTranslateKeyDown(vk, HeldModifiers(e->modifiers()), e->isAutoRepeat()); });
+    return taken;
 }
 
 bool CFrameWnd::TranslateAccelerator(QKeyEvent* e)
@@ -509,13 +538,7 @@ bool CFrameWnd::TranslateAccelerator(QKeyEvent* e)
     const Qt::KeyboardModifiers mods = e->modifiers();
     if (mods & Qt::MetaModifier)
         return false;
-    unsigned held = FVIRTKEY;
-    if (mods & Qt::ControlModifier)
-        held |= FCONTROL;
-    if (mods & Qt::ShiftModifier)
-        held |= FSHIFT;
-    if (mods & Qt::AltModifier)
-        held |= FALT;
+    const unsigned held = HeldModifiers(mods);
     for (const AcceleratorResource& a : m_accelerators) {
         if (a.key == vk && (a.fVirt | FVIRTKEY) == held) {
             // A matched key never reaches the view, whether or not its command may run.

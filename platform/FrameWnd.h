@@ -80,6 +80,8 @@ public:
 
     // The accelerator table in force, matched against key presses before the view sees them.
     bool TranslateAccelerator(QKeyEvent* e);
+    // A key pressed in the view, offered to it before the accelerators (CView::PreTranslateKeyDown).
+    bool PreTranslateViewKey(QKeyEvent* e);
 
 protected:
     bool event(QEvent* e) override;

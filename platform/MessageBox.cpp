@@ -15,6 +15,7 @@ namespace {
 
 MessageBoxHook g_hook;
 MessageBoxAnswerHook g_answerHook;
+std::function<void()> g_beepHook;
 
 // Shows the box and returns whether Yes was its answer (OK for a box without a question).
 bool Show(const MessageBoxRecord& record, QWidget* owner)
@@ -50,6 +51,19 @@ void AfxSetMessageBoxHook(MessageBoxHook hook)
 void AfxSetMessageBoxAnswerHook(MessageBoxAnswerHook hook)
 {
     g_answerHook = std::move(hook);
+}
+
+void AfxSetBeepHook(std::function<void()> hook)
+{
+    g_beepHook = std::move(hook);
+}
+
+void AfxMessageBeep()
+{
+    if (g_beepHook)
+        g_beepHook();
+    else
+        QApplication::beep();
 }
 
 void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner)

@@ -27,6 +27,9 @@ void AfxMessageBox(const QString& text, MsgIcon icon, QWidget* owner = nullptr);
 // Enter takes the default button; Esc and closing the box answer No.
 bool AfxQuestionBox(const QString& text, MsgIcon icon, bool defaultYes, QWidget* owner = nullptr);
 
+// The system's beep, for input refused without a box (MessageBeep).
+void AfxMessageBeep();
+
 // The box AfxMessageBox shows, not yet shown: its text broken and, where needed, shortened so
 // that the whole box and its button fit the screen it will be shown on.
 std::unique_ptr<QMessageBox> AfxCreateMessageBox(const MessageBoxRecord& record, QWidget* owner);

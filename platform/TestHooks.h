@@ -22,6 +22,9 @@ void AfxSetMessageBoxHook(MessageBoxHook hook);
 using MessageBoxAnswerHook = std::function<bool(const MessageBoxRecord&)>;
 void AfxSetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
 
+// While set, AfxMessageBeep calls it instead of beeping.
+void AfxSetBeepHook(std::function<void()> hook);
+
 // While set, called with every dialog once it is shown, before its modal loop. A hook that ends
 // the dialog (a button clicked) keeps the loop from running at all.
 void AfxSetDialogHook(std::function<void(CDialog&)> hook);

@@ -217,6 +217,10 @@ void CView::OnMouseMove(UINT, QPoint) {}
 void CView::OnLButtonUp(UINT, QPoint) {}
 void CView::OnVScroll(UINT, UINT) {}
 void CView::OnKillFocus() {}
+bool CView::PreTranslateKeyDown(UINT, unsigned, bool)
+{
+    return false;
+}
 
 bool CView::RouteCmdMsg(UINT nID, CCmdUI* pCmdUI)
 {
@@ -234,6 +238,12 @@ void CView::Invalidate()
 {
     m_bProgramPaints = true;
     viewport()->update();
+}
+
+void CView::InvalidateRect(const QRect& rect)
+{
+    m_bProgramPaints = true;
+    viewport()->update(rect);
 }
 
 void CView::SendInitialSize()
@@ -290,9 +300,18 @@ void CView::keyPressEvent(QKeyEvent* e)
     g_inputModifiers = e->modifiers();
     if (vk)
         AfxCallHandler([&] { OnKeyDown(vk, repeat, 0); });
+    // A character is the whole code point, the two halves of a pair together, so that one
+    // beyond the first 65536 reaches the view as itself. With Ctrl or Alt held a key types
+    // nothing, as on Windows: Ctrl+1 is no digit.
     const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).isPrint())
-        AfxCallHandler([&] { OnChar(text.at(0).unicode(), repeat, 0); });
+    const bool typing = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing && !text.isEmpty()) {
+        const char32_t ch = text.at(0).isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()
+                                ? QChar::surrogateToUcs4(text.at(0), text.at(1))
+                                : char32_t(text.at(0).unicode());
+        if (QChar::isPrint(ch))
+            AfxCallHandler([&] { OnChar(UINT(ch), repeat, 0); });
+    }
     e->accept();
 }
 
@@ -369,7 +388,9 @@ void CView::DeliverWheel(QWheelEvent* e)
 void CView::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
-    OnKillFocus();
+    // A menu dropping down takes no focus on Windows: the view still has it when the menu closes.
+    if (e->reason() != Qt::PopupFocusReason)
+        OnKillFocus();
 }
 
 bool CView::eventFilter(QObject* watched, QEvent* e)

@@ -55,6 +55,10 @@ public:
     virtual void OnLButtonUp(UINT nFlags, QPoint point);
     virtual void OnVScroll(UINT nSBCode, UINT nPos);
     virtual void OnKillFocus();
+    // A key pressed in the view, offered before the frame's accelerators look at it. fVirt holds
+    // the modifiers as an accelerator does (FVIRTKEY with FCONTROL, FSHIFT, FALT); bRepeat: the
+    // key is held. True: the view took it, and no accelerator sees it.
+    virtual bool PreTranslateKeyDown(UINT nChar, unsigned fVirt, bool bRepeat);
 
     // Own commands, then the document's.
     bool RouteCmdMsg(UINT nID, CCmdUI* pCmdUI);
@@ -63,6 +67,8 @@ public:
     QRect GetClientRect() const;
     // Repaints the whole client area. Painting covers every pixel, so nothing is erased first.
     void Invalidate();
+    // Repaints the part of the client area in rect.
+    void InvalidateRect(const QRect& rect);
 
     // The caret: one solid block that inverts what is under it and blinks. A new one replaces
     // the old and starts hidden.

@@ -136,6 +136,26 @@ std::unique_ptr<QSettings> CWinApp::OpenProfile(ProfileAccess access)
     return std::make_unique<QSettings>(QFile::decodeName(path), QSettings::IniFormat);
 }
 
+int CWinApp::GetProfileInt(const QString& section, const QString& entry, int nDefault)
+{
+    std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Read);
+    if (!settings)
+        return nDefault;
+    bool ok = false;
+    const int value = settings->value(section + u'/' + entry).toInt(&ok);
+    return ok ? value : nDefault;
+}
+
+bool CWinApp::WriteProfileInt(const QString& section, const QString& entry, int nValue)
+{
+    std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Write);
+    if (!settings)
+        return false;
+    settings->setValue(section + u'/' + entry, nValue);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
 void CWinApp::LoadStdProfileSettings(int nMaxMRU)
 {
     m_pRecentFileList = std::make_unique<CRecentFileList>(nMaxMRU, QStringLiteral("Recent File List"),

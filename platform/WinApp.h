@@ -43,6 +43,11 @@ public:
     std::unique_ptr<QSettings> OpenProfile(ProfileAccess access);
     // The settings file: $XDG_CONFIG_HOME/COMPANY/APP.conf, as Qt places a user's settings.
     QByteArray GetProfilePath() const;
+    // One number of the settings, read from the file as it is now; nDefault where it holds none
+    // or none can be read.
+    int GetProfileInt(const QString& section, const QString& entry, int nDefault);
+    // Writes one number into the settings file at once; false where the file may not be written.
+    bool WriteProfileInt(const QString& section, const QString& entry, int nValue);
 
     // The file descriptors the program needs at the least; the start-up refuses to go on with
     // fewer. Zero: no check.

@@ -29,6 +29,9 @@ inline constexpr UINT ID_FILE_OPEN_READ_ONLY = 32790;
 // Undo and redo carry the framework's own numbers for them.
 inline constexpr UINT ID_EDIT_UNDO = 57643;
 inline constexpr UINT ID_EDIT_REDO = 57644;
+// Typing over the page, on or off; paste carries the framework's own number.
+inline constexpr UINT ID_EDIT_INPUT_MODE = 32791;
+inline constexpr UINT ID_EDIT_PASTE = 57637;
 // The selection's commands and the values window.
 inline constexpr UINT ID_EDIT_COPY = 32900;
 inline constexpr UINT ID_EDIT_COPY_ARRAY = 32901;
@@ -90,6 +93,20 @@ inline constexpr UINT IDS_UNDO_CHANGED = 32865;
 inline constexpr UINT IDS_REDO_CHANGED = 32866;
 // In place of %2 where the file now ends before the record's offset.
 inline constexpr UINT IDS_STEP_PAST_END = 32867;
+// A character typed in the character pane that its code page cannot show: %1 the character, %2
+// the code page as the menu names it.
+inline constexpr UINT IDS_INPUT_NOT_IN_CODE_PAGE = 32880;
+// What is wrong with a paste. A bad digit: %1 the character, %2 its position, counted from 1.
+inline constexpr UINT IDS_PASTE_EMPTY = 32881;
+inline constexpr UINT IDS_PASTE_BAD_BIN_DIGIT = 32882;
+inline constexpr UINT IDS_PASTE_BAD_OCT_DIGIT = 32883;
+inline constexpr UINT IDS_PASTE_BAD_DEC_DIGIT = 32884;
+// %1 the number as written, %2 its position, %3 the largest byte in the same radix.
+inline constexpr UINT IDS_PASTE_VALUE_TOO_LARGE = 32885;
+// %1 the most bytes one paste takes.
+inline constexpr UINT IDS_PASTE_TOO_LARGE = 32886;
+// %1 the bytes pasted, %2 the caret's address, %3 the bytes from there to the file's end.
+inline constexpr UINT IDS_PASTE_PAST_END = 32887;
 // A copy of more than the clipboard takes (%1 the bytes selected, %2 the most a copy takes).
 inline constexpr UINT IDS_COPY_TOO_LARGE = 32910;
 // Saving the selection: the Save dialog's title, the question before a file is replaced and the

@@ -44,6 +44,8 @@ constexpr StringResource kStrings[] = {
     {ID_FILE_OPEN_READ_ONLY, "Открытие файла только для просмотра"},
     {ID_EDIT_UNDO, "Отмена последнего изменения файла"},
     {ID_EDIT_REDO, "Повторение отменённого изменения"},
+    {ID_EDIT_INPUT_MODE, "Включение или выключение ввода байтов с клавиатуры поверх байтов файла"},
+    {ID_EDIT_PASTE, "Вставка байтов из буфера обмена поверх байтов от курсора"},
     {ID_EDIT_COPY, "Копирование выделенных байтов или байта под курсором в буфер обмена"},
     {ID_EDIT_COPY_ARRAY, "Копирование выделенных байтов в буфер обмена как массива на языке C"},
     {ID_FILE_SAVE_SELECTION, "Сохранение выделенных байтов в новом файле"},
@@ -96,6 +98,15 @@ constexpr StringResource kStrings[] = {
     {IDS_REDO_CHANGED, "Повторить нельзя: в файле по адресу %1 теперь %2, а отмена оставила %3. "
                        "Файл изменила другая программа; ничего не записано."},
     {IDS_STEP_PAST_END, "конец файла"},
+    {IDS_INPUT_NOT_IN_CODE_PAGE, "Символ «%1» нельзя записать в кодировке %2"},
+    {IDS_PASTE_EMPTY, "Нечего вставлять: в буфере обмена нет ни одного байта"},
+    {IDS_PASTE_BAD_BIN_DIGIT, "Символ «%1» в позиции %2 не двоичная цифра: допустимы цифры 0 и 1 и пробелы"},
+    {IDS_PASTE_BAD_OCT_DIGIT, "Символ «%1» в позиции %2 не восьмеричная цифра: допустимы цифры 0–7 и пробелы"},
+    {IDS_PASTE_BAD_DEC_DIGIT, "Символ «%1» в позиции %2 не десятичная цифра: допустимы цифры 0–9 и пробелы"},
+    {IDS_PASTE_VALUE_TOO_LARGE, "Число «%1» в позиции %2 не помещается в байт: наибольшее значение %3"},
+    {IDS_PASTE_TOO_LARGE, "За один раз можно вставить не больше %1 байт (16 МиБ)"},
+    {IDS_PASTE_PAST_END, "Вставка не помещается в файл: вставляется %1 байт, а от адреса %2 до конца файла "
+                         "%3 байт. Длина файла не меняется, ничего не записано"},
     {ID_DEVICE_ALLOW_WRITE, "Разрешение записи на открытое блочное устройство"},
     {IDS_DEVICE_WRITE_ASK, "Разрешить запись на устройство %1 (%2)?\nКаждое изменение сразу "
                            "записывается на устройство. Неверный байт может повредить файловую "
@@ -154,10 +165,12 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Item, "&Повторить\tCtrl+Y", ID_EDIT_REDO},
         {M::Separator, nullptr},
         {M::Item, "&Изменить значение...\tEnter", ID_CHANGE_VALUE},
+        {M::Item, "&Ввод с клавиатуры\tIns", ID_EDIT_INPUT_MODE},
         {M::Item, "Разрешить &запись на устройство", ID_DEVICE_ALLOW_WRITE},
         {M::Separator, nullptr},
         {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
         {M::Item, "Копировать как массив &C", ID_EDIT_COPY_ARRAY},
+        {M::Item, "Вст&авить\tCtrl+V", ID_EDIT_PASTE},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
@@ -198,6 +211,8 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'Z', FVIRTKEY | FCONTROL, ID_EDIT_UNDO},
     {'Y', FVIRTKEY | FCONTROL, ID_EDIT_REDO},
     {'Z', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_REDO},
+    {VK_INSERT, FVIRTKEY, ID_EDIT_INPUT_MODE},
+    {'V', FVIRTKEY | FCONTROL, ID_EDIT_PASTE},
     {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
     {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
 };

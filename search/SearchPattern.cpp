@@ -83,6 +83,8 @@ bool SearchPattern::CanMatchZeros() const
 PatternParse ParseHexPattern(const QString& text)
 {
     PatternParse result;
+    // A paste hands over megabytes: the bytes are at most half the characters.
+    result.bytes.reserve(std::size_t(text.size() / 2));
     int high = -1;  // the first digit of a pair, waiting for its second
     qsizetype highAt = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -36,6 +36,7 @@ void CTolvaneView::FollowFile()
     }
     const FileOffset at = m_nTopOffset + m_nCaret;
     m_nFileLength = length;
+    m_pTyping->SetFileLength(length);
     // The bytes still in the file stay selected; a selection wholly past the new end is gone.
     if (m_selection.IsActive()) {
         const Selection before = m_selection;

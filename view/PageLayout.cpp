@@ -145,6 +145,17 @@ void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffse
     }
 }
 
+void FormatPageByte(char* text, int index, unsigned value, const PageGeometry& g, int radix,
+                    const unsigned char* charTable)
+{
+    const int B = g.bytesPerLine;
+    const int L = g.lineLength;
+    char* line = text + (index / B) * L;
+    const int pos = index % B;
+    FormatByte(value & 0xFF, radix, line + NumericColumn(g) + pos * (DigitsForRadix(radix) + 1));
+    line[L - B - 1 + pos] = char(charTable[value & 0xFF]);
+}
+
 void BuildCharTable(unsigned char* table, int codePage)
 {
     static constexpr unsigned char kDosHigh[16] = {0xA8, 0xB8, 0xAA, 0xBA, 0xAF, 0xBF, 0xA1, 0xA2,

@@ -44,6 +44,11 @@ void FormatByte(unsigned value, int radix, char* out);
 void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffset fileLength,
                 const PageGeometry& g, int radix, const unsigned char* charTable);
 
+// The byte at index of a page that FormatPage laid out, formatted anew for value: its digits
+// and its character, as FormatPage would write them.
+void FormatPageByte(char* text, int index, unsigned value, const PageGeometry& g, int radix,
+                    const unsigned char* charTable);
+
 // The character column's table: 0 = DOS (code page 866 shown through 1251), else Windows.
 void BuildCharTable(unsigned char* table, int codePage);
 

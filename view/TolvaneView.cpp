@@ -81,6 +81,7 @@ CTolvaneView::CTolvaneView()
     m_nCharset = 1;
     BuildCharTable(1);
     m_dlgSymbol.m_pCharTable = m_pCharTable.get();
+    m_pTyping = std::make_unique<CTypingCommands>(this);
 }
 
 CTolvaneView::~CTolvaneView() = default;
@@ -121,6 +122,10 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_EDIT_REDO, &V::OnEditRedo),
         OnUpdateCommand(ID_EDIT_UNDO, &V::OnUpdateEditUndo),
         OnUpdateCommand(ID_EDIT_REDO, &V::OnUpdateEditRedo),
+        OnCommand(ID_EDIT_INPUT_MODE, &V::OnInputMode),
+        OnUpdateCommand(ID_EDIT_INPUT_MODE, &V::OnUpdateInputMode),
+        OnCommand(ID_EDIT_PASTE, &V::OnEditPaste),
+        OnUpdateCommand(ID_EDIT_PASTE, &V::OnUpdateEditPaste),
         OnCommand(ID_EDIT_COPY, &V::OnEditCopy),
         OnCommand(ID_EDIT_COPY_ARRAY, &V::OnEditCopyArray),
         OnUpdateCommand(ID_EDIT_COPY, &V::OnUpdateEditCopy),
@@ -130,6 +135,10 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
         OnUpdateCommand(ID_VIEW_VALUES, &V::OnUpdateViewValues),
     };
+    // Every command the user gives ends the typing of the caret's byte first: it is written
+    // before the command moves, writes, opens or closes anything.
+    if (!pCmdUI)
+        m_pTyping->Commit();
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;
     return CView::OnCmdMsg(nID, pCmdUI);
@@ -201,10 +210,12 @@ void CTolvaneView::BuildPageText()
         } catch (const CFileException&) {
             // The read failed and ends the operation; the page text still describes the page's
             // bytes as they now stand, so the page, the caret and the status bar agree.
+            m_pTyping->Overlay(m_nTopOffset, m_pPageData.get(), m_nPageBytes);
             format();
             throw;
         }
     }
+    m_pTyping->Overlay(m_nTopOffset, m_pPageData.get(), m_nPageBytes);
     format();
 }
 
@@ -254,7 +265,9 @@ void CTolvaneView::OnDraw(QPainter* pDC)
 
 void CTolvaneView::CreateViewCaret()
 {
-    CreateSolidCaret(m_nPane == 0 ? m_nDigits * m_nCharWidth : m_nCharWidth, m_nLineHeight);
+    // In input mode the numeric pane's caret covers the one digit that typing replaces.
+    const int digits = m_pTyping->IsActive() ? 1 : m_nDigits;
+    CreateSolidCaret(m_nPane == 0 ? digits * m_nCharWidth : m_nCharWidth, m_nLineHeight);
 }
 
 void CTolvaneView::PlaceCaret()
@@ -263,7 +276,7 @@ void CTolvaneView::PlaceCaret()
         return;
     const int col = m_nCaret % m_nBytesPerLine;
     const int row = m_nCaret / m_nBytesPerLine;
-    const int column = m_nPane == 0 ? NumericColumn(Geometry()) + col * (m_nDigits + 1)
+    const int column = m_nPane == 0 ? NumericColumn(Geometry()) + col * (m_nDigits + 1) + m_pTyping->CaretDigit()
                                     : m_nLineLength - m_nBytesPerLine - 1 + col;
     SetCaretPos(QPoint(column * m_nCharWidth, row * m_nLineHeight));
     ShowCaret();
@@ -301,7 +314,16 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         return;
     }
     if (lHint == CTolvaneDoc::hintPathChanged) {
+        // A byte half typed can no longer reach a file the path does not name; typing stops.
+        if (CTolvaneDoc* doc = GetDocument(); doc && doc->GetPathState() != CFileWatcher::PathState::Same)
+            m_pTyping->Abandon();
         ShowPathState();
+        CreateViewCaret();
+        PlaceCaret();
+        return;
+    }
+    if (lHint == CTolvaneDoc::hintClosing) {
+        m_pTyping->Commit();
         return;
     }
     // Another file, or none: a search in the old one has nothing left to show. A change of
@@ -322,6 +344,8 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     FitAddressColumn();
     std::unique_ptr<unsigned char[]> oldData = std::move(m_pPageData);
     std::unique_ptr<char[]> oldText = std::move(m_pPageText);
+    // Nothing typed carries over to another file, nor shows on its page.
+    m_pTyping->Reset();
     try {
         BuildPageText();
     } catch (const CFileException&) {
@@ -336,6 +360,7 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         m_nAddressDigits = oldGeometry.addressDigits;
         m_pPageData = std::move(oldData);
         m_pPageText = std::move(oldText);
+        m_pTyping->Reset();
         throw;
     }
     // Another file, or the same one opened afresh: what was selected belonged to the old one.
@@ -411,6 +436,7 @@ void CTolvaneView::SetCharset(int codePage)
 {
     m_nCharset = codePage;
     BuildCharTable(m_nCharset);
+    m_pTyping->SetCodePage();
     BuildPageText();
     Invalidate();
 }
@@ -419,6 +445,7 @@ void CTolvaneView::SetRadix(int mode)
 {
     if (mode == m_nRadix)
         return;
+    m_pTyping->SetRadix(mode);
     m_nDigits = DigitsForRadix(mode);
     m_nRadix = mode;
     Relayout();
@@ -446,6 +473,7 @@ void CTolvaneView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     const int C0 = m_nCaret;
     const FileOffset T0 = m_nTopOffset;
     if (nChar == VK_TAB) {
+        m_pTyping->Commit();
         m_nPane = 1 - m_nPane;
         CreateViewCaret();
         PlaceCaret();
@@ -453,8 +481,12 @@ void CTolvaneView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     }
     if (nChar == VK_CONTROL)
         m_bCtrlDown = true;
+    if (m_pTyping->OnKeyDown(nChar))
+        return;
     const KeyStep step = ApplyKey(nChar, m_bCtrlDown, m_nTopOffset, m_nCaret, m_nFileLength, m_nPageBytes,
                                   m_nBytesPerLine);
+    if (m_nFileLength != 0)
+        m_pTyping->BeforeMove(step.top + step.caret);
     m_nTopOffset = step.top;
     m_nCaret = step.caret;
     if (m_nCaret != C0)
@@ -481,7 +513,17 @@ void CTolvaneView::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CTolvaneView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    if (m_pTyping->OnChar(nChar))
+        return;
     CView::OnChar(nChar, nRepCnt, nFlags);
+}
+
+bool CTolvaneView::PreTranslateKeyDown(UINT nChar, unsigned fVirt, bool bRepeat)
+{
+    // Esc puts a half-typed byte back; only with nothing half typed is it the key to quit.
+    if (nChar == VK_ESCAPE && fVirt == FVIRTKEY)
+        return m_pTyping->OnEscape(bRepeat);
+    return CView::PreTranslateKeyDown(nChar, fVirt, bRepeat);
 }
 
 void CTolvaneView::OnKillFocus()
@@ -489,6 +531,8 @@ void CTolvaneView::OnKillFocus()
     // A Ctrl released while another window has the focus never reaches the view; without this
     // the arrows would go on scrolling the page as if Ctrl were held.
     m_bCtrlDown = false;
+    // Typing ends with the focus: what was typed is written.
+    m_pTyping->Commit();
     CView::OnKillFocus();
 }
 
@@ -498,6 +542,10 @@ bool CTolvaneView::HitTest(int x, int y)
                                        m_nFileLength);
     if (!hit.hit)
         return false;
+    // A click on the other pane ends the typing of the byte even where it stays on it.
+    if (hit.pane != m_nPane)
+        m_pTyping->Commit();
+    m_pTyping->BeforeMove(m_nTopOffset + hit.index);
     const int oldPane = m_nPane;
     m_nPane = hit.pane;
     m_nCaret = hit.index;
@@ -640,6 +688,13 @@ void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)
     case SB_PAGEDOWN: T += m_nPageBytes; break;
     case SB_THUMBTRACK: T = TrackedTopOffset(int(nPos), m_nFileLength, m_nBytesPerLine); break;
     default: break;
+    }
+    // The page moves under the caret, and with it the caret's byte.
+    if (m_nFileLength != 0) {
+        FileOffset top = T;
+        int caret = m_nCaret;
+        ::ClampPosition(top, caret, m_nFileLength, m_nPageBytes);
+        m_pTyping->BeforeMove(top + caret);
     }
     m_nTopOffset = T;
     ClampPosition();

@@ -6,6 +6,7 @@
 #include "view/FindCommands.h"
 #include "view/GlyphCells.h"
 #include "view/PageLayout.h"
+#include "view/TypingCommands.h"
 
 #include "selection/Selection.h"
 
@@ -83,6 +84,7 @@ public:
     void OnLButtonUp(UINT nFlags, QPoint point) override;
     void OnVScroll(UINT nSBCode, UINT nPos) override;
     void OnKillFocus() override;
+    bool PreTranslateKeyDown(UINT nChar, unsigned fVirt, bool bRepeat) override;
 
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
 
@@ -113,6 +115,11 @@ public:
     void OnFindNext() { m_pFind->OnFindNext(); }
     void OnFindPrev() { m_pFind->OnFindPrev(); }
     void OnUpdateFind(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pFind->CanFind()); }
+    // Input mode and paste (view/TypingCommands).
+    void OnInputMode() { m_pTyping->OnInputMode(); }
+    void OnUpdateInputMode(CCmdUI* pCmdUI) { m_pTyping->OnUpdateInputMode(pCmdUI); }
+    void OnEditPaste() { m_pTyping->OnPaste(); }
+    void OnUpdateEditPaste(CCmdUI* pCmdUI) { m_pTyping->OnUpdatePaste(pCmdUI); }
     // Undo and redo (view/UndoCommands.cpp): the document's step over its journal, then the
     // view at the step's offset and what it did in the message pane.
     void OnEditUndo();
@@ -159,6 +166,8 @@ public:
     CGotoAddressDlg m_dlgGoto;
     CSymbolDlg m_dlgSymbol;
     std::unique_ptr<CFindCommands> m_pFind;
+    // Made once the character table is there; the typing engine encodes through it.
+    std::unique_ptr<CTypingCommands> m_pTyping;
     std::unique_ptr<CFont> m_pFont;
     bool m_bCtrlDown = false;
     int m_nCharWidth = 0;

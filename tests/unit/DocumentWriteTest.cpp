@@ -288,6 +288,37 @@ TEST_F(DocumentWriteTest, ANewRunUndoesAndRedoesTheEditsOfTheLastNewestFirst)
     EXPECT_EQ(doc->Undo().offset, 900);
 }
 
+TEST_F(DocumentWriteTest, WritesThatGoOnWhereTheLastEndedJoinItsUndoStep)
+{
+    using S = CTolvaneDoc::UndoStep;
+    const unsigned char a[] = {0xA1}, b[] = {0xB1, 0xB2}, c[] = {0xC1};
+    ASSERT_TRUE(doc->WriteBytes(100, a, 1, S::New));
+    ASSERT_TRUE(doc->WriteBytes(101, b, 2, S::JoinLast));
+    ASSERT_TRUE(doc->WriteBytes(103, c, 1, S::JoinLast));
+    // Not where the run ended: a step of its own, whatever the caller asked.
+    ASSERT_TRUE(doc->WriteBytes(200, c, 1, S::JoinLast));
+    ASSERT_TRUE(doc->WriteBytes(201, a, 1, S::New));
+    ASSERT_EQ(RecordsOnDisk().size(), 5u) << "one record for every write";
+    EXPECT_EQ(RecordsOnDisk()[1].kind, JournalRecord::Kind::Extend);
+
+    EXPECT_EQ(doc->Undo().offset, 201);
+    EXPECT_EQ(doc->Undo().offset, 200);
+    const CTolvaneDoc::StepResult run = doc->Undo();
+    EXPECT_EQ(run.outcome, Outcome::Written);
+    EXPECT_EQ(run.offset, 100);
+    EXPECT_EQ(run.from, (std::vector<unsigned char>{0xA1, 0xB1, 0xB2, 0xC1}));
+    EXPECT_EQ(ReadFile(path), original) << "one undo took the whole run back";
+    EXPECT_FALSE(doc->CanUndo());
+
+    // After an undo a write at the run's end cannot join what was undone, nor the step before.
+    ASSERT_TRUE(doc->Redo().outcome == Outcome::Written);
+    ASSERT_TRUE(doc->WriteBytes(104, c, 1, S::JoinLast));
+    EXPECT_EQ(doc->Undo().offset, 104);
+    // The next run reads the joined step back as one.
+    Restart();
+    EXPECT_EQ(doc->Undo().from.size(), 4u);
+}
+
 TEST_F(DocumentWriteTest, AnUndoOrRedoLooksAtTheBytesBeforeItWrites)
 {
     struct Case {

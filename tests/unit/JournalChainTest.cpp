@@ -159,3 +159,68 @@ TEST(JournalChainTest, ItsRebuildRecordsBuildTheSameChain)
     EXPECT_EQ(Steps(rebuilt), Steps(chain));
     EXPECT_EQ(rebuilt.NextSequence(), chain.NextSequence());
 }
+
+// Typing that goes on: bytes written just after the newest edit join it, so one undo takes the
+// whole run back; anything in between (a step, a gap, another edit) makes the next write an edit
+// of its own.
+TEST(JournalChainTest, AnExtensionJoinsTheNewestEditAndOnlyThat)
+{
+    CJournalChain chain(100);
+    ASSERT_TRUE(Edit(chain, 7, 0x10, 0x20));
+    ASSERT_TRUE(Edit(chain, 40, 0x30, 0x31));
+    ASSERT_TRUE(chain.CanExtend(41, 1));
+    ASSERT_TRUE(chain.Apply(chain.MakeExtend(41, B({0x32}), B({0x33}))));
+    ASSERT_TRUE(chain.Apply(chain.MakeExtend(42, B({0x34, 0x35}), B({0x36, 0x37}))));
+    EXPECT_EQ(chain.UndoCount(), 2u);
+    EXPECT_EQ(chain.NextUndo().offset, 40);
+    EXPECT_EQ(chain.NextUndo().before, B({0x30, 0x32, 0x34, 0x35}));
+    EXPECT_EQ(chain.NextUndo().after, B({0x31, 0x33, 0x36, 0x37}));
+    // The undo of the joined edit is one record over the whole run.
+    const JournalRecord undo = chain.MakeUndo();
+    EXPECT_EQ(undo.offset, 40);
+    EXPECT_EQ(undo.after, B({0x30, 0x32, 0x34, 0x35}));
+
+    struct Case {
+        const char* what;
+        std::int64_t offset;
+    };
+    const Case gaps[] = {{"a byte past the next", 45}, {"the run's last byte again", 43}, {"before the run", 39}};
+    for (const Case& c : gaps) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(chain.CanExtend(c.offset, 1));
+        EXPECT_FALSE(chain.Apply(chain.MakeExtend(c.offset, B({0}), B({1}))));
+    }
+    EXPECT_EQ(chain.NextUndo().after.size(), 4u);
+    // An extension under any other number than the newest edit's is out of place.
+    JournalRecord stale = chain.MakeExtend(44, B({0}), B({1}));
+    stale.sequence = 1;
+    EXPECT_FALSE(chain.Apply(stale));
+
+    // After an undo, and after the redo that brings it back, the run is closed.
+    ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    EXPECT_FALSE(chain.CanExtend(8, 1)) << "the older edit is not extended by what follows an undo";
+    EXPECT_FALSE(chain.Apply(chain.MakeExtend(8, B({0}), B({1}))));
+    ASSERT_TRUE(chain.Apply(chain.MakeRedo()));
+    EXPECT_FALSE(chain.CanExtend(44, 1));
+    // A write the journal could not record closes it too.
+    ASSERT_TRUE(Edit(chain, 50, 1, 2));
+    ASSERT_TRUE(chain.CanExtend(51, 1));
+    chain.EndRedo();
+    EXPECT_FALSE(chain.CanExtend(51, 1));
+}
+
+TEST(JournalChainTest, AnEditGrowsByExtensionsNoFurtherThanOneRecordHolds)
+{
+    CJournalChain chain(10);
+    ASSERT_TRUE(chain.Apply(chain.MakeEdit(0, std::vector<unsigned char>(kMaxRecordBytes - 1, 0),
+                                           std::vector<unsigned char>(kMaxRecordBytes - 1, 1))));
+    EXPECT_FALSE(chain.CanExtend(std::int64_t(kMaxRecordBytes) - 1, 2));
+    ASSERT_TRUE(chain.CanExtend(std::int64_t(kMaxRecordBytes) - 1, 1));
+    ASSERT_TRUE(chain.Apply(chain.MakeExtend(std::int64_t(kMaxRecordBytes) - 1, B({0}), B({1}))));
+    EXPECT_FALSE(chain.CanExtend(std::int64_t(kMaxRecordBytes), 1));
+    // Rebuilt, the joined edit is one record again, which the record's limit must allow.
+    CJournalChain rebuilt(10);
+    chain.ForEachRebuildRecord([&](const JournalRecord& r) { EXPECT_TRUE(rebuilt.Apply(r)); });
+    ASSERT_EQ(rebuilt.UndoCount(), 1u);
+    EXPECT_EQ(rebuilt.NextUndo().before.size(), kMaxRecordBytes);
+}

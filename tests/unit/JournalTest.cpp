@@ -246,6 +246,35 @@ TEST_F(JournalTest, EditsUndosAndRedosAreReadBackAfterAReopen)
     EXPECT_EQ(j->Chain().NextUndo().offset, 30);
 }
 
+TEST_F(JournalTest, ARunOfExtensionsIsReadBackAsOneStep)
+{
+    {
+        auto j = Open();
+        Edit(*j, 5, 'd', 'x');
+        for (int i = 11; i < 14; ++i) {
+            const unsigned char before = 'd', after = static_cast<unsigned char>('a' + i - 11);
+            if (i == 11)
+                j->RecordEdit(i, {&before, 1}, {&after, 1});
+            else
+                j->RecordExtend(i, {&before, 1}, {&after, 1});
+        }
+        // Not after its end: refused before anything is written.
+        const unsigned char b = 'd';
+        EXPECT_THROW(j->RecordExtend(20, {&b, 1}, {&b, 1}), CJournalException);
+        EXPECT_EQ(j->RecordsInFile(), 4u);
+    }
+    auto j = Open();
+    ASSERT_EQ(j->Chain().UndoCount(), 2u);
+    EXPECT_EQ(j->Chain().NextUndo().offset, 11);
+    EXPECT_EQ(j->Chain().NextUndo().after, (std::vector<unsigned char>{'a', 'b', 'c'}));
+    // The reopened journal's newest edit is no longer extended: the run ended with the program.
+    const unsigned char b = 'd';
+    EXPECT_THROW(j->RecordExtend(14, {&b, 1}, {&b, 1}), CJournalException);
+    j->RecordUndo();
+    j.reset();
+    EXPECT_EQ(Undos(*Open()), (std::vector<std::pair<std::int64_t, int>>{{5, 'd'}}));
+}
+
 TEST_F(JournalTest, AppendsGoIntoRoomTheJournalKeepsAhead)
 {
     auto j = Open();

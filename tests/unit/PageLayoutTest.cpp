@@ -101,6 +101,34 @@ TEST(PageText, LinesWithoutBytesAreBlankAndBytesBeyondTheEndAreNotShown)
         EXPECT_EQ(std::string(text.data() + r * 77, 76), std::string(76, ' ')) << "line " << r;
 }
 
+// One byte formatted anew over a page gives the page FormatPage gives for the changed bytes, in
+// every radix, at a line's first and last byte and on a page with a widened address column.
+TEST(PageText, OneByteFormattedAnewMatchesTheWholePage)
+{
+    struct Case {
+        int radix;
+        FileOffset length;
+        int index;
+    };
+    const Case cases[] = {{0, 100, 0}, {1, 100, 15}, {2, 100, 33}, {3, 100, 47}, {3, FileOffset(1) << 40, 20}};
+    const auto table = CharTable(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radix * 1000 + c.index);
+        const PageGeometry g = ComputeLayout(632, 64, 8, 16, DigitsForRadix(c.radix), AddressDigits(c.length));
+        ASSERT_GT(g.pageBytes, c.index);
+        std::vector<unsigned char> data(size_t(g.pageBytes));
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<unsigned char>(i * 7 + 1);
+        const size_t size = size_t(g.lineLength) * size_t(g.rows);
+        std::vector<char> patched(size), fresh(size);
+        FormatPage(patched.data(), data.data(), 0, c.length, g, c.radix, table.data());
+        data[size_t(c.index)] = 0xE5;  // a digit of its own in every radix, and a character
+        FormatPageByte(patched.data(), c.index, 0xE5, g, c.radix, table.data());
+        FormatPage(fresh.data(), data.data(), 0, c.length, g, c.radix, table.data());
+        EXPECT_EQ(std::string(patched.begin(), patched.end()), std::string(fresh.begin(), fresh.end()));
+    }
+}
+
 TEST(FormatByteTest, AllRadices)
 {
     struct Case {

@@ -1,8 +1,10 @@
 #include "view/input/CharEncoder.h"
 
-#include "view/input/InputStrings.h"
+#include "res/Resource.h"
 
 #include "search/SearchPattern.h"
+
+#include "platform/Resources.h"
 
 #include <QChar>
 
@@ -40,5 +42,5 @@ EncodedChar CCharEncoder::Encode(char32_t ch) const
 
 QString CCharEncoder::NotInCodePageMessage(char32_t ch, const QString& codePage)
 {
-    return InputString(IDS_INPUT_NOT_IN_CODE_PAGE).arg(QString::fromUcs4(&ch, 1), codePage);
+    return AfxLoadString(IDS_INPUT_NOT_IN_CODE_PAGE).arg(QString::fromUcs4(&ch, 1), codePage);
 }

@@ -1,13 +1,13 @@
 #include "view/input/PasteParse.h"
 
-#include "view/input/InputStrings.h"
-
 #include "res/Resource.h"
 #include "search/SearchPattern.h"
 
 #include "platform/Resources.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -64,8 +64,58 @@ PasteParse FromPattern(const PatternParse& parsed, const QString& text)
     return p;
 }
 
+// HEX pairs with blanks (line breaks too) between them, read in one pass over the characters: the
+// common paste, of up to megabytes. Empty where the text holds anything else, a pair broken by a
+// blank, a lone digit or more bytes than a paste takes: the find dialog's parser then finds the
+// fault and says where it is.
+std::optional<std::vector<unsigned char>> CleanHexPairs(const QString& text)
+{
+    static constexpr auto kKinds = [] {
+        std::array<signed char, 128> t{};
+        t.fill(-1);  // no digit, no blank
+        for (int c = '0'; c <= '9'; ++c)
+            t[std::size_t(c)] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            t[std::size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c)
+            t[std::size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+        for (char c : {' ', '\t', '\r', '\n'})
+            t[std::size_t(c)] = -2;
+        return t;
+    }();
+    std::vector<unsigned char> bytes(std::size_t(std::min<qsizetype>(text.size() / 2, kMaxPasteBytes)));
+    std::size_t n = 0;
+    int high = -1;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    for (const char16_t* end = p + text.size(); p != end; ++p) {
+        const char16_t c = *p;
+        const int kind = c < 128 ? kKinds[c] : -1;
+        if (kind == -1 || (kind == -2 && high >= 0))
+            return std::nullopt;
+        if (kind == -2)
+            continue;
+        if (high < 0) {
+            high = kind;
+            continue;
+        }
+        if (n == bytes.size())
+            return std::nullopt;
+        bytes[n++] = static_cast<unsigned char>(high * 16 + kind);
+        high = -1;
+    }
+    if (high >= 0 || n == 0)
+        return std::nullopt;
+    bytes.resize(n);
+    return bytes;
+}
+
 PasteParse ParseHex(const QString& text)
 {
+    if (std::optional<std::vector<unsigned char>> clean = CleanHexPairs(text)) {
+        PasteParse p;
+        p.bytes = std::move(*clean);
+        return p;
+    }
     // Two digits make a byte, so counting the digits bounds the bytes before any is stored.
     const qsizetype digits = std::count_if(text.begin(), text.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -134,22 +184,22 @@ QString PasteParseMessage(const PasteParse& parse, int radix, const QString& cod
     const QString where = QString::number(parse.position + 1);
     switch (parse.error) {
     case PasteError::None: return {};
-    case PasteError::Empty: return InputString(IDS_PASTE_EMPTY);
+    case PasteError::Empty: return AfxLoadString(IDS_PASTE_EMPTY);
     case PasteError::LoneDigit: return AfxLoadString(IDS_FIND_LONE_DIGIT).arg(parse.fault, where);
     case PasteError::BadCharacter: {
         static constexpr UINT kBadDigit[] = {IDS_PASTE_BAD_BIN_DIGIT, IDS_PASTE_BAD_OCT_DIGIT, IDS_PASTE_BAD_DEC_DIGIT};
-        const QString text = radix >= 0 && radix <= 2 ? InputString(kBadDigit[radix]) : AfxLoadString(IDS_FIND_BAD_CHARACTER);
+        const QString text = radix >= 0 && radix <= 2 ? AfxLoadString(kBadDigit[radix]) : AfxLoadString(IDS_FIND_BAD_CHARACTER);
         return text.arg(parse.fault, where);
     }
     case PasteError::ValueTooLarge: {
         char largest[8];
         FormatByte(255, radix, largest);
-        return InputString(IDS_PASTE_VALUE_TOO_LARGE)
+        return AfxLoadString(IDS_PASTE_VALUE_TOO_LARGE)
             .arg(parse.fault, where, QString::fromLatin1(largest, DigitsForRadix(radix)));
     }
     case PasteError::NotInCodePage:
         return AfxLoadString(IDS_FIND_NOT_IN_CODE_PAGE).arg(parse.fault, where, codePage);
-    case PasteError::TooLarge: return InputString(IDS_PASTE_TOO_LARGE).arg(kMaxPasteBytes);
+    case PasteError::TooLarge: return AfxLoadString(IDS_PASTE_TOO_LARGE).arg(kMaxPasteBytes);
     }
     return {};
 }
@@ -168,5 +218,5 @@ QString PasteRangeMessage(FileOffset offset, qint64 count, FileOffset fileLength
     const FileOffset room = offset >= 0 && offset <= fileLength ? fileLength - offset : 0;
     const QString address = QStringLiteral("%1").arg(std::uint64_t(std::max<FileOffset>(offset, 0)),
                                                      AddressDigits(fileLength), 16, QLatin1Char('0')).toUpper();
-    return InputString(IDS_PASTE_PAST_END).arg(QString::number(count), address, QString::number(room));
+    return AfxLoadString(IDS_PASTE_PAST_END).arg(QString::number(count), address, QString::number(room));
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+// Typing and pasting over the byte view: input mode (Ins), digits typed in the numeric pane and
+// characters in the character pane through the engines of view/input, paste (Ctrl+V), and the
+// write of a typed byte at the moment the caret leaves it. The view calls in from its key,
+// click, scroll and command handlers; every byte goes to the file through the document's one
+// write path, and nothing of a byte half typed reaches the file before it is complete.
+
+#include "view/input/CharEncoder.h"
+#include "view/input/TypingState.h"
+
+#include "platform/CmdTarget.h"
+
+#include <optional>
+
+class CTolvaneView;
+
+class CTypingCommands
+{
+public:
+    explicit CTypingCommands(CTolvaneView* view);
+
+    // Input mode as the user set it, remembered in the settings.
+    bool IsOn() const { return m_bOn; }
+    // Whether typing works now: input mode on over a file that may be written.
+    bool IsActive() const { return m_bOn && CanWrite(); }
+    // A file with bytes that may be written, its path still naming it, and no search running.
+    bool CanWrite() const;
+
+    void OnInputMode();
+    void OnUpdateInputMode(CCmdUI* pCmdUI);
+    void OnPaste();
+    void OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(CanWrite()); }
+
+    // Another file, or none: nothing typed carries over, and nothing is written.
+    void Reset();
+    // The caret is about to go to offset by anything but typing (a key, a click, the scroll
+    // bar): a half-typed byte it leaves is written first. A failed write is reported and the
+    // byte given up; the move goes on.
+    void BeforeMove(FileOffset offset);
+    // The typing of the caret's byte ends where it stands (a command, the other pane, the focus
+    // lost, the file closing): a half-typed byte is written.
+    void Commit();
+    // The file's path no longer names it: a byte half typed can no longer be written.
+    void Abandon();
+    // Another program changed the file's length.
+    void SetFileLength(FileOffset length);
+    // The numeric pane's radix changed.
+    void SetRadix(int radix);
+    // The character pane's code page changed.
+    void SetCodePage();
+
+    // Left and Right in the numeric pane go digit by digit; true when the key was taken.
+    bool OnKeyDown(UINT nChar);
+    // A character typed at the caret; true when taken.
+    bool OnChar(UINT nChar);
+    // Esc before the accelerators see it: true when it put a half-typed byte back (its own
+    // repeats are taken too, so that holding it does not quit).
+    bool OnEscape(bool bRepeat);
+
+    // The digit of the caret's byte the caret stands on in the numeric pane, 0 outside input mode.
+    int CaretDigit() const;
+    // The page's bytes as the view shows them: a half-typed byte as typed so far.
+    void Overlay(FileOffset top, unsigned char* data, int count) const;
+
+private:
+    // Writes a byte the state handed back and shows it on the page; a failed or declined
+    // write is reported and the page shows the file's byte again.
+    void Write(const std::optional<TypedByte>& typed);
+    // The byte at offset shown anew on the page as value, with its two cells repainted.
+    void ShowByte(FileOffset offset, unsigned char value);
+    // Brings the state onto the view's caret; a half-typed byte left behind is written.
+    void Follow();
+    // After typing: the view's caret by step bytes, the caret drawn at its digit, the status.
+    void Step(int byteStep);
+    void Remake();
+    QString CodePageName() const;
+
+    CTolvaneView* m_pView;
+    bool m_bOn = false;
+    bool m_bEscTaken = false;  // the Esc held down put a byte back: its repeats are ours too
+    CTypingState m_state;
+    CCharEncoder m_encoder;
+};

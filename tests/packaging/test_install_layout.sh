@@ -49,7 +49,7 @@ newest=$(grep -o '<release version="[^"]*"' "$usr/share/metainfo/$id.metainfo.xm
 entry=$(zcat "$usr/share/doc/tolvane/changelog.gz" | sed -n '1s/^tolvane (\([^)]*\)) .*/\1/p')
 [ "$entry" = "$version" ] || fail "the changelog's newest entry is of version '$entry', the project is $version"
 for page in man1/tolvane.1.gz ru/man1/tolvane.1.gz; do
-  zcat "$usr/share/man/$page" | grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" || fail "the manual page $page is not of version $version"
+  grep -q "^\.TH TOLVANE 1 .*\"Tolvane $version\"" <<<"$(zcat "$usr/share/man/$page")" || fail "the manual page $page is not of version $version"
 done
 # Both pages are of one date: a change of the one is a change of the other.
 page_date() { zcat "$usr/share/man/$1" | sed -n 's/^\.TH TOLVANE 1 \([^ ]*\) .*/\1/p'; }

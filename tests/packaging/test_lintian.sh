@@ -17,7 +17,7 @@ lint() {
   local report
   report=$(grep -v 'running with root privileges is not recommended' "$scratch/lintian.log" || true)
   [ -n "$report" ] && printf '%s\n' "$report"
-  if [ "$status" -ne 0 ] || printf '%s\n' "$report" | grep -q '^[EWIPX]: '; then
+  if [ "$status" -ne 0 ] || grep -q '^[EWIPX]: ' <<<"$report"; then
     fail "lintian objects to $what (exit status $status)"
   fi
 }

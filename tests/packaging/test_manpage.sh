@@ -23,7 +23,9 @@ check_page() {
   text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
   local section
   for section in "$@"; do
-    printf '%s\n' "$text" | grep -qx "$section" || fail "$page has no $section section"
+    # A here-string, not a pipe: grep -q leaves at its first match, and a writer still feeding a
+    # large page into the pipe would die of SIGPIPE, which pipefail calls a failure.
+    grep -qx "$section" <<<"$text" || fail "$page has no $section section"
   done
   local line
   while IFS= read -r line; do
@@ -33,7 +35,7 @@ check_page() {
 check_page "$english" NAME SYNOPSIS DESCRIPTION OPTIONS KEYS MENUS "EXCLUSIVE ACCESS" FILES ENVIRONMENT "EXIT STATUS"
 check_page "$russian" ИМЯ ОБЗОР ОПИСАНИЕ ПАРАМЕТРЫ КЛАВИШИ МЕНЮ "МОНОПОЛЬНЫЙ ДОСТУП" ФАЙЛЫ ОКРУЖЕНИЕ "СОСТОЯНИЕ ВЫХОДА"
 # Both pages describe themselves to whatis and apropos.
-MANWIDTH=80 man -l "$russian" 2>/dev/null | grep -qx '       tolvane - правка байтов двоичного файла на месте' ||
+grep -qx '       tolvane - правка байтов двоичного файла на месте' <<<"$(MANWIDTH=80 man -l "$russian" 2>/dev/null)" ||
   fail "the Russian page's NAME line is not 'tolvane - <description>'"
 
 # man -L ru picks the Russian page, and without a language the English one stays the default.

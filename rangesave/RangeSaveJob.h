@@ -6,15 +6,12 @@
 
 #include "rangesave/RangeSave.h"
 
-#include <atomic>
+#include "platform/WorkerThread.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 struct RangeSaveResult {
     enum Outcome { Saved, Cancelled, Failed };
@@ -26,10 +23,9 @@ class RangeSaveJob
 {
 public:
     // finished is called once, on the job's thread, when the save has ended for any reason.
-    explicit RangeSaveJob(std::function<void()> finished = {});
-    // Stops the save and waits for its thread: the job never outlives its owner, and a save
-    // stopped this way leaves nothing behind.
-    ~RangeSaveJob();
+    explicit RangeSaveJob(std::function<void()> finished = {}) : m_worker(std::move(finished)) {}
+    // Destroying the job stops the save and waits for its thread: the job never outlives its
+    // owner, and a save stopped this way leaves nothing behind.
     RangeSaveJob(const RangeSaveJob&) = delete;
     RangeSaveJob& operator=(const RangeSaveJob&) = delete;
 
@@ -41,26 +37,20 @@ public:
     void SetBlockSize(std::size_t bytes) { m_control.blockSize = bytes; }
     void SetCopyInKernel(bool allowed) { m_control.copyInKernel = allowed; }
     // Asks the save to stop before its next block; it ends as Cancelled unless it ended first.
-    void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-    bool IsFinished() const { return m_finished.load(std::memory_order_acquire); }
+    void Cancel() { m_worker.Cancel(); }
+    bool IsFinished() const { return m_worker.IsFinished(); }
     // Waits at most timeout for the save to end; true when it has.
-    bool WaitFor(std::chrono::milliseconds timeout);
+    bool WaitFor(std::chrono::milliseconds timeout) { return m_worker.WaitFor(timeout); }
     // Valid once IsFinished().
     const RangeSaveResult& Result() const { return m_result; }
     // The part done so far, 0..1.
-    double Progress() const;
+    double Progress() const { return m_worker.Progress(); }
 
 private:
     void Run(int fd, RangeSaveRequest request);
 
-    std::function<void()> m_onFinished;
     RangeSaveControl m_control;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_finished{false};
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::atomic<std::int64_t> m_done{0};
-    std::atomic<std::int64_t> m_total{0};
     RangeSaveResult m_result;
-    std::thread m_thread;
+    // Last, so that it stops and joins the thread before the result goes.
+    CWorkerThread m_worker;
 };

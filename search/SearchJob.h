@@ -7,22 +7,19 @@
 
 #include "search/FileSearch.h"
 
-#include <atomic>
+#include "platform/WorkerThread.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class SearchJob
 {
 public:
     // finished is called once, on the job's thread, when the search has ended for any reason.
-    explicit SearchJob(std::function<void()> finished = {});
-    // Stops the search and waits for its thread: the job never outlives its owner.
-    ~SearchJob();
+    explicit SearchJob(std::function<void()> finished = {}) : m_worker(std::move(finished)) {}
+    // Destroying the job stops the search and waits for its thread: the job never outlives its
+    // owner.
     SearchJob(const SearchJob&) = delete;
     SearchJob& operator=(const SearchJob&) = delete;
 
@@ -30,25 +27,19 @@ public:
     // be duplicated. One start per job.
     bool Start(int fd, SearchRequest request);
     // Asks the search to stop before its next block; it ends as Cancelled unless it ended first.
-    void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-    bool IsFinished() const { return m_finished.load(std::memory_order_acquire); }
+    void Cancel() { m_worker.Cancel(); }
+    bool IsFinished() const { return m_worker.IsFinished(); }
     // Waits at most timeout for the search to end; true when it has.
-    bool WaitFor(std::chrono::milliseconds timeout);
+    bool WaitFor(std::chrono::milliseconds timeout) { return m_worker.WaitFor(timeout); }
     // Valid once IsFinished().
     const SearchResult& Result() const { return m_result; }
     // The part done so far, 0..1.
-    double Progress() const;
+    double Progress() const { return m_worker.Progress(); }
 
 private:
     void Run(int fd, SearchRequest request, std::size_t blockSize);
 
-    std::function<void()> m_onFinished;
-    std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_finished{false};
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::atomic<std::int64_t> m_done{0};
-    std::atomic<std::int64_t> m_total{0};
     SearchResult m_result;
-    std::thread m_thread;
+    // Last, so that it stops and joins the thread before the result goes.
+    CWorkerThread m_worker;
 };

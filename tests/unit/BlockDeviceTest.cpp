@@ -41,25 +41,6 @@ constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
             GTEST_SKIP() << why;                                           \
     } while (false)
 
-void PutBytes(const QByteArray& path, std::uint64_t offset, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << path.toStdString();
-    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(offset)), bytes.size());
-    ::close(fd);
-}
-
-QByteArray GetBytes(const QByteArray& path, std::uint64_t offset, int count)
-{
-    QByteArray bytes(count, '\0');
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<unreadable>";
-    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), off_t(offset));
-    ::close(fd);
-    bytes.resize(n < 0 ? 0 : qsizetype(n));
-    return bytes;
-}
 
 // Whether another opener could take the lock `op` on path now.
 bool CanTakeLock(const QByteArray& path, int op)

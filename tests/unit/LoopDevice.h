@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,27 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+// Bytes put into and read back from an image or a device node, as a test checks them.
+inline void PutBytes(const QByteArray& path, std::uint64_t offset, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(offset)), bytes.size());
+    ::close(fd);
+}
+
+inline QByteArray GetBytes(const QByteArray& path, std::uint64_t offset, int count)
+{
+    QByteArray bytes(count, '\0');
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(count), off_t(offset));
+    ::close(fd);
+    bytes.resize(n < 0 ? 0 : qsizetype(n));
+    return bytes;
+}
 
 class CLoopDevice
 {

@@ -6,5 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The checksum of size bytes at data, continued from crc (0 for a first block).
+// The checksum of size bytes at data, continued from crc (0 for a first block). Computed by the
+// processor's own instruction where it has one (SSE 4.2), else by Crc32cPortable.
 std::uint32_t Crc32c(const void* data, std::size_t size, std::uint32_t crc = 0);
+
+// The same checksum by tables alone, on any processor: what the instruction must agree with.
+std::uint32_t Crc32cPortable(const void* data, std::size_t size, std::uint32_t crc = 0);
+
+// Whether Crc32c uses the processor's instruction here.
+bool Crc32cInHardware();

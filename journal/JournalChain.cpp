@@ -19,7 +19,7 @@ JournalRecord RecordOf(JournalRecord::Kind kind, const JournalEntry& e, bool rev
 
 CJournalChain::CJournalChain(std::size_t capacity) : m_nCapacity(capacity == 0 ? 1 : capacity) {}
 
-bool CJournalChain::Apply(const JournalRecord& record)
+bool CJournalChain::Apply(JournalRecord&& record)
 {
     switch (record.kind) {
     case JournalRecord::Kind::Edit:
@@ -28,7 +28,7 @@ bool CJournalChain::Apply(const JournalRecord& record)
             return false;
         m_nLastSequence = record.sequence;
         m_undone.clear();
-        m_done.push_back({record.sequence, record.offset, record.before, record.after});
+        m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after)});
         // The oldest edits go first: a journal keeps the newest ones.
         while (m_done.size() > m_nCapacity)
             m_done.pop_front();

@@ -28,7 +28,9 @@ public:
 
     // Takes a record read back or about to be written; false (and the chain unchanged) when it
     // does not follow from the chain. The record's identity is its journal's business.
-    bool Apply(const JournalRecord& record);
+    bool Apply(const JournalRecord& record) { return Apply(JournalRecord(record)); }
+    // The same, taking the record's bytes instead of copying them.
+    bool Apply(JournalRecord&& record);
 
     bool CanUndo() const { return !m_done.empty(); }
     bool CanRedo() const { return !m_undone.empty(); }

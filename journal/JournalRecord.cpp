@@ -10,11 +10,12 @@ namespace {
 constexpr unsigned char kHead[4] = {'T', 'V', 'J', 'R'};
 constexpr unsigned char kTail[4] = {'T', 'V', 'J', 'E'};
 constexpr std::size_t kFixedHead = 72;
+static_assert(sizeof(RecordFrame::head) == kFixedHead && sizeof(RecordFrame::tail) + kFixedHead == kRecordOverhead);
 
-void Put(std::vector<unsigned char>& out, std::uint64_t value, int bytes)
+void Put(unsigned char* at, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 std::uint64_t Get(const unsigned char* p, int bytes)
@@ -41,30 +42,42 @@ std::size_t EncodedSize(const JournalRecord& record)
     return kRecordOverhead + std::size_t(record.path.size()) + 2 * record.before.size();
 }
 
+RecordFrame FrameRecord(const JournalRecord& record)
+{
+    const std::size_t length = EncodedSize(record);
+    RecordFrame f{};
+    unsigned char* h = f.head.data();
+    std::memcpy(h, kHead, 4);
+    Put(h + 4, length, 4);
+    Put(h + 8, std::uint64_t(record.kind), 1);
+    Put(h + 12, record.sequence, 8);
+    Put(h + 28, record.identity.device, 8);
+    Put(h + 36, record.identity.inode, 8);
+    Put(h + 44, std::uint64_t(record.identity.birthSeconds), 8);
+    Put(h + 52, record.identity.birthNanoseconds, 4);
+    Put(h + 56, std::uint64_t(record.offset), 8);
+    Put(h + 64, record.before.size(), 4);
+    Put(h + 68, std::uint64_t(record.path.size()), 4);
+    std::uint32_t crc = Crc32c(h, kFixedHead);
+    crc = Crc32c(record.path.constData(), std::size_t(record.path.size()), crc);
+    crc = Crc32c(record.before.data(), record.before.size(), crc);
+    crc = Crc32c(record.after.data(), record.after.size(), crc);
+    Put(f.tail.data(), crc, 4);
+    Put(f.tail.data() + 4, length, 4);
+    std::memcpy(f.tail.data() + 8, kTail, 4);
+    return f;
+}
+
 void EncodeRecord(const JournalRecord& record, std::vector<unsigned char>& out)
 {
-    const std::size_t start = out.size();
-    const std::size_t length = EncodedSize(record);
-    out.reserve(start + length);
-    out.insert(out.end(), kHead, kHead + 4);
-    Put(out, length, 4);
-    Put(out, std::uint64_t(record.kind), 1);
-    Put(out, 0, 3);
-    Put(out, record.sequence, 8);
-    Put(out, 0, 8);
-    Put(out, record.identity.device, 8);
-    Put(out, record.identity.inode, 8);
-    Put(out, std::uint64_t(record.identity.birthSeconds), 8);
-    Put(out, record.identity.birthNanoseconds, 4);
-    Put(out, std::uint64_t(record.offset), 8);
-    Put(out, record.before.size(), 4);
-    Put(out, std::uint64_t(record.path.size()), 4);
+    const RecordFrame f = FrameRecord(record);
+    // Growth left to the vector: a compaction encodes ten thousand records into one buffer, and
+    // reserving each one's exact end made every record copy all the ones before it.
+    out.insert(out.end(), f.head.begin(), f.head.end());
     out.insert(out.end(), record.path.begin(), record.path.end());
     out.insert(out.end(), record.before.begin(), record.before.end());
     out.insert(out.end(), record.after.begin(), record.after.end());
-    Put(out, Crc32c(out.data() + start, out.size() - start), 4);
-    Put(out, length, 4);
-    out.insert(out.end(), kTail, kTail + 4);
+    out.insert(out.end(), f.tail.begin(), f.tail.end());
 }
 
 DecodedRecord DecodeRecord(std::span<const unsigned char> bytes, JournalRecord& record)

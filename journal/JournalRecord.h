@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,8 +50,17 @@ inline constexpr std::size_t kMaxRecordBytes = std::size_t(1) << 24;
 inline constexpr std::size_t kMaxRecordPath = std::size_t(1) << 16;
 inline constexpr std::size_t kRecordOverhead = 84;  // every field but the path and the bytes
 
-// Appends the record's bytes to out. before and after must be of one length, 1 to
-// kMaxRecordBytes, and the path at most kMaxRecordPath bytes.
+// A record's own bytes, around the path and the bytes it holds, which stay where they are: an
+// append gathers the five pieces into one write instead of copying megabytes into one buffer.
+struct RecordFrame {
+    std::array<unsigned char, 72> head;  // every field up to the path
+    std::array<unsigned char, 12> tail;  // the checksum, the length again, "TVJE"
+};
+
+// The frame of record. before and after must be of one length, 1 to kMaxRecordBytes, and the
+// path at most kMaxRecordPath bytes.
+RecordFrame FrameRecord(const JournalRecord& record);
+// Appends the record's bytes, the same ones, to out.
 void EncodeRecord(const JournalRecord& record, std::vector<unsigned char>& out);
 std::size_t EncodedSize(const JournalRecord& record);
 

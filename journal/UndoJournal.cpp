@@ -4,7 +4,10 @@
 #include "journal/JournalReader.h"
 #include "journal/JournalSystemCalls.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <span>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -38,42 +41,58 @@ void SyncData(int fd, const QByteArray& path)
     }
 }
 
-// Writes bytes at offset and returns once they are on the device: by one pwritev2 with
-// RWF_DSYNC, or, once the file system has refused that flag (plain is then set, and stays), by
-// pwrite and fdatasync. RWF_DSYNC makes only the range written durable; that is enough for an
-// append, since every append before it was durable before it returned, and a failed one is cut
-// off before the next.
-void WriteDurably(int fd, const std::vector<unsigned char>& bytes, std::uint64_t offset, bool& plain,
-                  const QByteArray& path)
+// Zeros for the room an append makes at the journal's end, gathered into the same write as
+// often as the room needs. Never written to: its pages are the system's one page of zeros.
+constexpr std::size_t kZeroBlock = std::size_t(1) << 20;
+unsigned char g_zeros[kZeroBlock];
+
+// Writes the pieces one after another from offset and returns once they are on the device: by
+// pwritev2 with RWF_DSYNC, one call, or, once the file system has refused that flag (plain is then
+// set, and stays), by one pwrite of the pieces gathered and fdatasync. RWF_DSYNC makes only the
+// range written durable; that is enough for an append, since every append before it was durable
+// before it returned, and a failed one is cut off before the next. pieces is consumed.
+void WriteDurably(int fd, std::span<iovec> pieces, std::uint64_t offset, bool& plain, const QByteArray& path)
 {
-    std::size_t done = 0;
-    bool unsynced = false;
-    while (done < bytes.size()) {
-        const off_t at = off_t(offset + done);
-        ssize_t n;
-        if (!plain) {
-            iovec iov{const_cast<unsigned char*>(bytes.data() + done), bytes.size() - done};
-            n = JournalCalls().pwritev2(fd, &iov, 1, at, RWF_DSYNC);
-            if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
-                plain = true;
-                continue;
-            }
-        } else {
-            n = JournalCalls().pwrite(fd, bytes.data() + done, bytes.size() - done, at);
-            if (n > 0)
-                unsynced = true;
+    while (!plain) {
+        while (!pieces.empty() && pieces.front().iov_len == 0)
+            pieces = pieces.subspan(1);
+        if (pieces.empty())
+            return;
+        const ssize_t n = JournalCalls().pwritev2(fd, pieces.data(), int(pieces.size()), off_t(offset), RWF_DSYNC);
+        if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+            plain = true;
+            break;
         }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw CJournalException(plain ? "pwrite" : "pwritev2", errno, path);
+            throw CJournalException("pwritev2", errno, path);
         }
         if (n == 0)
-            throw CJournalException("pwrite", ENOSPC, path);
-        done += std::size_t(n);
+            throw CJournalException("pwritev2", ENOSPC, path);
+        offset += std::uint64_t(n);
+        // A short write goes on from the first byte it did not take.
+        for (auto done = std::size_t(n); done > 0;) {
+            iovec& piece = pieces.front();
+            const std::size_t step = std::min(done, piece.iov_len);
+            piece.iov_base = static_cast<unsigned char*>(piece.iov_base) + step;
+            piece.iov_len -= step;
+            done -= step;
+            if (piece.iov_len == 0)
+                pieces = pieces.subspan(1);
+        }
     }
-    if (unsynced)
-        SyncData(fd, path);
+    // The file systems that refuse the flag are few, and each append there pays a sync anyway:
+    // one buffer keeps it to one write before that sync.
+    std::vector<unsigned char> bytes;
+    for (const iovec& piece : pieces) {
+        const auto* p = static_cast<const unsigned char*>(piece.iov_base);
+        bytes.insert(bytes.end(), p, p + piece.iov_len);
+    }
+    if (bytes.empty())
+        return;
+    WriteAll(fd, bytes, offset, path);
+    SyncData(fd, path);
 }
 
 std::uint64_t RoundUpToRoom(std::uint64_t n)
@@ -212,17 +231,29 @@ void CUndoJournal::Append(JournalRecord record)
     }
     record.identity = m_identity;
     record.path = m_strFilePath;
-    std::vector<unsigned char> bytes;
-    EncodeRecord(record, bytes);
-    const std::uint64_t end = m_nEnd + bytes.size();
+    const RecordFrame frame = FrameRecord(record);
+    const std::uint64_t end = m_nEnd + EncodedSize(record);
     // Where the room runs out, more is made in the same write, and the one sync covers both.
+    // A journal that grows makes as much room again as it holds (up to kMaxRoom): the sync of
+    // a write that lengthens a file waits for the file system's own journal (ten times as long
+    // as an overwrite here), so a run of pastes pays it a few times, not at each one.
     std::uint64_t allocated = m_nAllocated;
-    if (end > m_nAllocated) {
-        allocated = RoundUpToRoom(end);
-        bytes.resize(std::size_t(allocated - m_nEnd), 0);
+    if (end > m_nAllocated)
+        allocated = RoundUpToRoom(end + std::min<std::uint64_t>(end, kMaxRoom));
+    auto piece = [](const void* p, std::size_t n) { return iovec{const_cast<void*>(p), n}; };
+    // The record's five pieces, then the zeros: at most kMaxRoom and a step of kRoom of them.
+    std::array<iovec, 5 + (CUndoJournal::kMaxRoom + CUndoJournal::kRoom) / kZeroBlock + 1> pieces = {
+        piece(frame.head.data(), frame.head.size()), piece(record.path.constData(), std::size_t(record.path.size())),
+        piece(record.before.data(), record.before.size()), piece(record.after.data(), record.after.size()),
+        piece(frame.tail.data(), frame.tail.size())};
+    std::size_t count = 5;
+    for (std::uint64_t zeros = allocated - end; zeros > 0;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(zeros, kZeroBlock));
+        pieces[count++] = piece(g_zeros, n);
+        zeros -= n;
     }
     try {
-        WriteDurably(m_fd, bytes, m_nEnd, m_bPlainAppends, JournalPath());
+        WriteDurably(m_fd, std::span(pieces.data(), count), m_nEnd, m_bPlainAppends, JournalPath());
         if (!m_bFolderSynced) {
             m_folder.Sync();
             m_bFolderSynced = true;
@@ -235,7 +266,8 @@ void CUndoJournal::Append(JournalRecord record)
     m_nAllocated = allocated;
     m_nEnd = end;
     ++m_nRecords;
-    m_chain.Apply(record);
+    // The record's bytes move into the chain: a paste's megabytes are not copied again.
+    m_chain.Apply(std::move(record));
 }
 
 void CUndoJournal::Compact()

@@ -24,8 +24,10 @@ class CUndoJournal
 public:
     // The edits a journal keeps: the newest ones.
     static constexpr std::size_t kCapacity = 10000;
-    // The room made at the journal's end when an append reaches it.
+    // The room made at the journal's end when an append reaches it: as much as the journal
+    // holds then, in whole steps of kRoom, and never more than kMaxRoom.
     static constexpr std::size_t kRoom = std::size_t(64) << 10;
+    static constexpr std::size_t kMaxRoom = std::size_t(64) << 20;
 
     explicit CUndoJournal(std::size_t capacity = kCapacity);
     ~CUndoJournal();

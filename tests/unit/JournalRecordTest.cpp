@@ -64,10 +64,60 @@ TEST(Crc32cTest, GivesThePublishedCheckValueAndContinuesAcrossBlocks)
     // The check value of CRC-32C (RFC 3720, and every CRC catalogue): the nine digits.
     const char digits[] = "123456789";
     EXPECT_EQ(Crc32c(digits, 9), 0xE3069283u);
+    EXPECT_EQ(Crc32cPortable(digits, 9), 0xE3069283u);
     // In pieces of every split, including ones shorter than the eight-byte step.
     for (std::size_t split = 0; split <= 9; ++split)
         EXPECT_EQ(Crc32c(digits + split, 9 - split, Crc32c(digits, split)), 0xE3069283u) << split;
     EXPECT_EQ(Crc32c(digits, 0), 0u);
+}
+
+TEST(Crc32cTest, TheInstructionAgreesWithTheTablesAtEveryLengthAndAlignment)
+{
+    if (!Crc32cInHardware())
+        GTEST_SKIP() << "this processor has no CRC-32C instruction: the tables are the only way";
+    // Lengths around the eight-byte step and a record's usual sizes, from every alignment, and
+    // continued from a checksum of earlier bytes; then a block as large as a paste's record.
+    std::vector<unsigned char> bytes(4096 + 64);
+    std::uint32_t state = 0x9E3779B9u;
+    for (unsigned char& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(state >> 24);
+    }
+    for (std::size_t align = 0; align < 16; ++align) {
+        for (std::size_t length = 0; length <= 300; ++length) {
+            const unsigned char* p = bytes.data() + align;
+            ASSERT_EQ(Crc32c(p, length), Crc32cPortable(p, length)) << align << " " << length;
+            ASSERT_EQ(Crc32c(p, length, 0x12345678u), Crc32cPortable(p, length, 0x12345678u)) << align << " " << length;
+        }
+    }
+    std::vector<unsigned char> large(std::size_t(2) << 20);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = bytes[i % bytes.size()] ^ static_cast<unsigned char>(i >> 12);
+    EXPECT_EQ(Crc32c(large.data(), large.size()), Crc32cPortable(large.data(), large.size()));
+}
+
+TEST(JournalRecordTest, ManyRecordsInOneBufferGrowItGeometrically)
+{
+    // A compaction encodes a whole chain into one buffer: a buffer grown to each record's exact
+    // end copies every record before it again, and ten thousand of them froze the editor.
+    std::vector<unsigned char> out;
+    int growths = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::size_t capacity = out.capacity();
+        EncodeRecord(Sample(JournalRecord::Kind::Edit, i, 1 + i % 5, "/tmp/a.bin"), out);
+        growths += out.capacity() != capacity;
+    }
+    EXPECT_LE(growths, 40);
+    // And the records are all there, one after another.
+    std::size_t at = 0;
+    for (int i = 0; i < 10000; ++i) {
+        JournalRecord r;
+        const DecodedRecord d = DecodeRecord(std::span(out).subspan(at), r);
+        ASSERT_EQ(d.status, DecodedRecord::Status::Valid) << i;
+        ASSERT_EQ(r.offset, i);
+        at += d.size;
+    }
+    EXPECT_EQ(at, out.size());
 }
 
 TEST(JournalRecordTest, EveryFieldComesBackAsItWent)

@@ -59,6 +59,8 @@ struct Faults {
     bool halfWrite = false;  // the first write stores half of what it was given, then fails
     int fdatasyncErrno = 0;  // also the failure of RWF_DSYNC's own sync, once the bytes are written
     int dsyncRefusal = 0;    // pwritev2 refuses RWF_DSYNC with this, as some file systems do
+    std::size_t shortWrite = 0;  // the next shortWrites pwritev2 calls take at most this many bytes
+    int shortWrites = 0;         // each, as a signal may cut a write
 };
 Faults g_faults;
 
@@ -91,11 +93,15 @@ ssize_t FaultyPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset
         errno = g_faults.dsyncRefusal;
         return -1;
     }
-    if (iovcnt != 1) {
-        errno = EINVAL;
-        return -1;
+    // The pieces gathered, so that a half write cuts the record where the device would.
+    std::vector<unsigned char> gathered;
+    for (int i = 0; i < iovcnt; ++i) {
+        const auto* p = static_cast<const unsigned char*>(iov[i].iov_base);
+        gathered.insert(gathered.end(), p, p + iov[i].iov_len);
     }
-    const ssize_t n = FaultyPwrite(fd, iov[0].iov_base, iov[0].iov_len, offset);
+    if (g_faults.shortWrites > 0 && --g_faults.shortWrites >= 0)
+        gathered.resize(std::min(gathered.size(), g_faults.shortWrite));
+    const ssize_t n = FaultyPwrite(fd, gathered.data(), gathered.size(), offset);
     if (n <= 0 || !(flags & RWF_DSYNC))
         return n;
     // The bytes are in the file; the device fails to keep them, and the call says so.
@@ -294,8 +300,19 @@ TEST_F(JournalTest, AppendsGoIntoRoomTheJournalKeepsAhead)
     Edit(*j, 99, 'd', '3');
     ASSERT_EQ(::stat(JournalPath().constData(), &later), 0);
     EXPECT_EQ(later.st_size, first.st_size);
+    // A record larger than the room left makes room for as much again as the journal holds, so
+    // that a run of large pastes lengthens the journal only now and then.
+    const std::vector<unsigned char> before(100 << 10, 'd'), after(100 << 10, 'p');
+    j->RecordEdit(0, before, after);
+    ASSERT_EQ(::stat(JournalPath().constData(), &later), 0);
+    const auto grown = std::size_t(later.st_size);
+    EXPECT_GE(grown, 2 * (200u << 10));
+    EXPECT_LT(grown, 2 * (200u << 10) + 2 * CUndoJournal::kRoom + 22 * RecordSize());
+    j->RecordEdit(0, after, before);
+    ASSERT_EQ(::stat(JournalPath().constData(), &later), 0);
+    EXPECT_EQ(std::size_t(later.st_size), grown);
     j.reset();
-    EXPECT_EQ(Open()->Chain().UndoCount(), 22u);
+    EXPECT_EQ(Open()->Chain().UndoCount(), 24u);
 }
 
 // Five one-byte records, then damage: what is read back, and that an edit afterwards is kept
@@ -480,6 +497,35 @@ TEST_F(JournalTest, CompactionKeepsTheRedoChainAndBoundsTheJournal)
     EXPECT_EQ(j->Chain().RedoCount(), redos);
     EXPECT_EQ(j->Chain().NextRedo().offset, 113);
     EXPECT_FALSE(Exists(JournalPath() + ".new"));
+}
+
+TEST_F(JournalTest, AShortWriteGoesOnWhereItStopped)
+{
+    // Pieces of the record (its head, the path, the bytes before and after, its tail, the room
+    // after it) cut three times in a row at sizes that end inside each of them and across their
+    // borders.
+    SetJournalSystemCallsForTesting(&kFaulty);
+    std::vector<unsigned char> before(300), after(300);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        before[i] = static_cast<unsigned char>(i * 7);
+        after[i] = static_cast<unsigned char>(i * 13 + 1);
+    }
+    std::int64_t at = 0;
+    for (const std::size_t cut : {1, 5, 71, 72, 73, 100, 220, 600}) {
+        SCOPED_TRACE(cut);
+        g_faults.shortWrite = cut;
+        g_faults.shortWrites = 3;
+        auto j = Open();
+        j->RecordEdit(at, before, after);
+        j.reset();
+        g_faults.shortWrites = 0;
+        j = Open();
+        ASSERT_TRUE(j->Chain().CanUndo());
+        EXPECT_EQ(j->Chain().NextUndo().offset, at);
+        EXPECT_EQ(j->Chain().NextUndo().before, before);
+        EXPECT_EQ(j->Chain().NextUndo().after, after);
+        at += 1000;
+    }
 }
 
 TEST_F(JournalTest, AFailedAppendLeavesTheChainAndNoTraceOnDisk)

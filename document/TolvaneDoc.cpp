@@ -220,10 +220,11 @@ bool CTolvaneDoc::WriteBytes(FileOffset offset, const unsigned char* bytes, std:
     const std::span<const unsigned char> after(bytes, count);
     const bool join = step == UndoStep::JoinLast && m_journal.Chain().CanExtend(offset, count);
     switch (RecordOrAsk([&] {
+        // Called once: the bytes found move into the record.
         if (join)
-            m_journal.RecordExtend(offset, before, after);
+            m_journal.RecordExtend(offset, std::move(before), after);
         else
-            m_journal.RecordEdit(offset, before, after);
+            m_journal.RecordEdit(offset, std::move(before), after);
     })) {
     case Recorded::Yes: break;
     case Recorded::WithoutJournal: m_journal.EndRedoUnrecorded(); break;

@@ -164,22 +164,32 @@ void CUndoJournal::Load()
     m_chain.EndExtension();
 }
 
-void CUndoJournal::RecordEdit(std::int64_t offset, std::span<const unsigned char> before,
+void CUndoJournal::RecordEdit(std::int64_t offset, std::vector<unsigned char> before,
                               std::span<const unsigned char> after)
 {
     if (before.size() != after.size() || before.empty() || before.size() > kMaxRecordBytes)
         throw CJournalException("record of", 0, JournalPath());
-    Append(m_chain.MakeEdit(offset, std::vector<unsigned char>(before.begin(), before.end()),
-                            std::vector<unsigned char>(after.begin(), after.end())));
+    Append(m_chain.MakeEdit(offset, std::move(before), std::vector<unsigned char>(after.begin(), after.end())));
+}
+
+void CUndoJournal::RecordExtend(std::int64_t offset, std::vector<unsigned char> before,
+                                std::span<const unsigned char> after)
+{
+    if (before.size() != after.size() || !m_chain.CanExtend(offset, before.size()))
+        throw CJournalException("record of", 0, JournalPath());
+    Append(m_chain.MakeExtend(offset, std::move(before), std::vector<unsigned char>(after.begin(), after.end())));
+}
+
+void CUndoJournal::RecordEdit(std::int64_t offset, std::span<const unsigned char> before,
+                              std::span<const unsigned char> after)
+{
+    RecordEdit(offset, std::vector<unsigned char>(before.begin(), before.end()), after);
 }
 
 void CUndoJournal::RecordExtend(std::int64_t offset, std::span<const unsigned char> before,
                                 std::span<const unsigned char> after)
 {
-    if (before.size() != after.size() || !m_chain.CanExtend(offset, before.size()))
-        throw CJournalException("record of", 0, JournalPath());
-    Append(m_chain.MakeExtend(offset, std::vector<unsigned char>(before.begin(), before.end()),
-                              std::vector<unsigned char>(after.begin(), after.end())));
+    RecordExtend(offset, std::vector<unsigned char>(before.begin(), before.end()), after);
 }
 
 void CUndoJournal::RecordUndo()

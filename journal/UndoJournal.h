@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class CUndoJournal
 {
@@ -27,7 +28,7 @@ public:
     // The room made at the journal's end when an append reaches it: as much as the journal
     // holds then, in whole steps of kRoom, and never more than kMaxRoom.
     static constexpr std::size_t kRoom = std::size_t(64) << 10;
-    static constexpr std::size_t kMaxRoom = std::size_t(64) << 20;
+    static constexpr std::size_t kMaxRoom = std::size_t(8) << 20;
 
     explicit CUndoJournal(std::size_t capacity = kCapacity);
     ~CUndoJournal();
@@ -49,6 +50,9 @@ public:
     // More bytes of the newest edit, written just after its last ones: they join its undo step.
     // Only where the chain's CanExtend allows it.
     void RecordExtend(std::int64_t offset, std::span<const unsigned char> before, std::span<const unsigned char> after);
+    // The same, taking the bytes found before instead of copying them (a paste's megabyte).
+    void RecordEdit(std::int64_t offset, std::vector<unsigned char> before, std::span<const unsigned char> after);
+    void RecordExtend(std::int64_t offset, std::vector<unsigned char> before, std::span<const unsigned char> after);
     void RecordUndo();  // the chain's next undo
     void RecordRedo();  // the chain's next redo
 

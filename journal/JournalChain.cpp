@@ -15,9 +15,32 @@ JournalRecord RecordOf(JournalRecord::Kind kind, const JournalEntry& e, bool rev
     return r;
 }
 
+std::size_t BytesOf(const JournalEntry& e)
+{
+    return e.before.size() + e.after.size();
+}
+
 }  // namespace
 
-CJournalChain::CJournalChain(std::size_t capacity) : m_nCapacity(capacity == 0 ? 1 : capacity) {}
+CJournalChain::CJournalChain(std::size_t capacity, std::size_t byteBudget)
+    : m_nCapacity(capacity == 0 ? 1 : capacity), m_nByteBudget(byteBudget)
+{
+}
+
+void CJournalChain::ClearRedo()
+{
+    for (const JournalEntry& e : m_undone)
+        m_nBytes -= BytesOf(e);
+    m_undone.clear();
+}
+
+void CJournalChain::Trim()
+{
+    while (m_done.size() > 1 && (m_done.size() > m_nCapacity || m_nBytes > m_nByteBudget)) {
+        m_nBytes -= BytesOf(m_done.front());
+        m_done.pop_front();
+    }
+}
 
 bool CJournalChain::Apply(JournalRecord&& record)
 {
@@ -27,11 +50,11 @@ bool CJournalChain::Apply(JournalRecord&& record)
             || record.before.empty())
             return false;
         m_nLastSequence = record.sequence;
-        m_undone.clear();
+        ClearRedo();
         m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after)});
+        m_nBytes += BytesOf(m_done.back());
         // The oldest edits go first: a journal keeps the newest ones.
-        while (m_done.size() > m_nCapacity)
-            m_done.pop_front();
+        Trim();
         m_bExtendable = true;
         return true;
     case JournalRecord::Kind::Extend: {
@@ -41,6 +64,8 @@ bool CJournalChain::Apply(JournalRecord&& record)
         JournalEntry& e = m_done.back();
         e.before.insert(e.before.end(), record.before.begin(), record.before.end());
         e.after.insert(e.after.end(), record.after.begin(), record.after.end());
+        m_nBytes += record.before.size() + record.after.size();
+        Trim();
         return true;
     }
     case JournalRecord::Kind::Undo:

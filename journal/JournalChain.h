@@ -24,7 +24,12 @@ struct JournalEntry {
 class CJournalChain
 {
 public:
-    explicit CJournalChain(std::size_t capacity);
+    // The bytes (before and after, of every edit that can be undone or redone) a chain keeps at
+    // most: the oldest edits go once they would hold more, whatever their number, so that a run
+    // of 16 MiB pastes cannot take the machine's memory. The newest edit always stays.
+    static constexpr std::size_t kDefaultByteBudget = std::size_t(128) << 20;
+
+    explicit CJournalChain(std::size_t capacity, std::size_t byteBudget = kDefaultByteBudget);
 
     // Takes a record read back or about to be written; false (and the chain unchanged) when it
     // does not follow from the chain. The record's identity is its journal's business.
@@ -41,6 +46,9 @@ public:
     // The number a new edit gets.
     std::uint64_t NextSequence() const { return m_nLastSequence + 1; }
     std::size_t Capacity() const { return m_nCapacity; }
+    std::size_t ByteBudget() const { return m_nByteBudget; }
+    // The bytes the chain holds now, before and after, of every edit in it.
+    std::size_t Bytes() const { return m_nBytes; }
 
     // Whether count bytes written at offset may extend the newest edit: they follow its last
     // byte, nothing has been undone or redone since it (or its last extension), and the edit
@@ -67,7 +75,7 @@ public:
     // it would join an edit that is no longer what the file last took.
     void EndRedo()
     {
-        m_undone.clear();
+        ClearRedo();
         m_bExtendable = false;
     }
 
@@ -77,7 +85,14 @@ public:
     void ForEachRebuildRecord(const std::function<void(const JournalRecord&)>& fn) const;
 
 private:
+    void ClearRedo();
+    // Lets the oldest edits go while there are more than the capacity or more bytes than the
+    // budget, but never the newest.
+    void Trim();
+
     std::size_t m_nCapacity;
+    std::size_t m_nByteBudget;
+    std::size_t m_nBytes = 0;
     std::uint64_t m_nLastSequence = 0;
     // The newest record was the newest edit or an extension of it: one more may follow.
     bool m_bExtendable = false;

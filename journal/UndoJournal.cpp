@@ -102,7 +102,7 @@ std::uint64_t RoundUpToRoom(std::uint64_t n)
 
 }  // namespace
 
-CUndoJournal::CUndoJournal(std::size_t capacity) : m_chain(capacity) {}
+CUndoJournal::CUndoJournal(std::size_t capacity, std::size_t byteBudget) : m_chain(capacity, byteBudget) {}
 
 CUndoJournal::~CUndoJournal()
 {
@@ -132,7 +132,7 @@ void CUndoJournal::Close()
         ::close(m_fd);
     m_fd = -1;
     m_folder.Close();
-    m_chain = CJournalChain(m_chain.Capacity());
+    m_chain = CJournalChain(m_chain.Capacity(), m_chain.ByteBudget());
     m_identity = {};
     m_strFilePath.clear();
     m_strName.clear();
@@ -229,9 +229,10 @@ void CUndoJournal::Append(JournalRecord record)
 {
     PrepareForAppend();
     // A compaction waits until the journal holds as many records more than the chain needs as
-    // the chain may hold, so that its cost (a rewrite of the whole journal) is paid once in so
-    // many appends, and a journal never holds more than three times the edits it keeps.
-    if (m_nRecords >= m_chain.RebuildSize() + m_chain.Capacity()) {
+    // the chain may hold, or three times the chain's bytes, so that its cost (a rewrite of the
+    // whole journal) is paid once in so many appends, and a journal never holds more than three
+    // times the edits or the bytes it keeps.
+    if (m_nRecords >= m_chain.RebuildSize() + m_chain.Capacity() || m_nEnd >= 3 * std::uint64_t(m_chain.ByteBudget())) {
         try {
             Compact();
         } catch (const CJournalException&) {

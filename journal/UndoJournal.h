@@ -23,14 +23,15 @@
 class CUndoJournal
 {
 public:
-    // The edits a journal keeps: the newest ones.
+    // The edits a journal keeps: the newest ones, as many of them as hold at most the chain's
+    // byte budget.
     static constexpr std::size_t kCapacity = 10000;
     // The room made at the journal's end when an append reaches it: as much as the journal
     // holds then, in whole steps of kRoom, and never more than kMaxRoom.
     static constexpr std::size_t kRoom = std::size_t(64) << 10;
     static constexpr std::size_t kMaxRoom = std::size_t(8) << 20;
 
-    explicit CUndoJournal(std::size_t capacity = kCapacity);
+    explicit CUndoJournal(std::size_t capacity = kCapacity, std::size_t byteBudget = CJournalChain::kDefaultByteBudget);
     ~CUndoJournal();
     CUndoJournal(const CUndoJournal&) = delete;
     CUndoJournal& operator=(const CUndoJournal&) = delete;

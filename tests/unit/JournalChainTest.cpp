@@ -138,6 +138,36 @@ TEST(JournalChainTest, KeepsTheNewestEditsUpToItsCapacity)
     EXPECT_EQ(chain.NextSequence(), 9u);
 }
 
+TEST(JournalChainTest, KeepsNoMoreBytesThanItsBudgetButAlwaysTheNewestEdit)
+{
+    // Edits of 50 bytes hold 100 (before and after); the budget holds two and a half of them.
+    CJournalChain chain(100, 250);
+    auto big = [&](std::int64_t offset, std::size_t n) {
+        return chain.Apply(chain.MakeEdit(offset, std::vector<unsigned char>(n, 1), std::vector<unsigned char>(n, 2)));
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(big(i * 100, 50));
+    EXPECT_EQ(chain.UndoCount(), 2u);
+    EXPECT_EQ(chain.Bytes(), 200u);
+    EXPECT_EQ(chain.NextUndo().offset, 300);
+    // Undone edits still count, and go with the redo chain when a new edit ends it.
+    ASSERT_TRUE(chain.Apply(chain.MakeUndo()));
+    EXPECT_EQ(chain.Bytes(), 200u);
+    ASSERT_TRUE(big(1000, 10));
+    EXPECT_EQ(chain.Bytes(), 120u);
+    EXPECT_FALSE(chain.CanRedo());
+    // An extension of the newest edit past the budget lets the older edits go.
+    ASSERT_TRUE(chain.CanExtend(1010, 70));
+    ASSERT_TRUE(chain.Apply(chain.MakeExtend(1010, std::vector<unsigned char>(70, 3), std::vector<unsigned char>(70, 4))));
+    EXPECT_EQ(chain.UndoCount(), 1u);
+    EXPECT_EQ(chain.Bytes(), 160u);
+    // One edit larger than the whole budget is kept: it is the one the user may want back.
+    ASSERT_TRUE(big(5000, 400));
+    EXPECT_EQ(chain.UndoCount(), 1u);
+    EXPECT_EQ(chain.NextUndo().offset, 5000);
+    EXPECT_EQ(chain.Bytes(), 800u);
+}
+
 TEST(JournalChainTest, ItsRebuildRecordsBuildTheSameChain)
 {
     CJournalChain chain(100);

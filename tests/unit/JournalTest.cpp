@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -140,9 +141,10 @@ protected:
             ::close(fd);
     }
 
-    std::unique_ptr<CUndoJournal> Open(std::size_t capacity = CUndoJournal::kCapacity)
+    std::unique_ptr<CUndoJournal> Open(std::size_t capacity = CUndoJournal::kCapacity,
+                                       std::size_t byteBudget = CJournalChain::kDefaultByteBudget)
     {
-        auto journal = std::make_unique<CUndoJournal>(capacity);
+        auto journal = std::make_unique<CUndoJournal>(capacity, byteBudget);
         journal->Open(state, fd, data);
         return journal;
     }
@@ -497,6 +499,36 @@ TEST_F(JournalTest, CompactionKeepsTheRedoChainAndBoundsTheJournal)
     EXPECT_EQ(j->Chain().RedoCount(), redos);
     EXPECT_EQ(j->Chain().NextRedo().offset, 113);
     EXPECT_FALSE(Exists(JournalPath() + ".new"));
+}
+
+TEST_F(JournalTest, LargeEditsAreBoundedByTheByteBudgetInMemoryAndOnDisk)
+{
+    // Edits of 4 KiB (8 KiB a record's bytes) under a budget of 64 KiB: the chain keeps eight,
+    // and the journal is compacted before it holds three times the budget.
+    constexpr std::size_t kBudget = 64 << 10;
+    const std::vector<unsigned char> before(4096, 'd');
+    std::vector<unsigned char> after(4096);
+    std::uint64_t largest = 0;
+    {
+        auto j = Open(CUndoJournal::kCapacity, kBudget);
+        for (int i = 0; i < 100; ++i) {
+            std::fill(after.begin(), after.end(), static_cast<unsigned char>(i));
+            j->RecordEdit(i, before, after);
+            struct stat st {};
+            ASSERT_EQ(::stat(JournalPath().constData(), &st), 0);
+            largest = std::max<std::uint64_t>(largest, std::uint64_t(st.st_size));
+            ASSERT_LE(j->Chain().Bytes(), kBudget);
+        }
+        EXPECT_EQ(j->Chain().UndoCount(), 8u);
+    }
+    // Records of three budgets at most, and the room made after them, as much again; without
+    // the bound the hundred edits hold 800 KiB.
+    EXPECT_LE(largest, 2 * (3 * kBudget + 8192 + 200) + CUndoJournal::kRoom);
+    // Read back, the same eight, newest first.
+    auto j = Open(CUndoJournal::kCapacity, kBudget);
+    ASSERT_EQ(j->Chain().UndoCount(), 8u);
+    EXPECT_EQ(j->Chain().NextUndo().offset, 99);
+    EXPECT_EQ(j->Chain().NextUndo().after, std::vector<unsigned char>(4096, 99));
 }
 
 TEST_F(JournalTest, AShortWriteGoesOnWhereItStopped)

@@ -340,6 +340,9 @@ PasteParse ParseBlankSeparated(const QString& text, int radix)
     PasteParse p;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    // Each number is a character at least and a blank parts it from the next, so this is room
+    // for every byte the text can hold, and the bytes are never moved while they are stored.
+    p.bytes.reserve(std::size_t(std::min<qsizetype>((n + 1) / 2, kMaxPasteBytes)));
     while (i < n) {
         if (IsBlank(text.at(i))) {
             ++i;

@@ -238,10 +238,12 @@ enum class HexForm {
     LinesCrLf,     // continuous digits in lines of 64, CRLF
     SpacedLines,   // 16 spaced pairs a line, CRLF
     AnyBlanks,     // runs of any blanks, or none, between pairs
+    TabsThenSpaced,  // a quarter of the pairs parted by tabs, then the rest by spaces
 };
 
-constexpr HexForm kHexForms[] = {HexForm::Continuous,  HexForm::Spaced,    HexForm::SpacedEnded, HexForm::LinesLf,
-                                 HexForm::LinesCrLf,   HexForm::SpacedLines, HexForm::AnyBlanks};
+constexpr HexForm kHexForms[] = {HexForm::Continuous, HexForm::Spaced,      HexForm::SpacedEnded,
+                                 HexForm::LinesLf,    HexForm::LinesCrLf,   HexForm::SpacedLines,
+                                 HexForm::AnyBlanks,  HexForm::TabsThenSpaced};
 
 enum class LetterCase { Lower, Upper, Mixed };
 
@@ -271,6 +273,7 @@ QString HexText(HexForm form, LetterCase letters, int count, std::mt19937& rando
                 for (int b = int(random() % 4); b > 0; --b)
                     text += QChar(kBlanks[random() % 4]);
                 break;
+            case HexForm::TabsThenSpaced: text += i <= count / 4 ? u'\t' : u' '; break;
             }
         }
         for (int digit = 0; digit < 2; ++digit) {

@@ -264,9 +264,11 @@ bool CleanHexPairs(const char16_t* p, const char16_t* end, unsigned char* out, s
     std::size_t n = 0;
 #if defined(__SSE2__)
     // Where blocks gave up after less than four pairs, pairs go one at a time until past what
-    // they looked at, so text that keeps breaking the blocks' patterns costs little more than
-    // the pairwise loop.
+    // they looked at, and twice as far each time they give up again, so text that keeps
+    // breaking the blocks' patterns (tabs between pairs, say) costs no more than the pairwise
+    // loop, and text that takes up a pattern after all soon gets blocks again.
     const char16_t* blocksFrom = p;
+    std::ptrdiff_t blocksAfter = 1;
     LineEnd continuousLine, spacedLine;
 #endif
     for (;;) {
@@ -286,8 +288,12 @@ bool CleanHexPairs(const char16_t* p, const char16_t* end, unsigned char* out, s
                 ReadBlocks<SpacedBlocks>(p, end, out, capacity, n, spacedLine);
                 units = SpacedBlocks::kUnits;
             }
-            if (n - pairsBefore < 4)
-                blocksFrom = before + units;
+            if (n - pairsBefore < 4) {
+                blocksFrom = before + blocksAfter * units;
+                blocksAfter = std::min<std::ptrdiff_t>(2 * blocksAfter, 256);
+            } else {
+                blocksAfter = 1;
+            }
             if (p != before)
                 continue;
         }

@@ -91,11 +91,14 @@ long long CTolvaneApp::GetDescriptorsNeeded() const
 {
     // Counted on a running program (/proc/PID/fd) under a real X server: the standard three,
     // the X connection, a dozen wake-up descriptors of Qt's event loops and threads, the
-    // termination pipe, the file watcher's inotify, the open file, the settings file while it
-    // is read or written with its lock, the search's own handle on the file, and, while the Open
-    // dialog shows, a second inotify, its threads' wake-ups and the icon and MIME caches: 25 at
-    // the most. Below 28 Qt hangs in that dialog; with a session bus, an input method or the
-    // accessibility bus a desktop adds a few connections more. Twice the count leaves room.
+    // termination pipe, the file watcher's inotify, the name check's sentinel (an inotify, an
+    // epoll set and the mount table), the open file and its journal: 24 while a file is shown.
+    // The settings file while it is read or written with its lock, the search's own handle on
+    // the file, and two folders for a moment while the sentinel walks the path come and go. While
+    // the Open dialog shows, a second inotify, its threads' wake-ups and the icon and MIME caches
+    // make 28, and with the sentinel's walk 30 at the most. Below 27 Qt aborts in that dialog;
+    // with a session bus, an input method or the accessibility bus a desktop adds a few
+    // connections more. Twice the count leaves room.
     return 64;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/FileWatcher.h"
 
+#include "platform/TestHooks.h"
+
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<unsigned long long> g_pathChecks{0};
 
 // Everything that can change the bytes, the size or the name of the open file itself. A
 // deletion of any of its names, and a rename that puts another file in its place, lower the link
@@ -58,7 +63,18 @@ bool CFileWatcher::Watch(int fd, const QByteArray& path)
     m_path = path;
     m_name = NameOf(path);
     m_open = MeasureOpen(fd);
-    m_state = CheckPath(fd, m_open, path);
+    Measure();
+    const bool watching = WatchFile(fd, path);
+    // The sentinel's inotify instance comes second: where the system's instances run short, the
+    // notices matter more than a cheaper check. A block device keeps the full check (its node
+    // may be made anew for the same device, and a write to it waits for the device anyway).
+    if (m_open.known && !m_open.blockDevice)
+        m_sentinel.Arm(fd, path);
+    return watching;
+}
+
+bool CFileWatcher::WatchFile(int fd, const QByteArray& path)
+{
     const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify < 0)
         return false;
@@ -83,6 +99,7 @@ bool CFileWatcher::Watch(int fd, const QByteArray& path)
 void CFileWatcher::Stop()
 {
     m_gather.stop();
+    m_sentinel.Disarm();
     m_notifier.reset();
     if (m_inotify >= 0)
         ::close(m_inotify);
@@ -92,6 +109,7 @@ void CFileWatcher::Stop()
     m_path.clear();
     m_name.clear();
     m_state = PathState::Same;
+    m_measuredSame = false;
     m_open = {};
 }
 
@@ -125,10 +143,14 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const QByteArray& path)
     return CheckPath(fd, MeasureOpen(fd), path);
 }
 
-CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const OpenIdentity& open, const QByteArray& path)
+CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const OpenIdentity& open, const QByteArray& path,
+                                               bool* measured)
 {
+    if (measured)
+        *measured = false;
     if (!open.known)
         return PathState::Same;  // nothing to measure against; the name is not called lost
+    g_pathChecks.fetch_add(1, std::memory_order_relaxed);
     struct statx named {};
     if (::statx(AT_FDCWD, path.constData(), 0, STATX_TYPE | STATX_INO, &named) != 0) {
         // A permission refused on the way says nothing about the name; only absence does.
@@ -151,7 +173,16 @@ CFileWatcher::PathState CFileWatcher::CheckPath(int fd, const OpenIdentity& open
     }
     const bool same = named.stx_dev_major == open.devMajor && named.stx_dev_minor == open.devMinor
                       && named.stx_ino == open.inode;
+    if (measured)
+        *measured = same;
     return same ? PathState::Same : PathState::Replaced;
+}
+
+void CFileWatcher::Measure()
+{
+    bool measured = false;
+    m_state = CheckPath(m_fd, m_open, m_path, &measured);
+    m_measuredSame = measured;
 }
 
 bool CFileWatcher::Names(int fd, const QByteArray& path)
@@ -170,13 +201,19 @@ CFileWatcher::PathState CFileWatcher::Recheck()
 {
     if (m_fd < 0)
         return m_state;
+    // The sentinel is asked first, whatever the last state: when it saw something, it is ready
+    // again before the path is measured, so that a change racing with the measure is seen at the
+    // next question.
+    if (m_sentinel.Quiet() && m_measuredSame)
+        return PathState::Same;
     // The open file's identity is measured again only where it could not be at first.
     if (!m_open.known)
         m_open = MeasureOpen(m_fd);
-    const PathState state = CheckPath(m_fd, m_open, m_path);
-    if (state != m_state) {
-        const bool folderMaskChanges = (state == PathState::Same) != (m_state == PathState::Same);
-        m_state = state;
+    const PathState previous = m_state;
+    Measure();
+    const PathState state = m_state;
+    if (state != previous) {
+        const bool folderMaskChanges = (state == PathState::Same) != (previous == PathState::Same);
         if (folderMaskChanges)
             WatchFolder();
         if (m_onPathStateChanged)
@@ -251,4 +288,9 @@ void CFileWatcher::OnGatherEnded()
     bool name = false;
     Drain(content, name);
     Handle(content, name);
+}
+
+unsigned long long AfxPathChecksMade()
+{
+    return g_pathChecks.load(std::memory_order_relaxed);
 }

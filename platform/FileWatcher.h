@@ -5,6 +5,8 @@
 // second), or the name (the file was deleted, moved away, or its path now names another file).
 // It runs on inotify, so a file that nobody touches costs nothing: no timer, no wake-up.
 
+#include "platform/PathSentinel.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
@@ -43,7 +45,9 @@ public:
 
     // Measures the path against the descriptor now, reports a change of the state and returns
     // it. Callers that are about to act on the name ask this rather than the last state, since
-    // a change of a folder higher up reaches no watch.
+    // a change of a folder higher up reaches no watch of the notices. Where the last measure
+    // found the path naming the file and the sentinel saw nothing since that could change what
+    // it names, the answer is Same without measuring again.
     PathState Recheck();
     PathState GetPathState() const { return m_state; }
 
@@ -64,6 +68,8 @@ private:
     void Drain(bool& content, bool& name);
     void Handle(bool content, bool name);
     void WatchFolder();
+    // The notices' own inotify instance, on the file and its folder.
+    bool WatchFile(int fd, const QByteArray& path);
 
     // The open file's device and inode (and a block device's number), which no change of its
     // names can alter: measured once, so that a recheck asks the system about the path alone.
@@ -78,7 +84,9 @@ private:
         unsigned rdevMinor = 0;
     };
     static OpenIdentity MeasureOpen(int fd);
-    static PathState CheckPath(int fd, const OpenIdentity& open, const QByteArray& path);
+    // measured: the path was measured and named the file (not Same for want of a measure).
+    static PathState CheckPath(int fd, const OpenIdentity& open, const QByteArray& path, bool* measured = nullptr);
+    void Measure();
 
     int m_inotify = -1;
     int m_fd = -1;
@@ -88,5 +96,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_gather;
     PathState m_state = PathState::Same;
+    // The last measure found the path naming the open file (m_state is Same then).
+    bool m_measuredSame = false;
     OpenIdentity m_open;
+    CPathSentinel m_sentinel;
 };

@@ -40,3 +40,7 @@ struct FileSystemCalls {
 };
 // nullptr gives back the system's own.
 void AfxSetFileSystemCalls(const FileSystemCalls* calls);
+
+// How many times a path has been measured against an open file (the statx of the whole path that
+// tells whether it still names the file), for tests that see when the measure is spared.
+unsigned long long AfxPathChecksMade();

@@ -74,7 +74,8 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         std::vector<std::string> implementedIn;
     };
     const Seam seams[] = {
-        {"platform/TestHooks.h", {"platform/Dialog.cpp", "platform/File.cpp", "platform/MessageBox.cpp"}},
+        {"platform/TestHooks.h",
+         {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
         {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/TolvaneView.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res"}) {

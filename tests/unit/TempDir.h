@@ -1,8 +1,8 @@
 #pragma once
 
-// A fresh folder under /tmp for one test, removed with everything in it when the test ends.
-// It is open to every user (0755), so that a test may drop its privileges and still reach
-// the files inside.
+// A fresh folder under /tmp (or another parent, such as /dev/shm) for one test, removed with
+// everything in it when the test ends. It is open to every user (0755), so that a test may drop
+// its privileges and still reach the files inside.
 
 #include <QByteArray>
 
@@ -14,10 +14,10 @@
 class CTempDir
 {
 public:
-    CTempDir()
+    explicit CTempDir(const char* parent = "/tmp")
     {
-        char pattern[] = "/tmp/tolvane-test-XXXXXX";
-        if (!::mkdtemp(pattern) || ::chmod(pattern, 0755) != 0)
+        QByteArray pattern = QByteArray(parent) + "/tolvane-test-XXXXXX";
+        if (!::mkdtemp(pattern.data()) || ::chmod(pattern.constData(), 0755) != 0)
             throw std::runtime_error("cannot create a temporary folder");
         m_path = pattern;
     }

@@ -258,7 +258,8 @@ void CUndoJournal::Append(JournalRecord record)
         piece(record.before.data(), record.before.size()), piece(record.after.data(), record.after.size()),
         piece(frame.tail.data(), frame.tail.size())};
     std::size_t count = 5;
-    for (std::uint64_t zeros = allocated - end; zeros > 0;) {
+    // Only new room is written: the room left from before holds its zeros already.
+    for (std::uint64_t zeros = end > m_nAllocated ? allocated - end : 0; zeros > 0;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(zeros, kZeroBlock));
         pieces[count++] = piece(g_zeros, n);
         zeros -= n;

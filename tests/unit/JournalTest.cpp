@@ -62,6 +62,7 @@ struct Faults {
     int dsyncRefusal = 0;    // pwritev2 refuses RWF_DSYNC with this, as some file systems do
     std::size_t shortWrite = 0;  // the next shortWrites pwritev2 calls take at most this many bytes
     int shortWrites = 0;         // each, as a signal may cut a write
+    std::size_t written = 0;     // the bytes pwritev2 was given, all calls together
 };
 Faults g_faults;
 
@@ -100,6 +101,7 @@ ssize_t FaultyPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset
         const auto* p = static_cast<const unsigned char*>(iov[i].iov_base);
         gathered.insert(gathered.end(), p, p + iov[i].iov_len);
     }
+    g_faults.written += gathered.size();
     if (g_faults.shortWrites > 0 && --g_faults.shortWrites >= 0)
         gathered.resize(std::min(gathered.size(), g_faults.shortWrite));
     const ssize_t n = FaultyPwrite(fd, gathered.data(), gathered.size(), offset);
@@ -285,14 +287,20 @@ TEST_F(JournalTest, ARunOfExtensionsIsReadBackAsOneStep)
 
 TEST_F(JournalTest, AppendsGoIntoRoomTheJournalKeepsAhead)
 {
+    SetJournalSystemCallsForTesting(&kFaulty);
     auto j = Open();
     Edit(*j, 0, 'd', '1');
     struct stat first {};
     ASSERT_EQ(::stat(JournalPath().constData(), &first), 0);
     EXPECT_EQ(std::size_t(first.st_size), CUndoJournal::kRoom);
-    // The next appends overwrite the room, so their syncs need not record a new length.
-    for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(g_faults.written, CUndoJournal::kRoom) << "the first record and its room, in one write";
+    // The next appends overwrite the room, so their syncs need not record a new length, and
+    // each writes its record alone.
+    for (int i = 0; i < 20; ++i) {
+        g_faults.written = 0;
         Edit(*j, i, 'd', '2');
+        EXPECT_EQ(g_faults.written, RecordSize()) << i;
+    }
     struct stat later {};
     ASSERT_EQ(::stat(JournalPath().constData(), &later), 0);
     EXPECT_EQ(later.st_size, first.st_size);

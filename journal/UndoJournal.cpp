@@ -50,8 +50,10 @@ unsigned char g_zeros[kZeroBlock];
 // pwritev2 with RWF_DSYNC, one call, or, once the file system has refused that flag (plain is then
 // set, and stays), by one pwrite of the pieces gathered and fdatasync. RWF_DSYNC makes only the
 // range written durable; that is enough for an append, since every append before it was durable
-// before it returned, and a failed one is cut off before the next. pieces is consumed.
-void WriteDurably(int fd, std::span<iovec> pieces, std::uint64_t offset, bool& plain, const QByteArray& path)
+// before it returned, and a failed one is cut off before the next. pieces is consumed. path()
+// gives the journal's path for a message, made only when one is needed: not at every append.
+template <class PathOf>
+void WriteDurably(int fd, std::span<iovec> pieces, std::uint64_t offset, bool& plain, const PathOf& path)
 {
     while (!plain) {
         while (!pieces.empty() && pieces.front().iov_len == 0)
@@ -66,10 +68,10 @@ void WriteDurably(int fd, std::span<iovec> pieces, std::uint64_t offset, bool& p
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw CJournalException("pwritev2", errno, path);
+            throw CJournalException("pwritev2", errno, path());
         }
         if (n == 0)
-            throw CJournalException("pwritev2", ENOSPC, path);
+            throw CJournalException("pwritev2", ENOSPC, path());
         offset += std::uint64_t(n);
         // A short write goes on from the first byte it did not take.
         for (auto done = std::size_t(n); done > 0;) {
@@ -91,8 +93,9 @@ void WriteDurably(int fd, std::span<iovec> pieces, std::uint64_t offset, bool& p
     }
     if (bytes.empty())
         return;
-    WriteAll(fd, bytes, offset, path);
-    SyncData(fd, path);
+    const QByteArray journal = path();
+    WriteAll(fd, bytes, offset, journal);
+    SyncData(fd, journal);
 }
 
 std::uint64_t RoundUpToRoom(std::uint64_t n)
@@ -265,7 +268,7 @@ void CUndoJournal::Append(JournalRecord record)
         zeros -= n;
     }
     try {
-        WriteDurably(m_fd, std::span(pieces.data(), count), m_nEnd, m_bPlainAppends, JournalPath());
+        WriteDurably(m_fd, std::span(pieces.data(), count), m_nEnd, m_bPlainAppends, [this] { return JournalPath(); });
         if (!m_bFolderSynced) {
             m_folder.Sync();
             m_bFolderSynced = true;

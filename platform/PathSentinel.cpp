@@ -141,9 +141,7 @@ bool CPathSentinel::Arm(int fd, const QByteArray& path)
     if (m_fileWatch < 0)
         return false;
     m_path = path;
-    m_devMajor = open.stx_dev_major;
-    m_devMinor = open.stx_dev_minor;
-    m_inode = open.stx_ino;
+    m_open = open;
     m_mode = Mode::Retry;
     Rearm();
     return IsArmed();
@@ -248,9 +246,7 @@ CPathSentinel::Walk CPathSentinel::WatchFolders()
             CloseIfOpen(dir);
             if (found && S_ISLNK(named.stx_mode))
                 return Walk::Off;
-            const bool names = found && named.stx_dev_major == m_devMajor && named.stx_dev_minor == m_devMinor
-                               && named.stx_ino == m_inode;
-            return names ? Walk::Armed : Walk::Retry;
+            return found && SameNode(named, m_open) ? Walk::Armed : Walk::Retry;
         }
         const int next = ::openat(dir, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct statx found {};

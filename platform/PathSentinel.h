@@ -17,6 +17,8 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 class CPathSentinel
@@ -65,9 +67,7 @@ private:
     Mode m_mode = Mode::Off;
     QByteArray m_path;
     // The open file's device and inode, which no change of its names can alter.
-    unsigned m_devMajor = 0;
-    unsigned m_devMinor = 0;
-    unsigned long long m_inode = 0;
+    struct statx m_open {};
     int m_fileWatch = -1;
     std::vector<int> m_folderWatches;
 };

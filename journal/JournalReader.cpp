@@ -11,9 +11,11 @@
 
 namespace {
 
-// A full journal is about a megabyte: one read takes most of it.
-constexpr std::size_t kReadSize = std::size_t(1) << 20;
-// The room a journal keeps at its end is smaller than this, so the newest record's end lies in it.
+// A full journal is a megabyte or more. It is read in pieces small enough to stay in the cache
+// and in the heap's own pages: a buffer of a megabyte is a fresh mapping at each open, every page
+// of it a fault, and the zeros it is cleared with a second pass over it.
+constexpr std::size_t kReadSize = std::size_t(64) << 10;
+// How much of a journal's end is read at a time when looking for its newest record.
 constexpr std::size_t kTailWindow = std::size_t(256) << 10;
 
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset, const QByteArray& path)
@@ -36,6 +38,21 @@ std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t count, std::uint64
 std::uint32_t Get32(const unsigned char* p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// The room is most of a full journal: its check reads words, without a branch on each byte.
+bool AllZero(const unsigned char* p, std::size_t n)
+{
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return any == 0;
 }
 
 }  // namespace
@@ -88,7 +105,7 @@ bool CJournalReader::IsZeroFrom(std::uint64_t offset)
     std::vector<unsigned char> chunk(64 << 10);
     for (;;) {
         const std::size_t n = ReadAt(m_fd, chunk.data(), chunk.size(), offset, m_strPath);
-        if (std::any_of(chunk.begin(), chunk.begin() + std::ptrdiff_t(n), [](unsigned char c) { return c != 0; }))
+        if (!AllZero(chunk.data(), n))
             return false;
         if (n < chunk.size())
             return true;
@@ -105,23 +122,30 @@ std::optional<JournalRecord> CJournalReader::ReadNewest(int fd, const QByteArray
     if (size == 0)
         return std::nullopt;
     // The newest record ends at the last byte that is not the room's zeros: its tail there
-    // gives its length, and from that its start.
-    const std::uint64_t windowStart = size > kTailWindow ? size - kTailWindow : 0;
-    std::vector<unsigned char> window(std::size_t(size - windowStart));
-    window.resize(ReadAt(fd, window.data(), window.size(), windowStart, pathForErrors));
-    const auto last = std::find_if(window.rbegin(), window.rend(), [](unsigned char c) { return c != 0; });
-    if (last != window.rend()) {
-        const std::uint64_t end = windowStart + std::uint64_t(window.rend() - last);
-        const std::size_t inWindow = std::size_t(end - windowStart);
-        if (inWindow >= 12 && std::memcmp(window.data() + inWindow - 4, "TVJE", 4) == 0) {
-            const std::uint32_t length = Get32(window.data() + inWindow - 8);
-            if (length >= kRecordOverhead && length <= end) {
-                std::vector<unsigned char> bytes(length);
-                JournalRecord record;
-                if (ReadAt(fd, bytes.data(), length, end - length, pathForErrors) == length
-                    && DecodeRecord(bytes, record).status == DecodedRecord::Status::Valid)
-                    return record;
-            }
+    // gives its length, and from that its start. The room grows with the journal (up to
+    // megabytes), so the search goes back a window at a time rather than reading it all.
+    std::uint64_t end = 0;
+    std::vector<unsigned char> window;
+    for (std::uint64_t windowEnd = size; windowEnd > 0 && end == 0;) {
+        const std::uint64_t windowStart = windowEnd > kTailWindow ? windowEnd - kTailWindow : 0;
+        window.resize(std::size_t(windowEnd - windowStart));
+        window.resize(ReadAt(fd, window.data(), window.size(), windowStart, pathForErrors));
+        if (!AllZero(window.data(), window.size())) {
+            const auto last = std::find_if(window.rbegin(), window.rend(), [](unsigned char c) { return c != 0; });
+            end = windowStart + std::uint64_t(window.rend() - last);
+        }
+        windowEnd = windowStart;
+    }
+    unsigned char tail[12];
+    if (end >= sizeof tail && ReadAt(fd, tail, sizeof tail, end - sizeof tail, pathForErrors) == sizeof tail
+        && std::memcmp(tail + 8, "TVJE", 4) == 0) {
+        const std::uint32_t length = Get32(tail + 4);
+        if (length >= kRecordOverhead && length <= end) {
+            std::vector<unsigned char> bytes(length);
+            JournalRecord record;
+            if (ReadAt(fd, bytes.data(), length, end - length, pathForErrors) == length
+                && DecodeRecord(bytes, record).status == DecodedRecord::Status::Valid)
+                return record;
         }
     }
     // A damaged end: the valid records from the start, and the newest of them.

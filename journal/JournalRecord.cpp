@@ -121,7 +121,10 @@ DecodedRecord DecodeRecord(std::span<const unsigned char> bytes, JournalRecord& 
     record.identity.birthNanoseconds = std::uint32_t(Get(p + 52, 4));
     record.offset = std::int64_t(offset);
     const unsigned char* data = p + kFixedHead;
-    record.path = QByteArray(reinterpret_cast<const char*>(data), qsizetype(pathLength));
+    // A journal's records name one path: a reader that decodes into one record again and again
+    // keeps the path it has instead of making it anew for each.
+    if (record.path.size() != qsizetype(pathLength) || std::memcmp(record.path.constData(), data, pathLength) != 0)
+        record.path = QByteArray(reinterpret_cast<const char*>(data), qsizetype(pathLength));
     data += pathLength;
     record.before.assign(data, data + count);
     record.after.assign(data + count, data + 2 * count);

@@ -158,7 +158,8 @@ void CUndoJournal::Load()
     // The journal ends at the first record that is damaged, belongs to another file, or does not
     // follow from the ones before it: the records before it stay usable, nothing after it is.
     while (reader.Next(record)) {
-        if (record.identity != m_identity || !m_chain.Apply(record))
+        // The record's bytes move into the chain; its path stays for the next record to match.
+        if (record.identity != m_identity || !m_chain.Apply(std::move(record)))
             break;
         m_nEnd = reader.Position();
         ++m_nRecords;

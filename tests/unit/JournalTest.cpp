@@ -692,6 +692,36 @@ TEST_F(JournalTest, TheNewestRecordIsFoundFromTheEndEvenPastDamage)
     ::close(cut);
 }
 
+// The room at a journal's end grows with it, to megabytes. The newest record is still found
+// from the end, and the start is not read: here the first record is damaged, so a reading from
+// the start would find none.
+TEST_F(JournalTest, TheNewestRecordIsFoundBehindARoomOfAnySize)
+{
+    {
+        auto j = Open();
+        for (int i = 0; i < 5; ++i)
+            Edit(*j, i, 'd', 'a');
+    }
+    const std::size_t records = 5 * RecordSize();
+    for (const std::size_t room : {std::size_t(0), std::size_t(300) << 10, std::size_t(9) << 20, (std::size_t(512) << 10) - 5}) {
+        SCOPED_TRACE(room);
+        ASSERT_EQ(::truncate(JournalPath().constData(), off_t(records + room)), 0);
+        const int fd = ::open(JournalPath().constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        unsigned char first = 0;
+        ASSERT_EQ(::pread(fd, &first, 1, 20), 1);
+        first ^= 0x10;
+        ASSERT_EQ(::pwrite(fd, &first, 1, 20), 1);
+        const std::optional<JournalRecord> newest = CJournalReader::ReadNewest(fd, JournalPath());
+        first ^= 0x10;
+        ASSERT_EQ(::pwrite(fd, &first, 1, 20), 1);
+        ::close(fd);
+        ASSERT_TRUE(newest.has_value());
+        EXPECT_EQ(newest->offset, 4);
+        EXPECT_EQ(newest->path, data);
+    }
+}
+
 TEST(JournalFolderTest, FollowsTheXdgRulesForItsPlace)
 {
     const QByteArray savedState = qgetenv("XDG_STATE_HOME");

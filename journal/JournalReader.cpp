@@ -40,21 +40,6 @@ std::uint32_t Get32(const unsigned char* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-// The room is most of a full journal: its check reads words, without a branch on each byte.
-bool AllZero(const unsigned char* p, std::size_t n)
-{
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        any |= word;
-    }
-    for (; i < n; ++i)
-        any |= p[i];
-    return any == 0;
-}
-
 }  // namespace
 
 CJournalReader::CJournalReader(int fd, QByteArray pathForErrors) : m_fd(fd), m_strPath(std::move(pathForErrors)) {}
@@ -102,12 +87,16 @@ bool CJournalReader::Next(JournalRecord& record)
 
 bool CJournalReader::IsZeroFrom(std::uint64_t offset)
 {
-    std::vector<unsigned char> chunk(64 << 10);
+    // Through the same buffer as the records: what the last reads brought past the last record is
+    // checked where it lies, not read again.
     for (;;) {
-        const std::size_t n = ReadAt(m_fd, chunk.data(), chunk.size(), offset, m_strPath);
-        if (!AllZero(chunk.data(), n))
+        Fill(offset, kReadSize);
+        // Fill leaves offset inside the buffer, or at its end.
+        const std::size_t at = std::size_t(offset - m_nBufferStart);
+        const std::size_t n = m_buffer.size() - at;
+        if (!IsAllZero(m_buffer.data() + at, n))
             return false;
-        if (n < chunk.size())
+        if (m_bAtEnd)
             return true;
         offset += n;
     }
@@ -130,7 +119,7 @@ std::optional<JournalRecord> CJournalReader::ReadNewest(int fd, const QByteArray
         const std::uint64_t windowStart = windowEnd > kTailWindow ? windowEnd - kTailWindow : 0;
         window.resize(std::size_t(windowEnd - windowStart));
         window.resize(ReadAt(fd, window.data(), window.size(), windowStart, pathForErrors));
-        if (!AllZero(window.data(), window.size())) {
+        if (!IsAllZero(window.data(), window.size())) {
             const auto last = std::find_if(window.rbegin(), window.rend(), [](unsigned char c) { return c != 0; });
             end = windowStart + std::uint64_t(window.rend() - last);
         }

@@ -26,16 +26,22 @@ std::uint64_t Get(const unsigned char* p, int bytes)
     return value;
 }
 
-bool IsZero(const unsigned char* p, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] != 0)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
+
+bool IsAllZero(const unsigned char* p, std::size_t n)
+{
+    // The room is most of a full journal: it is read a word at a time, with no branch per byte.
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return any == 0;
+}
 
 std::size_t EncodedSize(const JournalRecord& record)
 {
@@ -108,7 +114,7 @@ DecodedRecord DecodeRecord(std::span<const unsigned char> bytes, JournalRecord& 
     const std::uint64_t offset = Get(p + 56, 8);
     // A checksum that holds over fields that do not fit together is a record this program never
     // wrote: refused as well.
-    if (kind < 1 || kind > 4 || !IsZero(p + 9, 3) || !IsZero(p + 20, 8) || count == 0 || count > kMaxRecordBytes
+    if (kind < 1 || kind > 4 || !IsAllZero(p + 9, 3) || !IsAllZero(p + 20, 8) || count == 0 || count > kMaxRecordBytes
         || pathLength > kMaxRecordPath || kRecordOverhead + pathLength + 2 * count != length
         || offset > std::uint64_t(std::numeric_limits<std::int64_t>::max()) - count)
         return {Status::Damaged, 0};

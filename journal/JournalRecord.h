@@ -57,6 +57,10 @@ struct RecordFrame {
     std::array<unsigned char, 12> tail;  // the checksum, the length again, "TVJE"
 };
 
+// Whether the n bytes from p are all zeros: a record's unused fields, and the room a journal
+// keeps at its end.
+bool IsAllZero(const unsigned char* p, std::size_t n);
+
 // The frame of record. before and after must be of one length, 1 to kMaxRecordBytes, and the
 // path at most kMaxRecordPath bytes.
 RecordFrame FrameRecord(const JournalRecord& record);

@@ -2,6 +2,7 @@
 // the exclusive open for writing and its refusals), the watcher's view of a device's path,
 // the document (read-only until writing is allowed, writes journalled) and the search.
 
+#include "tests/unit/LockProbe.h"
 #include "tests/unit/LoopDevice.h"
 #include "tests/unit/TempDir.h"
 
@@ -41,17 +42,6 @@ constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
             GTEST_SKIP() << why;                                           \
     } while (false)
 
-
-// Whether another opener could take the lock `op` on path now.
-bool CanTakeLock(const QByteArray& path, int op)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = ::flock(fd, op | LOCK_NB) == 0;
-    ::close(fd);
-    return taken;
-}
 
 // ---- the file object -------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The document on real files in a scratch folder, without any view: what it reads, what it
 // writes to disk, and what it keeps when an open fails.
 
+#include "tests/unit/LockProbe.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -52,17 +53,6 @@ bool IsLockedByUs(const QByteArray& path)
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return locked;
-}
-
-// Whether another opener could take the lock `op` on the file now.
-bool CanTakeLock(const QByteArray& path, int op)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = ::flock(fd, op | LOCK_NB) == 0;
-    ::close(fd);
-    return taken;
 }
 
 std::string Message(const char* format, const QByteArray& path)

@@ -3,6 +3,7 @@
 // file's bytes from such a window, while it still follows what other programs write.
 
 #include "AppFixture.h"
+#include "../unit/LockProbe.h"
 #include "ShellProbe.h"
 
 #include "res/Resource.h"
@@ -61,17 +62,6 @@ std::optional<int> AccessModeOf(qint64 pid, const QByteArray& path)
     }
     ::closedir(folder);
     return mode;
-}
-
-// Whether another opener could take the lock `op` on the file now.
-bool CanTakeLock(const QByteArray& path, int op)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = ::flock(fd, op | LOCK_NB) == 0;
-    ::close(fd);
-    return taken;
 }
 
 bool WriteAt(const QByteArray& path, off_t offset, const QByteArray& bytes)

@@ -10,6 +10,22 @@
 
 inline constexpr QSize kHexClient(632, 256);
 
+// The Qt key that a virtual key of the key tables arrives as.
+inline Qt::Key QtKeyFor(unsigned vk)
+{
+    switch (vk) {
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    default: return Qt::Key(vk);  // letters share their codes
+    }
+}
+
 class ViewFixture : public AppFixture
 {
 protected:

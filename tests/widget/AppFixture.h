@@ -156,6 +156,14 @@ protected:
         QTest::keyClick(view(), key, mods);
     }
 
+    // The user comes back to the main window, as the window manager gives it the focus again
+    // after a menu or a dialog (the offscreen platform leaves no window active).
+    void Activate()
+    {
+        QApplication::setActiveWindow(frame());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isActiveWindow(); }, 2000));
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<CTolvaneApp> app;
     bool started = false;

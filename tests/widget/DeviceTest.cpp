@@ -80,11 +80,6 @@ protected:
     QString Title() const { return frame()->windowTitle(); }
     unsigned char CaretByte() const { return view()->m_pPageData[size_t(view()->m_nCaret)]; }
 
-    void Activate()
-    {
-        QApplication::setActiveWindow(frame());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isActiveWindow(); }, 2000));
-    }
     // The byte under the caret changed as the user does: Enter, the value in HEX, OK.
     void EditCaretByte(const char* hex)
     {

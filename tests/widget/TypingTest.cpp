@@ -100,14 +100,6 @@ protected:
                      v->m_nLineHeight);
     }
 
-    // The user comes back to the main window, as the window manager gives it the focus again
-    // after a menu or a dialog (the offscreen platform leaves no window active).
-    void Activate()
-    {
-        QApplication::setActiveWindow(frame());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isActiveWindow(); }, 2000));
-    }
-
     int beeps = 0;
 };
 

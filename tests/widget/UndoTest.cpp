@@ -121,13 +121,6 @@ protected:
         ASSERT_EQ(opened, 1);
         Activate();
     }
-    // The user comes back to the main window, as the window manager gives it the focus again
-    // after a dialog (the offscreen platform leaves no window active).
-    void Activate()
-    {
-        QApplication::setActiveWindow(frame());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frame()->isActiveWindow(); }, 2000));
-    }
     // Changes the byte at offset as the user does: F5 there, Enter, the value in HEX, OK.
     void EditByte(FileOffset offset, const char* hex)
     {

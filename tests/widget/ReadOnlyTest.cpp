@@ -209,8 +209,7 @@ TEST_F(ReadOnlyTest, TheMenuCommandOpensTheChosenFileToLook)
     const QByteArray chosen = Canonical(MakeFile(QStringLiteral("chosen.bin"), Counting(40)));
     ASSERT_TRUE(Start());
     FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
-        d->selectFile(QFile::decodeName(chosen));
-        static_cast<QDialog*>(d)->accept();
+        ChooseInFileDialog(d, QFile::decodeName(chosen));
     });
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_OPEN_READ_ONLY));
     EXPECT_EQ(fileDialogs.titles, QStringList{"Open"});

@@ -42,8 +42,7 @@ protected:
     {
         FileDialogAnswerer answerer([&](QFileDialog* d) {
             acceptMode = d->acceptMode();
-            d->selectFile(QFile::decodeName(target));
-            static_cast<QDialog*>(d)->accept();
+            ChooseInFileDialog(d, QFile::decodeName(target));
         });
         ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_SAVE_SELECTION));
         dialogTitles = answerer.titles;
@@ -167,8 +166,7 @@ TEST_F(SaveSelectionTest, AStoppedSaveLeavesNothingAndShowsItsProgressMeanwhile)
     view()->m_pSave->m_nBlockSize = 4;
     view()->m_pSave->m_bCopyInKernel = false;
     FileDialogAnswerer answerer([&](QFileDialog* d) {
-        d->selectFile(QFile::decodeName(Target("stopped.bin")));
-        static_cast<QDialog*>(d)->accept();
+        ChooseInFileDialog(d, QFile::decodeName(Target("stopped.bin")));
     });
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_SAVE_SELECTION));
     ASSERT_TRUE(view()->m_pSave->IsRunning());

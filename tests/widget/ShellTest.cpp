@@ -612,8 +612,7 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
         if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
             shownFilter = types->currentText();
-        d->selectFile(QFile::decodeName(chosen));
-        static_cast<QDialog*>(d)->accept();
+        ChooseInFileDialog(d, QFile::decodeName(chosen));
     });
     QTest::mouseClick(Button(ID_FILE_OPEN), Qt::LeftButton);
     Idle();

@@ -76,7 +76,7 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
     const Seam seams[] = {
         {"platform/TestHooks.h",
          {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
-        {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/TolvaneView.cpp"}},
+        {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/PageModel.cpp", "view/TolvaneView.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res"}) {
         if (!fs::exists(kSource / folder))

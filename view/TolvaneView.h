@@ -116,7 +116,7 @@ public:
     // again), with only its two cells repainted.
     void ShowByteAt(FileOffset offset, unsigned char value);
 
-    // Another program changed the file (view/FollowFile.cpp): the page, the caret, the readout
+    // Another program changed the file (view/TolvaneViewFollow.cpp): the page, the caret, the readout
     // and the scroll bar follow its bytes and length where the view stands; the caption and the
     // message pane say when its path no longer names it.
     void FollowFile();
@@ -186,14 +186,14 @@ private:
     void OnInputMode() { m_pTyping->OnInputMode(); }
     void OnUpdateInputMode(CCmdUI* pCmdUI);
     void OnEditPaste() { m_pTyping->OnPaste(); }
-    // Undo and redo (view/UndoCommands.cpp): the document's step over its journal, then the
+    // Undo and redo (view/TolvaneViewUndo.cpp): the document's step over its journal, then the
     // view at the step's offset and what it did in the message pane.
     void OnEditUndo();
     void OnEditRedo();
     void OnUpdateEditStep(CCmdUI* pCmdUI);
     void OnUpdateViewValues(CCmdUI* pCmdUI);
 
-    // The selection's side (view/SelectionView.cpp): the selection within the page as marked
+    // The selection's side (view/TolvaneViewSelection.cpp): the selection within the page as marked
     // columns of its lines, numeric and character pane.
     std::vector<GlyphMark> SelectionMarks() const;
     // The bytes a copy or a save takes: the selection, or the caret's byte without one.

@@ -601,3 +601,47 @@ TEST_F(FaultTest, AWideFileWhoseFirstPageCannotBeReadLeavesTheNarrowLine)
     EXPECT_EQ(view()->Page().AddressDigits(), 9);
     EXPECT_EQ(view()->Page().LineLength(), lineLength + 1);
 }
+
+// A failed open puts back the whole page as one value, whatever it holds: the position and
+// pane, the selection, the radix and code page with their table, the layout, the bytes and
+// the text. The binding below names every part of the page; a part added to it makes this
+// test fail to build until the setup gives that part a value of its own, so that the
+// rollback is seen to bring it back too.
+TEST_F(FaultTest, AFailedOpenPutsTheWholePageBack)
+{
+    const QByteArray kept = MakeFile(QStringLiteral("kept.bin"), Counting(20000));
+    ASSERT_TRUE(Start({kept}));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_OCT));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Tab);
+    const PageState before = view()->Page().State();
+    const PageState fresh;
+    const auto& [position, fileLength, geometry, charWidth, lineHeight, radix, digits, charset, charTable, selection,
+                 data, text] = before;
+    EXPECT_NE(position, fresh.position);
+    EXPECT_NE(fileLength, fresh.fileLength);
+    EXPECT_NE(geometry, fresh.geometry);
+    EXPECT_NE(charWidth, fresh.charWidth);
+    EXPECT_EQ(lineHeight, fresh.lineHeight) << "the font size is the one part a failed open cannot meet changed";
+    EXPECT_NE(radix, fresh.radix);
+    EXPECT_NE(digits, fresh.digits);
+    EXPECT_NE(charset, fresh.charset);
+    EXPECT_NE(charTable, fresh.charTable);
+    EXPECT_NE(selection, fresh.selection);
+    EXPECT_NE(data, fresh.data);
+    EXPECT_NE(text, fresh.text);
+
+    const QByteArray unreadable = MakeFile(QStringLiteral("unreadable.bin"), Counting(300));
+    g_faults.preadErrno = EIO;
+    EXPECT_EQ(app->OpenDocumentFile(unreadable), nullptr);
+    g_faults = {};
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(view()->Page().State() == before);
+    EXPECT_EQ(view()->Page().Pane(), 1);
+    EXPECT_TRUE(view()->Page().GetSelection().IsActive());
+    ExpectPageShowsFile(kept);
+}

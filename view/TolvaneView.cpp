@@ -276,7 +276,9 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
         m_bDragging = false;
     if (change.pane || move.remakeCaret)
         CreateViewCaret();
-    if (change.Moved() || change.pane || anew || move.showCaret) {
+    // The caret's place on the screen follows its index and pane; a page moved under it changes
+    // it only through the digit typing puts it on.
+    if (change.caret || change.pane || anew || move.showCaret || (change.top && m_pTyping->IsOn())) {
         if (m_page.FileLength() != 0)
             PlaceCaret();
         else if (IsCaretVisible())

@@ -30,6 +30,34 @@ void CloseQuietly(std::unique_ptr<CFile> file)
     }
 }
 
+// How the bytes found at a step's offset stand against the step: all as it leaves them, all as
+// it found them, each one or the other (a write cut short), or some byte neither: another
+// program's.
+struct BytesHeld {
+    enum class State { After, Before, Mixed, Foreign };
+    State state = State::After;
+    std::size_t firstForeign = 0;  // of Foreign: the first byte that is neither
+};
+
+BytesHeld CompareBytes(const std::vector<unsigned char>& found, const std::vector<unsigned char>& before,
+                       const std::vector<unsigned char>& after)
+{
+    bool allAfter = true;
+    bool allBefore = true;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        // A byte past the file's end holds neither.
+        const bool isAfter = i < found.size() && found[i] == after[i];
+        const bool isBefore = i < found.size() && found[i] == before[i];
+        if (!isAfter && !isBefore)
+            return {BytesHeld::State::Foreign, i};
+        allAfter = allAfter && isAfter;
+        allBefore = allBefore && isBefore;
+    }
+    if (allAfter)
+        return {BytesHeld::State::After, 0};
+    return {allBefore ? BytesHeld::State::Before : BytesHeld::State::Mixed, 0};
+}
+
 }  // namespace
 
 CTolvaneDoc::LostNameTexts CTolvaneDoc::LostNameText(CFileWatcher::PathState state)
@@ -190,7 +218,43 @@ void CTolvaneDoc::OpenJournal(const QByteArray& path)
     } catch (const CJournalException&) {
         // Without a journal the file is shown and edited all the same; every change asks first
         // whether it may be written without a way back.
+        return;
     }
+    try {
+        if (SettleNewestRecord())
+            ShowAfresh();
+    } catch (const CJournalException&) {
+        // The record could not be read again: it stands, and its undo looks at the bytes.
+    } catch (const CFileException&) {
+        // The file could not be read or written: the record stands, as above, and the page shows
+        // what the file holds.
+        ShowAfresh();
+    }
+}
+
+bool CTolvaneDoc::SettleNewestRecord()
+{
+    // Every step writes its record before its bytes, and the next step waits for those bytes:
+    // only the newest record can announce a write that a crash cut short or kept from the file.
+    const std::optional<JournalRecord> newest = m_journal.NewestRecord();
+    if (!newest)
+        return false;
+    const std::vector<unsigned char> found = ReadAt(newest->offset, newest->before.size());
+    switch (CompareBytes(found, newest->before, newest->after).state) {
+    case BytesHeld::State::After:
+    case BytesHeld::State::Foreign:
+        // Done; or another program's bytes, which the step's own undo will name.
+        return false;
+    case BytesHeld::State::Before:
+        // The write never reached the file: the step was not taken.
+        m_journal.TakeOffNewest();
+        return false;
+    case BytesHeld::State::Mixed:
+        // Cut inside its write: finished, so that the file is where the journal says it is.
+        WriteFile(newest->offset, newest->after.data(), newest->after.size());
+        return true;
+    }
+    return false;
 }
 
 void CTolvaneDoc::ReadBlock(FileOffset offset, unsigned char* buffer, unsigned count)
@@ -353,12 +417,27 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
     CheckWritable();
     const JournalEntry& entry = undo ? m_journal.Chain().NextUndo() : m_journal.Chain().NextRedo();
     result.offset = entry.offset;
-    result.from = undo ? entry.after : entry.before;
+    const std::vector<unsigned char>& from = undo ? entry.after : entry.before;
     result.to = undo ? entry.before : entry.after;
-    result.found = ReadAt(entry.offset, result.from.size());
+    result.found = ReadAt(entry.offset, from.size());
+    const BytesHeld held = CompareBytes(result.found, from, result.to);
     auto record = [&] { undo ? m_journal.RecordUndo() : m_journal.RecordRedo(); };
     auto takeUnrecorded = [&] { undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded(); };
-    if (result.found == result.to) {
+    if (held.state == BytesHeld::State::Foreign) {
+        // Named from the first byte that is neither the step's old value nor its new one: the
+        // bytes before it are the step's own, whatever a crash left of its write.
+        const auto cut = std::ptrdiff_t(held.firstForeign);
+        result.offset += FileOffset(held.firstForeign);
+        result.from.assign(from.begin() + cut, from.end());
+        result.to.erase(result.to.begin(), result.to.begin() + cut);
+        result.found.erase(result.found.begin(), result.found.begin() + std::min(cut, std::ptrdiff_t(result.found.size())));
+        result.outcome = StepResult::Outcome::Changed;
+        return result;
+    }
+    // What the file held before the step: the edit's bytes, or, where a crash cut a write,
+    // some of them already as the step leaves them.
+    result.from = result.found;
+    if (held.state == BytesHeld::State::After) {
         // Nothing is written, so nothing needs asking: without a journal the chain moves all the
         // same, and the next start finds the bytes in place again.
         try {
@@ -367,10 +446,6 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
             takeUnrecorded();
         }
         result.outcome = StepResult::Outcome::Already;
-        return result;
-    }
-    if (result.found != result.from) {
-        result.outcome = StepResult::Outcome::Changed;
         return result;
     }
     switch (RecordOrAsk(record)) {

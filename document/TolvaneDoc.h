@@ -84,14 +84,18 @@ public:
                     UndoStep step = UndoStep::New);
     bool WriteByte(FileOffset offset, unsigned char value) { return WriteBytes(offset, &value, 1); }
 
-    // Undo and redo. Each reads the bytes at its record's offset first and writes only over the
-    // bytes its record left there, journalled like any other write.
+    // Undo and redo. Each reads the bytes at its record's offset first and compares them byte by
+    // byte: every byte that holds the step's old value or its new one is the step's own (a crash
+    // may have cut the write that put it there), and is written over; a byte that holds neither
+    // is another program's, and nothing is written. Journalled like any other write.
     struct StepResult {
         enum class Outcome {
-            Written,   // the file held `from`; it holds `to` now
-            Already,   // the file held `to` already (a crash came between journal and file):
-                       // the record is taken off, nothing written
-            Changed,   // the file holds `found`, neither: nothing written, the record stays
+            Written,   // the file held `from` (the step's old bytes, or some already new); it
+                       // holds `to` now
+            Already,   // the file held `to` already: the record is taken off, nothing written
+            Changed,   // a byte holds neither: `offset` is the first such, `found` what the file
+                       // holds from there and `from` what the step expected; nothing written,
+                       // the record stays
             Declined,  // the step could not be journalled and the user chose not to write it
             Nothing,   // nothing to undo or redo
         };
@@ -151,6 +155,10 @@ private:
     template <class F>
     Recorded RecordOrAsk(F&& record);
     void OpenJournal(const QByteArray& path);
+    // Checks the journal's newest record against the file, as a crash may have left it: takes it
+    // off where the file holds the bytes from before it, finishes its write where the file holds
+    // some of each. True when the file was written.
+    bool SettleNewestRecord();
 
     std::unique_ptr<CFile> m_pFile;
     CUndoJournal m_journal;

@@ -63,6 +63,7 @@ struct Faults {
     std::size_t shortWrite = 0;  // the next shortWrites pwritev2 calls take at most this many bytes
     int shortWrites = 0;         // each, as a signal may cut a write
     std::size_t written = 0;     // the bytes pwritev2 was given, all calls together
+    off_t diskEnd = 0;           // where set, the device is full past this offset of the file
 };
 Faults g_faults;
 
@@ -102,6 +103,14 @@ ssize_t FaultyPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset
         gathered.insert(gathered.end(), p, p + iov[i].iov_len);
     }
     g_faults.written += gathered.size();
+    if (g_faults.diskEnd > 0 && offset + off_t(gathered.size()) > g_faults.diskEnd) {
+        // As a full device does: what fits is written, and the next write gets ENOSPC.
+        if (offset >= g_faults.diskEnd) {
+            errno = ENOSPC;
+            return -1;
+        }
+        gathered.resize(std::size_t(g_faults.diskEnd - offset));
+    }
     if (g_faults.shortWrites > 0 && --g_faults.shortWrites >= 0)
         gathered.resize(std::min(gathered.size(), g_faults.shortWrite));
     const ssize_t n = FaultyPwrite(fd, gathered.data(), gathered.size(), offset);
@@ -606,6 +615,50 @@ TEST_F(JournalTest, AFailedAppendLeavesTheChainAndNoTraceOnDisk)
         EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{4, 'd'}, {3, 'd'}, {2, 'd'}, {1, 'd'}}));
         EXPECT_EQ(j->RecordsInFile(), 4u);
     }
+}
+
+// A record whose append was reported failed must not come back in the next run as a step the
+// question said could not be undone, even where no append came after it to cut it off.
+TEST_F(JournalTest, AFailedAppendIsGoneForTheNextRunToo)
+{
+    SetJournalSystemCallsForTesting(&kFaulty);
+    for (const int refusal : {0, EOPNOTSUPP}) {
+        SCOPED_TRACE(refusal ? "RWF_DSYNC refused" : "RWF_DSYNC");
+        std::filesystem::remove_all(state.constData());
+        auto j = Open();
+        g_faults.dsyncRefusal = refusal;
+        Edit(*j, 1, 'd', 'a');
+        // The whole record is in the file; only its sync fails.
+        g_faults.fdatasyncErrno = EIO;
+        EXPECT_THROW(Edit(*j, 2, 'd', 'b'), CJournalException);
+        g_faults = {};
+        j.reset();
+        j = Open();
+        EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{1, 'd'}}));
+    }
+}
+
+// A disk with less free than the room an append makes still takes the record: every edit must
+// not ask the question while its record fits. Once nothing fits, the append fails and leaves
+// nothing behind.
+TEST_F(JournalTest, AFullDiskTakesTheRecordWithoutItsRoom)
+{
+    SetJournalSystemCallsForTesting(&kFaulty);
+    const std::size_t fits = 5;
+    g_faults.diskEnd = off_t(fits * RecordSize() + RecordSize() / 2);
+    auto j = Open();
+    for (std::size_t i = 0; i < fits; ++i)
+        ASSERT_NO_THROW(Edit(*j, std::int64_t(i), 'd', 'e')) << i;
+    EXPECT_THROW(Edit(*j, 99, 'd', 'e'), CJournalException);
+    EXPECT_EQ(j->Chain().UndoCount(), fits);
+    g_faults = {};
+    j.reset();
+    j = Open();
+    EXPECT_EQ(j->Chain().UndoCount(), fits);
+    EXPECT_EQ(j->Chain().NextUndo().offset, std::int64_t(fits - 1));
+    // With room again, the journal goes on as before.
+    Edit(*j, 50, 'd', 'f');
+    EXPECT_EQ(j->Chain().UndoCount(), fits + 1);
 }
 
 TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)

@@ -775,6 +775,76 @@ TEST_F(JournalTest, TheNewestRecordIsFoundBehindARoomOfAnySize)
     }
 }
 
+// The bytes this process has read so far, by any read call.
+std::uint64_t BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toULongLong();
+    }
+    return 0;
+}
+
+// A journal made sparse, with holes of hundreds of megabytes or terabytes, is opened and swept
+// without reading its holes: only its data is read, and nothing past the most a journal holds.
+// The records before the hole stand; what lies past the limit is cut at the next append.
+TEST_F(JournalTest, ASparseJournalIsReadWithoutItsHoles)
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/io")))
+        GTEST_SKIP() << "/proc/self/io is missing: the bytes read cannot be counted";
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        bool byteAtEnd;  // a byte that is not zero at the very end
+    };
+    const std::uint64_t limit = JournalSizeLimit(CJournalChain::kDefaultByteBudget);
+    const Case cases[] = {
+        {"a hole of 500 MiB, below the limit", std::uint64_t(500) << 20, false},
+        {"a hole below the limit, then a stray byte", std::uint64_t(500) << 20, true},
+        {"a hole of 2 TiB past the limit", std::uint64_t(2) << 40, true},
+    };
+    ASSERT_LT(cases[0].size, limit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        {
+            auto j = Open();
+            for (int i = 0; i < 3; ++i)
+                Edit(*j, i, 'd', 'a');
+        }
+        if (::truncate(JournalPath().constData(), off_t(c.size)) != 0)
+            GTEST_SKIP() << "this file system takes no file of " << c.size << " bytes";
+        if (c.byteAtEnd) {
+            const int out = ::open(JournalPath().constData(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(out, 0);
+            ASSERT_EQ(::pwrite(out, "x", 1, off_t(c.size - 1)), 1);
+            ::close(out);
+        }
+        const std::uint64_t readBefore = BytesReadSoFar();
+        auto j = Open();
+        EXPECT_EQ(j->Chain().UndoCount(), 3u);
+        const int fd = ::open(JournalPath().constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::optional<JournalRecord> newest = CJournalReader::ReadNewest(fd, JournalPath());
+        ::close(fd);
+        ASSERT_TRUE(newest.has_value());
+        EXPECT_EQ(newest->offset, 2);
+        EXPECT_LT(BytesReadSoFar() - readBefore, std::uint64_t(16) << 20) << "the holes were read";
+
+        // Whatever follows the records goes with the next append; the records stay.
+        Edit(*j, 3, 'd', 'a');
+        struct stat st {};
+        ASSERT_EQ(::stat(JournalPath().constData(), &st), 0);
+        EXPECT_LT(std::uint64_t(st.st_size), c.byteAtEnd ? std::uint64_t(16) << 20 : c.size + 1);
+        j.reset();
+        j = Open();
+        EXPECT_EQ(j->Chain().UndoCount(), 4u);
+    }
+}
+
 TEST(JournalFolderTest, FollowsTheXdgRulesForItsPlace)
 {
     const QByteArray savedState = qgetenv("XDG_STATE_HOME");

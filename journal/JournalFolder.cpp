@@ -42,9 +42,54 @@ void MakeFolders(const QByteArray& path)
     }
 }
 
-bool IsOurRegularFile(const struct stat& st)
+// What a journal's kind, owner and names are asked by: statx without the file's times, which
+// would cost the next append's sync a wait for the file system's journal (see
+// CFileWatcher::MeasureOpen).
+constexpr unsigned kKindMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO;
+
+bool IsOurRegularFile(const struct statx& st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    return S_ISREG(st.stx_mode) && st.stx_uid == ::geteuid() && st.stx_nlink == 1;
+}
+
+// Opens the entry name of the folder dirfd only once it is known to be a regular file of ours
+// with one name: looked at first without following a link and without opening it (an open alone
+// can act on a device, or wait on a FIFO), then opened, and the file opened compared with the one
+// looked at, in case another took its place between the two. Made (0600) where create and there
+// is none. -1 with errno set where it cannot be opened; EPERM where it is not such a file.
+int OpenOurRegularFile(int dirfd, const char* name, int flags, bool create)
+{
+    flags |= O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct statx seen {};
+        if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW, kKindMask, &seen) != 0) {
+            if (errno != ENOENT || !create)
+                return -1;
+            const int fd = ::openat(dirfd, name, flags | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+            continue;  // made meanwhile: looked at again
+        }
+        if (!IsOurRegularFile(seen)) {
+            errno = EPERM;
+            return -1;
+        }
+        const int fd = ::openat(dirfd, name, flags);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return -1;
+        }
+        struct statx opened {};
+        if (::statx(fd, "", AT_EMPTY_PATH, kKindMask, &opened) == 0 && opened.stx_dev_major == seen.stx_dev_major
+            && opened.stx_dev_minor == seen.stx_dev_minor && opened.stx_ino == seen.stx_ino && IsOurRegularFile(opened))
+            return fd;
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 }  // namespace
@@ -131,14 +176,11 @@ bool CJournalFolder::ParseJournalName(const QByteArray& name, std::uint64_t& dev
 int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
 {
     const QByteArray path = PathOf(name);
-    // Non-blocking and without following links: a FIFO or a link put under the name must
-    // neither hang the program nor lead it to another file.
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    const int fd = ::openat(m_fd, name.constData(), flags, 0600);
+    const int fd = OpenOurRegularFile(m_fd, name.constData(), O_RDWR, create);
     if (fd < 0) {
         if (!create && errno == ENOENT)
             return -1;
-        throw CJournalException("open", errno, path);
+        throw CJournalException(errno == EPERM ? "not a journal:" : "open", errno, path);
     }
     auto fail = [&](const char* operation, int error) {
         ::close(fd);
@@ -147,15 +189,9 @@ int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
     // Without the file's times, which would cost the next append's sync a wait for the file
     // system's journal (see CFileWatcher::CheckPath).
     struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK, &sx) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MODE, &sx) != 0)
         fail("statx", errno);
-    struct stat st {};
-    st.st_mode = sx.stx_mode;
-    st.st_uid = sx.stx_uid;
-    st.st_nlink = sx.stx_nlink;
-    if (!IsOurRegularFile(st))
-        fail("not a journal:", EPERM);
-    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+    if ((sx.stx_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
         fail("fchmod", errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         fail("flock", errno);
@@ -188,12 +224,13 @@ int CJournalFolder::RemoveOrphans() const
                               && ParseJournalName(name.chopped(4), device, inode);
         if (!journal && !leftOver)
             continue;
-        const int fd = ::openat(m_fd, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        // Anything else under a journal's name (a device, a FIFO, a link, a stranger's file) is
+        // neither opened nor removed.
+        const int fd = OpenOurRegularFile(m_fd, name.constData(), O_RDWR, false);
         if (fd < 0)
             continue;
-        struct stat st {};
         // The lock tells a journal that another instance has open, or a compaction under way.
-        const bool ours = ::fstat(fd, &st) == 0 && IsOurRegularFile(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         bool gone = false;
         if (ours && leftOver) {
             gone = true;

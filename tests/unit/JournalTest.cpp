@@ -16,12 +16,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -466,6 +469,45 @@ TEST_F(JournalTest, AStrangersFileUnderTheJournalsNameIsLeftAloneAndNeverHangs)
         EXPECT_FALSE(j.IsOpen());
         EXPECT_EQ(ReadFile(outside), QByteArray("the stranger's own text"));
         EXPECT_TRUE(Exists(JournalPath()));
+    }
+}
+
+// An open alone can act on a device (a tape rewinds, a modem hangs up) or wait on a FIFO: what
+// stands under a journal's name is looked at before anything opens it, at the open of the file's
+// journal and at the sweep, and only a regular file is opened. The system's own notice of every
+// open of the node tells whether it was.
+TEST_F(JournalTest, NothingUnderAJournalsNameIsOpenedBeforeItsKindIsKnown)
+{
+    struct Case {
+        const char* what;
+        mode_t kind;
+    };
+    const Case cases[] = {{"a FIFO", S_IFIFO}, {"a character device (the null device's number)", S_IFCHR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        {
+            CJournalFolder folder;
+            folder.Open(state, true);
+        }
+        if (::mknod(JournalPath().constData(), c.kind | 0600, c.kind == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+            ASSERT_EQ(c.kind, S_IFCHR) << "a FIFO can always be made";
+            GTEST_SKIP() << "mknod of a character device is not permitted here: " << std::strerror(errno);
+        }
+        const int notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(notices, 0);
+        ASSERT_GE(::inotify_add_watch(notices, JournalPath().constData(), IN_OPEN), 0);
+
+        CUndoJournal j;
+        EXPECT_THROW(j.Open(state, fd, data), CJournalException);
+        CJournalFolder folder;
+        folder.Open(state, false);
+        EXPECT_EQ(folder.RemoveOrphans(), 0);
+        EXPECT_TRUE(Exists(JournalPath())) << "not ours to remove";
+
+        alignas(inotify_event) char events[4096];
+        EXPECT_LT(::read(notices, events, sizeof events), 0) << "the node was opened";
+        ::close(notices);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +91,53 @@ int OpenOurRegularFile(int dirfd, const char* name, int flags, bool create)
     }
     errno = EAGAIN;
     return -1;
+}
+
+// Whether the file of identity, last seen at path, is known to be gone: the folder of its path is
+// there, on the file's own device, and neither the path nor any other name in that folder is the
+// file. A folder that is missing, or on another device (its file system not mounted now, a card
+// taken out), says nothing about the file, and neither does one that may not be read. Throws
+// CJournalException where the answer cannot be had.
+bool IsGone(const FileIdentity& identity, const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return false;
+    const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+    struct statx st {};
+    if (::statx(AT_FDCWD, folder.constData(), 0, STATX_TYPE, &st) != 0 || !S_ISDIR(st.stx_mode)
+        || makedev(st.stx_dev_major, st.stx_dev_minor) != identity.device)
+        return false;
+    if (const std::optional<FileIdentity> now = FileIdentity::OfPath(path); now && *now == identity)
+        return false;
+    // Renamed within its folder: still the user's file, and its journal still its own. The
+    // folder's entries give their inode numbers unasked; only a match is measured.
+    const int listing = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        throw CJournalException("open", errno, folder);
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        const int error = errno;
+        ::close(listing);
+        throw CJournalException("fdopendir", error, folder);
+    }
+    bool found = false;
+    try {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_ino != identity.inode)
+                continue;
+            const std::optional<FileIdentity> other = FileIdentity::OfPath(folder + '/' + entry->d_name);
+            if (other && *other == identity) {
+                found = true;
+                break;
+            }
+        }
+    } catch (const CJournalException&) {
+        ::closedir(dir);
+        throw;
+    }
+    ::closedir(dir);
+    return !found;
 }
 
 }  // namespace
@@ -237,12 +285,8 @@ int CJournalFolder::RemoveOrphans() const
         } else if (ours) {
             try {
                 const std::optional<JournalRecord> newest = CJournalReader::ReadNewest(fd, PathOf(name));
-                if (!newest) {
-                    gone = true;  // nothing in it to offer
-                } else {
-                    const std::optional<FileIdentity> now = FileIdentity::OfPath(newest->path);
-                    gone = !now || *now != newest->identity;
-                }
+                // Nothing in it to offer; or a journal of one run that ended without closing it.
+                gone = !newest || !newest->identity.lasting || IsGone(newest->identity, newest->path);
             } catch (const CJournalException&) {
                 // Unreadable now, or the file's folder may not be searched: nothing says the file
                 // is gone, so its journal stays.

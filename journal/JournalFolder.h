@@ -44,10 +44,12 @@ public:
     // Makes the folder's entries (a journal made or renamed) durable.
     void Sync() const;
 
-    // Removes every journal whose file is gone: the path its newest record names holds no file,
-    // or another one. Journals in use by another instance are skipped; files that are not
-    // journals, and anything that is not a regular file of ours, are left alone. Returns how
-    // many were removed.
+    // Removes every journal whose file is gone: the folder of the path its newest record names
+    // is there, on the file's device, and holds the file under no name. A folder that is missing
+    // or on another device (a file system not mounted now) keeps the journal. Journals of one
+    // run that ended without removing them go too. Journals in use by another instance are
+    // skipped; files that are not journals, and anything that is not a regular file of ours, are
+    // neither opened nor removed. Returns how many were removed.
     int RemoveOrphans() const;
 
 private:

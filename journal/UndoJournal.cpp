@@ -123,8 +123,13 @@ void CUndoJournal::Open(const QByteArray& folder, int fileFd, const QByteArray& 
         m_folder.Open(folder, true);
         m_strName = CJournalFolder::JournalName(m_identity);
         m_fd = m_folder.OpenJournalFile(m_strName, false);
-        if (m_fd >= 0)
+        // A journal of a file whose identity does not last could be another file's that had its
+        // inode before: a run's own journal only, never read back. What it holds goes at the
+        // first append.
+        if (m_fd >= 0 && m_identity.lasting)
             Load();
+        else if (m_fd >= 0)
+            m_bTailClean = false;
     } catch (const CJournalException&) {
         Close();
         throw;
@@ -133,6 +138,9 @@ void CUndoJournal::Open(const QByteArray& folder, int fileFd, const QByteArray& 
 
 void CUndoJournal::Close()
 {
+    // Removed while still held: no other run can have taken it meanwhile.
+    if (m_fd >= 0 && !m_identity.lasting)
+        ::unlinkat(m_folder.Handle(), m_strName.constData(), 0);
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

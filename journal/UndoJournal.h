@@ -40,9 +40,12 @@ public:
 
     // Reads the journal of the file open on fileFd (opened by filePath) from folder, made if
     // missing. Throws CJournalException when the folder or the journal cannot be used; the
-    // journal is then closed.
+    // journal is then closed. Where the file's identity does not last (FileIdentity::lasting),
+    // no journal is read back: the journal serves this run, and Close removes it.
     void Open(const QByteArray& folder, int fileFd, const QByteArray& filePath);
     void Close();
+    // Whether the edits are kept for later runs (false: for this run only).
+    bool KeepsEditsForLaterRuns() const { return IsOpen() && m_identity.lasting; }
     bool IsOpen() const { return m_folder.IsOpen(); }
 
     const CJournalChain& Chain() const { return m_chain; }

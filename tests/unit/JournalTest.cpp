@@ -721,20 +721,31 @@ TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)
     const QByteArray deleted = dir.File("deleted.bin");
     const QByteArray replaced = dir.File("replaced.bin");
     const QByteArray moved = dir.File("moved.bin");
+    const QByteArray renamed = dir.File("renamed.bin");
     const QByteArray inUse = dir.File("in-use.bin");
-    for (const QByteArray& p : {kept, deleted, replaced, moved, inUse})
+    ASSERT_EQ(::mkdir(dir.File("gone").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.File("other").constData(), 0700), 0);
+    const QByteArray folderGone = dir.File("gone/file.bin");
+    for (const QByteArray& p : {kept, deleted, replaced, moved, renamed, inUse, folderGone})
         ASSERT_TRUE(WriteFile(p, "ffff"));
     const QByteArray keptJournal = journalFor(kept);
     const QByteArray deletedJournal = journalFor(deleted);
     const QByteArray replacedJournal = journalFor(replaced);
     const QByteArray movedJournal = journalFor(moved);
+    const QByteArray renamedJournal = journalFor(renamed);
     const QByteArray inUseJournal = journalFor(inUse);
+    const QByteArray folderGoneJournal = journalFor(folderGone);
 
     ASSERT_EQ(::unlink(deleted.constData()), 0);
     // A new file under the old name, as an editor that saves by rename leaves it.
     ASSERT_TRUE(WriteFile(replaced + ".tmp", "ffff"));
     ASSERT_EQ(::rename((replaced + ".tmp").constData(), replaced.constData()), 0);
-    ASSERT_EQ(::rename(moved.constData(), dir.File("elsewhere.bin").constData()), 0);
+    ASSERT_EQ(::rename(moved.constData(), dir.File("other/moved.bin").constData()), 0);
+    // Renamed in its own folder: still there, under another name.
+    ASSERT_EQ(::rename(renamed.constData(), dir.File("new name.bin").constData()), 0);
+    // Its folder is gone, as a folder is when its file system is not mounted: nothing says the
+    // file is.
+    ASSERT_EQ(::rename(dir.File("gone").constData(), dir.File("other/gone").constData()), 0);
     // Another instance has this one open: its file is deleted, but it may still be undone there.
     const int inUseFile = ::open(inUse.constData(), O_RDWR | O_CLOEXEC);
     CUndoJournal open;
@@ -753,6 +764,8 @@ TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)
     EXPECT_EQ(folder.RemoveOrphans(), 5);
     EXPECT_TRUE(Exists(keptJournal));
     EXPECT_TRUE(Exists(inUseJournal));
+    EXPECT_TRUE(Exists(renamedJournal));
+    EXPECT_TRUE(Exists(folderGoneJournal));
     EXPECT_TRUE(Exists(stranger));
     EXPECT_EQ(ReadFile(stranger), QByteArray("mine"));
     EXPECT_FALSE(Exists(deletedJournal));

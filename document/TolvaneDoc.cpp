@@ -193,8 +193,15 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     // The previous file's journal goes with it. A file open for viewing only is never written,
     // so it needs no journal, and must not hold one locked that an editing run may want.
     m_journal.Close();
-    if (!IsReadOnly())
-        OpenJournal(path);
+    if (!IsReadOnly() && OpenJournal(path)) {
+        // The page was read before the journal said what the file holds, or how its changes
+        // are kept: it is shown afresh, with that note, before anything is drawn.
+        try {
+            UpdateAllViews(nullptr, hintReset, nullptr);
+        } catch (const CFileException&) {
+            // The view's own next read reports it.
+        }
+    }
     return true;
 }
 
@@ -211,25 +218,26 @@ void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
     }
 }
 
-void CTolvaneDoc::OpenJournal(const QByteArray& path)
+bool CTolvaneDoc::OpenJournal(const QByteArray& path)
 {
     try {
         m_journal.Open(CJournalFolder::DefaultPath(), m_pFile->GetHandle(), path);
     } catch (const CJournalException&) {
         // Without a journal the file is shown and edited all the same; every change asks first
         // whether it may be written without a way back.
-        return;
+        return true;
     }
+    bool written = false;
     try {
-        if (SettleNewestRecord())
-            ShowAfresh();
+        written = SettleNewestRecord();
     } catch (const CJournalException&) {
         // The record could not be read again: it stands, and its undo looks at the bytes.
     } catch (const CFileException&) {
         // The file could not be read or written: the record stands, as above, and the page shows
         // what the file holds.
-        ShowAfresh();
+        written = true;
     }
+    return written || UndoKeepingText(GetUndoKeeping()) != 0;
 }
 
 bool CTolvaneDoc::SettleNewestRecord()
@@ -330,10 +338,35 @@ void CTolvaneDoc::OnWindowActivated()
         UpdateAllViews(nullptr, hintContentChanged, nullptr);
 }
 
+CTolvaneDoc::UndoKeeping CTolvaneDoc::GetUndoKeeping() const
+{
+    if (!m_pFile || IsReadOnly())
+        return UndoKeeping::NotWritten;
+    if (!m_journal.IsOpen())
+        return UndoKeeping::Unavailable;
+    if (m_journal.IsReadOnly())
+        return UndoKeeping::AskFirst;
+    return m_journal.KeepsEditsForLaterRuns() ? UndoKeeping::Kept : UndoKeeping::ThisRunOnly;
+}
+
+UINT CTolvaneDoc::UndoKeepingText(UndoKeeping keeping)
+{
+    switch (keeping) {
+    case UndoKeeping::ThisRunOnly: return IDS_UNDO_JOURNAL_THIS_RUN;
+    case UndoKeeping::AskFirst: return IDS_UNDO_JOURNAL_READ_ONLY;
+    case UndoKeeping::Unavailable: return IDS_UNDO_JOURNAL_UNAVAILABLE;
+    case UndoKeeping::Kept:
+    case UndoKeeping::NotWritten: break;
+    }
+    return 0;
+}
+
 QString CTolvaneDoc::GetOpenNote() const
 {
-    if (!IsBlockDevice())
-        return {};
+    if (!IsBlockDevice()) {
+        const UINT keeping = UndoKeepingText(GetUndoKeeping());
+        return keeping ? AfxLoadString(keeping) : QString();
+    }
     // A note is no reason to refuse a device whose pages read: without its sector size it
     // simply has none.
     try {
@@ -395,7 +428,8 @@ bool CTolvaneDoc::AllowDeviceWrite()
     const QByteArray shown = GetPathName().isEmpty() ? path : GetPathName();
     m_watcher.Watch(m_pFile->GetHandle(), shown);
     SetPathName(shown, false);
-    OpenJournal(shown);
+    if (OpenJournal(shown))
+        ShowAfresh();
     return true;
 }
 

@@ -52,8 +52,18 @@ public:
     // Whether the open file is a block device (a disk, a partition, a loop device).
     bool IsBlockDevice() const { return m_pFile && m_pFile->IsBlockDevice(); }
     // What the message pane says when the file opens: what a block device is, with its sector
-    // size; empty for a regular file.
+    // size; for a file whose changes are not kept as usual, how they are (UndoKeepingText);
+    // empty otherwise.
     QString GetOpenNote() const;
+    // How the changes of the open file can be undone: Kept (in the journal, in this run and the
+    // next), ThisRunOnly (its file system cannot tell it from a later file at its inode), AskFirst
+    // (the journal folder may only be read: the history can be undone, but each step asks
+    // whether to write without a record), Unavailable (no journal: each change asks, and none can
+    // be undone); NotWritten for no file or one only looked at.
+    enum class UndoKeeping { NotWritten, Kept, ThisRunOnly, AskFirst, Unavailable };
+    UndoKeeping GetUndoKeeping() const;
+    // The string number of the message pane's note on keeping; 0 for Kept and NotWritten.
+    static UINT UndoKeepingText(UndoKeeping keeping);
     // Allows writing to the block device shown for viewing: asks first, in a box naming the
     // device and its size, then opens it for writing with exclusive access. A device that is
     // mounted, held by another program or write-protected is refused with a CFileException
@@ -154,7 +164,9 @@ private:
     // without it.
     template <class F>
     Recorded RecordOrAsk(F&& record);
-    void OpenJournal(const QByteArray& path);
+    // Opens the open file's journal and settles its newest record; true when the page must be
+    // shown afresh (the file was written, or the message pane has a note on keeping to show).
+    bool OpenJournal(const QByteArray& path);
     // Checks the journal's newest record against the file, as a crash may have left it: takes it
     // off where the file holds the bytes from before it, finishes its write where the file holds
     // some of each. True when the file was written.

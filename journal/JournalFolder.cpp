@@ -177,13 +177,20 @@ void CJournalFolder::Open(const QByteArray& path, bool create)
         ::close(fd);
         throw CJournalException("owner of", EPERM, path);
     }
+    // A folder that may not be written (a read-only file system, an immutable folder) still
+    // gives its journals to read: the history stays, and every new step asks first.
+    bool readOnly = false;
     if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
         const int error = errno;
-        ::close(fd);
-        throw CJournalException("fchmod", error, path);
+        readOnly = error == EROFS || error == EPERM;
+        if (!readOnly) {
+            ::close(fd);
+            throw CJournalException("fchmod", error, path);
+        }
     }
     m_fd = fd;
     m_strPath = path;
+    m_bReadOnly = readOnly || ::faccessat(fd, ".", W_OK, AT_EACCESS) != 0;
 }
 
 void CJournalFolder::Close()
@@ -192,6 +199,7 @@ void CJournalFolder::Close()
         ::close(m_fd);
     m_fd = -1;
     m_strPath.clear();
+    m_bReadOnly = false;
 }
 
 QByteArray CJournalFolder::JournalName(const FileIdentity& identity)
@@ -224,7 +232,9 @@ bool CJournalFolder::ParseJournalName(const QByteArray& name, std::uint64_t& dev
 int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
 {
     const QByteArray path = PathOf(name);
-    const int fd = OpenOurRegularFile(m_fd, name.constData(), O_RDWR, create);
+    if (m_bReadOnly && create)
+        throw CJournalException("open", EROFS, path);
+    const int fd = OpenOurRegularFile(m_fd, name.constData(), m_bReadOnly ? O_RDONLY : O_RDWR, create);
     if (fd < 0) {
         if (!create && errno == ENOENT)
             return -1;
@@ -239,7 +249,7 @@ int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_MODE, &sx) != 0)
         fail("statx", errno);
-    if ((sx.stx_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+    if (!m_bReadOnly && (sx.stx_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
         fail("fchmod", errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         fail("flock", errno);

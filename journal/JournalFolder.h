@@ -23,11 +23,13 @@ public:
     CJournalFolder& operator=(const CJournalFolder&) = delete;
 
     // Opens the folder at path, first making it and its missing parents (0700) when create.
-    // A folder of another user is refused; one of ours open to others is made private.
-    // Throws CJournalException.
+    // A folder of another user is refused; one of ours open to others is made private. A folder
+    // that may not be written opens read-only. Throws CJournalException.
     void Open(const QByteArray& path, bool create);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Whether its journals can only be read: nothing is made, written or removed there.
+    bool IsReadOnly() const { return m_bReadOnly; }
     int Handle() const { return m_fd; }
     const QByteArray& Path() const { return m_strPath; }
     QByteArray PathOf(const QByteArray& name) const { return m_strPath + '/' + name; }
@@ -36,8 +38,9 @@ public:
     // The device and inode that a journal's name gives; false for a name no journal has.
     static bool ParseJournalName(const QByteArray& name, std::uint64_t& device, std::uint64_t& inode);
 
-    // Opens the journal file name of the folder for reading and writing, locked against every
-    // other opener for as long as it stays open, and made first when create. Only a regular
+    // Opens the journal file name of the folder for reading and writing (for reading only in a
+    // read-only folder), locked against every other opener for as long as it stays open, and
+    // made first when create. Only a regular
     // file of ours with one name is taken. -1 when there is none and create is false. Throws
     // CJournalException.
     int OpenJournalFile(const QByteArray& name, bool create) const;
@@ -55,4 +58,5 @@ public:
 private:
     int m_fd = -1;
     QByteArray m_strPath;
+    bool m_bReadOnly = false;
 };

@@ -264,6 +264,8 @@ void CUndoJournal::PrepareForAppend()
 {
     if (!IsOpen())
         throw CJournalException("append to", EBADF, JournalPath());
+    if (m_folder.IsReadOnly())
+        throw CJournalException("append to", EROFS, JournalPath());
     if (m_fd < 0) {
         m_fd = m_folder.OpenJournalFile(m_strName, true);
         m_nEnd = 0;

@@ -44,6 +44,9 @@ public:
     // no journal is read back: the journal serves this run, and Close removes it.
     void Open(const QByteArray& folder, int fileFd, const QByteArray& filePath);
     void Close();
+    // Whether the journal can only be read (its folder may not be written): its history can be
+    // undone and redone, but no step is recorded.
+    bool IsReadOnly() const { return IsOpen() && m_folder.IsReadOnly(); }
     // Whether the edits are kept for later runs (false: for this run only).
     bool KeepsEditsForLaterRuns() const { return IsOpen() && m_identity.lasting; }
     bool IsOpen() const { return m_folder.IsOpen(); }

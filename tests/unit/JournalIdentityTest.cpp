@@ -180,7 +180,9 @@ TEST_F(JournalIdentityTest, WithoutBirthTimesOrGenerationsAJournalServesOneRun)
     ASSERT_TRUE(WriteFile(path, original));
 
     Open(path);
-    EXPECT_FALSE(doc->GetJournal().KeepsEditsForLaterRuns());
+    EXPECT_EQ(doc->GetUndoKeeping(), CTolvaneDoc::UndoKeeping::ThisRunOnly);
+    EXPECT_EQ(doc->GetOpenNote(), QStringLiteral("Изменения этого файла можно отменить, только пока он открыт: "
+                                                 "его файловая система не позволяет узнать файл в следующий раз"));
     ASSERT_TRUE(doc->WriteByte(3, 0x33));
     ASSERT_TRUE(doc->WriteByte(4, 0x44));
     EXPECT_EQ(doc->Undo().outcome, Outcome::Written) << "within the run, undo works as anywhere";

@@ -104,6 +104,7 @@ void CTolvaneDoc::DeleteContents()
     m_strNamedTitle.clear();
     CloseQuietly(std::move(m_pFile));
     m_bReadOnly = false;
+    m_bJournalTried = false;
     CDocument::DeleteContents();
 }
 
@@ -172,6 +173,7 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     // nor leave it unlocked for another program.
     std::unique_ptr<CFile> previous = std::move(m_pFile);
     const bool previousReadOnly = std::exchange(m_bReadOnly, bReadOnly);
+    const bool previousJournalTried = std::exchange(m_bJournalTried, false);
     m_pFile = std::move(file);
     // Without a watch (the system's watches are used up) the file is shown as before, only
     // not followed; a change is still refused once the path names another file.
@@ -181,6 +183,7 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     } catch (const CFileException&) {
         CloseQuietly(std::exchange(m_pFile, std::move(previous)));
         m_bReadOnly = previousReadOnly;
+        m_bJournalTried = previousJournalTried;
         // The file that stays is followed again, measured against the path it was opened by.
         if (m_pFile)
             m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
@@ -220,6 +223,7 @@ void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
 
 bool CTolvaneDoc::OpenJournal(const QByteArray& path)
 {
+    m_bJournalTried = true;
     try {
         m_journal.Open(CJournalFolder::DefaultPath(), m_pFile->GetHandle(), path);
     } catch (const CJournalException&) {
@@ -340,7 +344,7 @@ void CTolvaneDoc::OnWindowActivated()
 
 CTolvaneDoc::UndoKeeping CTolvaneDoc::GetUndoKeeping() const
 {
-    if (!m_pFile || IsReadOnly())
+    if (!m_pFile || IsReadOnly() || !m_bJournalTried)
         return UndoKeeping::NotWritten;
     if (!m_journal.IsOpen())
         return UndoKeeping::Unavailable;

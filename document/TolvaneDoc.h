@@ -177,4 +177,6 @@ private:
     CFileWatcher m_watcher;
     QString m_strNamedTitle;  // the title while the path named the file
     bool m_bReadOnly = false;  // m_pFile was opened only to be looked at
+    // m_journal is m_pFile's, opened or tried: until then nothing is said about keeping.
+    bool m_bJournalTried = false;
 };

@@ -2,6 +2,7 @@
 
 #include "journal/JournalException.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalStop.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -274,6 +275,8 @@ int CJournalFolder::RemoveOrphans() const
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (JournalStopRequested())
+            break;
         const QByteArray name(entry->d_name);
         std::uint64_t device = 0;
         std::uint64_t inode = 0;

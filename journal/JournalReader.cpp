@@ -1,6 +1,7 @@
 #include "journal/JournalReader.h"
 
 #include "journal/JournalException.h"
+#include "journal/JournalStop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,10 @@ constexpr std::size_t kTailWindow = std::size_t(256) << 10;
 
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset, const QByteArray& path)
 {
+    // Asked before each read: the program was told to end, and a journal's reading must not
+    // hold it (EINTR: interrupted, not damaged).
+    if (JournalStopRequested())
+        throw CJournalException("pread", EINTR, path);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));

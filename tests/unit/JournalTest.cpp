@@ -7,6 +7,7 @@
 #include "journal/JournalException.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalStop.h"
 #include "journal/JournalSystemCalls.h"
 #include "journal/UndoJournal.h"
 
@@ -898,6 +899,41 @@ TEST_F(JournalTest, ASparseJournalIsReadWithoutItsHoles)
         j = Open();
         EXPECT_EQ(j->Chain().UndoCount(), 4u);
     }
+}
+
+bool g_stop = false;
+bool StopWhenTold()
+{
+    return g_stop;
+}
+
+// A signal to end stops the reading of journals: the open of one, and the sweep, which removes
+// nothing then.
+TEST_F(JournalTest, ASignalToEndStopsTheReadingOfJournals)
+{
+    {
+        auto j = Open();
+        Edit(*j, 1, 'd', 'a');
+    }
+    ASSERT_EQ(::unlink(data.constData()), 0);  // its journal would be swept
+    SetJournalStopCheck(StopWhenTold);
+    std::shared_ptr<void> restore(nullptr, [](void*) {
+        SetJournalStopCheck(nullptr);
+        g_stop = false;
+    });
+    g_stop = true;
+    try {
+        Open();
+        ADD_FAILURE() << "read to the end";
+    } catch (const CJournalException& e) {
+        EXPECT_EQ(e.m_lOsError, EINTR);
+    }
+    CJournalFolder folder;
+    folder.Open(state, false);
+    EXPECT_EQ(folder.RemoveOrphans(), 0);
+    EXPECT_TRUE(Exists(JournalPath()));
+    g_stop = false;
+    EXPECT_EQ(folder.RemoveOrphans(), 1);
 }
 
 TEST(JournalFolderTest, FollowsTheXdgRulesForItsPlace)

@@ -158,6 +158,7 @@ protected:
 TEST_F(UndoTest, CtrlZAndCtrlYTakeTheEditBackAndAgainOnDisk)
 {
     StartOn(Bytes());
+    EXPECT_EQ(Message(), QStringLiteral("Готово")) << "a journal kept as usual needs no note";
     EditByte(0x1A, "7e");
     ASSERT_EQ(DiskByte(0x1A), 0x7E);
     // Elsewhere, in the character pane: the undo comes back to the byte, in that pane.
@@ -394,6 +395,8 @@ TEST_F(UndoTest, AChangeThatCannotBeJournalledIsWrittenOnlyAfterYes)
     }
     qputenv("XDG_STATE_HOME", blocked);
     StartOn(Bytes());
+    // The message pane says so as the file opens, before the first change asks.
+    EXPECT_EQ(Message(), QStringLiteral("Журнал отмен недоступен: изменения нельзя будет отменить"));
     EditByte(0x1A, "7e");
     qputenv("XDG_STATE_HOME", savedState);
     ASSERT_EQ(boxes.size(), 1u);

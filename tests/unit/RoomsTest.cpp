@@ -55,6 +55,7 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     const Rule rules[] = {
         {"platform", {"app/", "frame/", "document/", "view/", "dialogs/", "res/", "search/"}},
         {"document", {"app/", "frame/", "view/", "dialogs/", "search/"}},
+        {"compare", {"app/", "frame/", "document/", "view/", "dialogs/", "res/", "search/", "journal/"}},
     };
     for (const Rule& rule : rules) {
         const auto includes = Includes(rule.folder);
@@ -77,8 +78,9 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         {"platform/TestHooks.h",
          {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
         {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/TolvaneView.cpp"}},
+        {"compare/CompareJobSeam.h", {"compare/CompareJob.cpp"}},
     };
-    for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res"}) {
+    for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "compare"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

@@ -4,6 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -90,19 +95,28 @@ struct Layout {
 // enough that the calls cost nothing either.
 constexpr std::int64_t kSlice = 4096;
 
-// The first index below n where a and b differ; -1 where they are equal.
+// A range without holes longer than this many blocks is compared on two threads.
+constexpr std::int64_t kParallelBlocks = 8;
+// How many blocks of such a range one thread compares before the second joins it.
+constexpr std::int64_t kSoloBlocks = 4;
+
+
+// The first index below n where a and b differ; -1 where they are equal. The slices are
+// compared from the end: the end of the block is what the last read left in the cache.
 std::int64_t FirstDifference(const unsigned char* a, const unsigned char* b, std::int64_t n)
 {
-    for (std::int64_t at = 0; at < n; at += kSlice) {
-        const std::int64_t len = std::min(kSlice, n - at);
-        if (std::memcmp(a + at, b + at, size_t(len)) == 0)
-            continue;
-        for (std::int64_t i = at;; ++i) {
-            if (a[i] != b[i])
-                return i;
-        }
+    std::int64_t first = -1;
+    for (std::int64_t end = n; end > 0; end -= kSlice) {
+        const std::int64_t at = std::max<std::int64_t>(end - kSlice, 0);
+        if (std::memcmp(a + at, b + at, size_t(end - at)) != 0)
+            first = at;
     }
-    return -1;
+    if (first < 0)
+        return -1;
+    for (std::int64_t i = first;; ++i) {
+        if (a[i] != b[i])
+            return i;
+    }
 }
 
 // The last index below n where a and b differ; -1 where they are equal.
@@ -118,6 +132,24 @@ std::int64_t LastDifference(const unsigned char* a, const unsigned char* b, std:
         }
     }
     return -1;
+}
+
+// Reads up to want bytes at offset, fewer where the file ends; -1 with errno on failure.
+std::int64_t ReadFully(int fd, unsigned char* buffer, std::int64_t want, std::int64_t offset)
+{
+    std::int64_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, buffer + got, size_t(want - got), off_t(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
 }
 
 class Scanner
@@ -149,8 +181,8 @@ public:
         if (!span.Empty()) {
             // Only now that something is to be read: a block each, or the span where shorter.
             const size_t size = size_t(std::min(m_block, span.hi - span.lo));
-            m_buffer1.resize(size);
-            m_buffer2.resize(size);
+            m_buffers.first.resize(size);
+            m_buffers.second.resize(size);
             m_total = span.hi - span.lo;
             if (Scan(span.lo, span.hi))
                 return m_result;
@@ -172,13 +204,22 @@ private:
     }
 
     // Compares the paired offsets [lo, hi). True when the scan is over (found, cancelled, failed).
-    bool Scan(std::int64_t lo, std::int64_t hi)
+    // dense: a file is known to hold data throughout the range, so none of it can be skipped
+    // and the holes need no more asking.
+    bool Scan(std::int64_t lo, std::int64_t hi, bool dense = false)
     {
-        if (!HasData(m_req.first, lo, hi) && !HasData(m_req.second, lo + m_req.shift, hi + m_req.shift)) {
-            Advance(hi - lo);
-            return false;
+        if (!dense) {
+            const Extent first = Probe(m_req.first, lo, hi);
+            const Extent second = Probe(m_req.second, lo + m_req.shift, hi + m_req.shift);
+            if (first == Extent::Hole && second == Extent::Hole) {
+                Advance(hi - lo);
+                return false;
+            }
+            dense = first == Extent::Data || second == Extent::Data;
         }
         const std::int64_t span = hi - lo;
+        if (dense && span > kParallelBlocks * m_block)
+            return Parallel(lo, hi);
         if (span > m_block) {
             // Split on a whole number of blocks, the half nearer the starting point first, so
             // that the first difference found is the nearest one; the holes of both files are
@@ -186,83 +227,202 @@ private:
             const std::int64_t blocks = span / m_block + (span % m_block != 0);
             const std::int64_t mid = lo + (blocks / 2) * m_block;
             if (m_req.direction == CompareDirection::Forward)
-                return Scan(lo, mid) || Scan(mid, hi);
-            return Scan(mid, hi) || Scan(lo, mid);
+                return Scan(lo, mid, dense) || Scan(mid, hi, dense);
+            return Scan(mid, hi, dense) || Scan(lo, mid, dense);
         }
         return Leaf(lo, hi);
     }
 
-    bool Leaf(std::int64_t lo, std::int64_t hi)
+    // Two buffers of a block each: one pair per thread that compares.
+    struct Buffers {
+        explicit Buffers(std::size_t size) : first(size), second(size) {}
+        std::vector<unsigned char> first;
+        std::vector<unsigned char> second;
+    };
+
+    // What comparing one pair of blocks found.
+    struct BlockOutcome {
+        enum Kind { Equal, Found, Failed };
+        Kind kind = Equal;
+        std::int64_t offset = -1;
+        Pairing pairing = Pairing::Bytes;
+        int osError = 0;
+        int failedFile = -1;
+        std::int64_t bytesRead = 0;
+    };
+
+    // Reads the paired offsets [lo, hi) of both files into buffers and compares them.
+    BlockOutcome CompareBlock(std::int64_t lo, std::int64_t hi, Buffers& buffers) const
     {
-        if (m_ctl.cancel && m_ctl.cancel->load(std::memory_order_relaxed)) {
-            m_result.outcome = CompareResult::Cancelled;
-            return true;
-        }
+        BlockOutcome out;
         const std::int64_t want = hi - lo;
-        const std::int64_t got1 = Read(0, m_req.first.fd, m_buffer1.data(), want, lo);
-        if (got1 < 0)
-            return true;
-        const std::int64_t got2 = Read(1, m_req.second.fd, m_buffer2.data(), want, lo + m_req.shift);
-        if (got2 < 0)
-            return true;
+        const std::int64_t got1 = ReadFully(m_req.first.fd, buffers.first.data(), want, lo);
+        const int error1 = errno;
+        const std::int64_t got2 = ReadFully(m_req.second.fd, buffers.second.data(), want, lo + m_req.shift);
+        if (got1 < 0 || got2 < 0) {
+            out.kind = BlockOutcome::Failed;
+            out.failedFile = got1 < 0 ? 0 : 1;
+            out.osError = got1 < 0 ? error1 : errno;
+            return out;
+        }
+        out.bytesRead = got1 + got2;
         const std::int64_t both = std::min(got1, got2);
         const std::int64_t either = std::max(got1, got2);
         std::int64_t at = -1;
-        Pairing pairing = Pairing::Bytes;
         if (m_req.direction == CompareDirection::Forward) {
-            at = FirstDifference(m_buffer1.data(), m_buffer2.data(), both);
+            at = FirstDifference(buffers.first.data(), buffers.second.data(), both);
             if (at < 0 && both < either) {
                 // A file is shorter now than when the scan began: its missing bytes differ.
                 at = both;
-                pairing = Pairing::PastEnd;
+                out.pairing = Pairing::PastEnd;
             }
         } else if (both < either) {
             at = either - 1;
-            pairing = Pairing::PastEnd;
+            out.pairing = Pairing::PastEnd;
         } else {
-            at = LastDifference(m_buffer1.data(), m_buffer2.data(), both);
+            at = LastDifference(buffers.first.data(), buffers.second.data(), both);
         }
         if (at >= 0) {
+            out.kind = BlockOutcome::Found;
+            out.offset = lo + at;
+        }
+        return out;
+    }
+
+    bool Cancelled() const { return m_ctl.cancel && m_ctl.cancel->load(std::memory_order_relaxed); }
+
+    // Takes a block's outcome into the result: true when the scan is over.
+    bool Apply(const BlockOutcome& out, std::int64_t span)
+    {
+        m_result.bytesRead += out.bytesRead;
+        switch (out.kind) {
+        case BlockOutcome::Equal:
+            Advance(span);
+            return false;
+        case BlockOutcome::Found:
             m_result.outcome = CompareResult::Found;
-            m_result.offset = lo + at;
-            m_result.pairing = pairing;
+            m_result.offset = out.offset;
+            m_result.pairing = out.pairing;
+            return true;
+        case BlockOutcome::Failed:
+            m_result.outcome = CompareResult::ReadError;
+            m_result.osError = out.osError;
+            m_result.failedFile = out.failedFile;
             return true;
         }
-        Advance(want);
+        return true;
+    }
+
+    bool Leaf(std::int64_t lo, std::int64_t hi)
+    {
+        if (Cancelled()) {
+            m_result.outcome = CompareResult::Cancelled;
+            return true;
+        }
+        return Apply(CompareBlock(lo, hi, m_buffers), hi - lo);
+    }
+
+    // Compares [lo, hi), which has no hole to skip, on two threads that each read and compare
+    // whole pairs of blocks, taken in the scan's order: a pair is read and compared on the one
+    // thread, so its bytes stay in that core's cache, and the two threads together read the
+    // page cache about twice as fast as one. The nearest difference wins; a block beyond one
+    // that differs is not begun.
+    bool Parallel(std::int64_t lo, std::int64_t hi)
+    {
+        const bool forward = m_req.direction == CompareDirection::Forward;
+        const std::int64_t count = (hi - lo) / m_block + ((hi - lo) % m_block != 0);
+        auto range = [&](std::int64_t k) {
+            return forward ? Span{lo + k * m_block, std::min(hi, lo + (k + 1) * m_block)}
+                           : Span{std::max(lo, hi - (k + 1) * m_block), hi - k * m_block};
+        };
+        std::atomic<std::int64_t> next{0};
+        std::atomic<std::int64_t> done{0};
+        std::atomic<bool> cancelled{false};
+        std::mutex mutex;
+        std::int64_t nearest = count;  // the index of the nearest block that did not compare equal
+        BlockOutcome outcome;
+        std::atomic<std::int64_t> bytesRead{0};
+        const std::int64_t doneBefore = m_done;
+        std::thread helper;
+        std::function<void()> startHelper;
+        auto work = [&](Buffers& buffers, bool main) {
+            std::int64_t compared = 0;
+            for (;;) {
+                if (Cancelled()) {
+                    cancelled.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+                {
+                    std::lock_guard lock(mutex);
+                    if (k >= nearest)
+                        return;
+                }
+                const Span s = range(k);
+                const BlockOutcome out = CompareBlock(s.lo, s.hi, buffers);
+                bytesRead.fetch_add(out.bytesRead, std::memory_order_relaxed);
+                if (out.kind != BlockOutcome::Equal) {
+                    std::lock_guard lock(mutex);
+                    if (k < nearest) {
+                        nearest = k;
+                        outcome = out;
+                    }
+                    return;
+                }
+                const std::int64_t d = done.fetch_add(s.hi - s.lo, std::memory_order_relaxed) + (s.hi - s.lo);
+                if (!main)
+                    continue;
+                if (m_ctl.progress)
+                    m_ctl.progress(doneBefore + d, m_total);
+                // The next difference is often near: the second thread only once a few blocks
+                // were equal.
+                if (++compared == kSoloBlocks)
+                    startHelper();
+            }
+        };
+        startHelper = [&] {
+            if (!m_helperBuffers)
+                m_helperBuffers = std::make_unique<Buffers>(m_buffers.first.size());
+            try {
+                helper = std::thread(work, std::ref(*m_helperBuffers), false);
+            } catch (const std::system_error&) {
+                // No thread to be had: the one there is does it all.
+            }
+        };
+        work(m_buffers, true);
+        if (helper.joinable())
+            helper.join();
+        m_result.bytesRead += bytesRead.load();
+        m_done = doneBefore + done.load();
+        // Every block before the nearest one that differs was compared (blocks are begun in
+        // order and each begun is finished), so it is the nearest difference, cancel or not.
+        if (nearest < count)
+            return Apply(outcome, 0);
+        if (cancelled.load()) {
+            m_result.outcome = CompareResult::Cancelled;
+            return true;
+        }
+        if (m_ctl.progress)
+            m_ctl.progress(m_done, m_total);
         return false;
     }
 
-    // Reads up to want bytes at offset, fewer where the file ends; -1 (the result set) on failure.
-    std::int64_t Read(int which, int fd, unsigned char* buffer, std::int64_t want, std::int64_t offset)
-    {
-        std::int64_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(fd, buffer + got, size_t(want - got), off_t(offset + got));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                m_result.outcome = CompareResult::ReadError;
-                m_result.osError = errno;
-                m_result.failedFile = which;
-                return -1;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        m_result.bytesRead += got;
-        return got;
-    }
-
-    // Whether the file's [lo, hi) may hold data. Where the system cannot tell, it may.
-    static bool HasData(const CompareSource& source, std::int64_t lo, std::int64_t hi)
+    // What a file holds in [lo, hi): a hole throughout, data throughout, or some of each. Where
+    // the system cannot tell, data.
+    enum class Extent { Hole, Data, Mixed };
+    static Extent Probe(const CompareSource& source, std::int64_t lo, std::int64_t hi)
     {
         if (!source.mayHaveHoles)
-            return true;
+            return Extent::Data;
         const off_t d = ::lseek(source.fd, off_t(lo), SEEK_DATA);
         if (d < 0)
-            return errno != ENXIO;  // ENXIO: nothing but hole from lo to the end
-        return d < hi;
+            return errno == ENXIO ? Extent::Hole : Extent::Data;  // ENXIO: hole from lo to the end
+        if (d >= hi)
+            return Extent::Hole;
+        if (d > lo)
+            return Extent::Mixed;
+        const off_t h = ::lseek(source.fd, off_t(lo), SEEK_HOLE);
+        return h < 0 || h >= hi ? Extent::Data : Extent::Mixed;
     }
 
     void Advance(std::int64_t offsets)
@@ -276,8 +436,9 @@ private:
     const CompareControl& m_ctl;
     Layout m_layout;
     std::int64_t m_block;
-    std::vector<unsigned char> m_buffer1;
-    std::vector<unsigned char> m_buffer2;
+    Buffers m_buffers{0};
+    // The second thread's, made for the first long range without holes.
+    std::unique_ptr<Buffers> m_helperBuffers;
     std::int64_t m_done = 0;
     std::int64_t m_total = 0;
     CompareResult m_result;

@@ -194,8 +194,9 @@ FileSpec DataAfterHole()
     return {5 * kBlock, {{3 * kBlock, Random(2 * kBlock, 7)}}};
 }
 
-const FileSpec kBase = Dense(5 * kBlock + 123);
-const std::int64_t kBaseLast = 5 * kBlock + 122;
+// Long enough that a scan over it without holes runs on two threads.
+const FileSpec kBase = Dense(20 * kBlock + 123);
+const std::int64_t kBaseLast = 20 * kBlock + 122;
 
 std::vector<ScanCase> Cases()
 {
@@ -214,7 +215,7 @@ std::vector<ScanCase> Cases()
         {"a difference at a block boundary", kBase, Poke(kBase, 2 * kBlock)},
         {"a difference a byte before a block boundary", kBase, Poke(kBase, 2 * kBlock - 1)},
         {"a difference a byte after a block boundary", kBase, Poke(kBase, 2 * kBlock + 1)},
-        {"differences in many blocks", Poke(Poke(kBase, 5), 4 * kBlock + 9), Poke(Poke(kBase, kBlock + 3), 3 * kBlock)},
+        {"differences in many blocks", Poke(Poke(kBase, 5), 14 * kBlock + 9), Poke(Poke(kBase, kBlock + 3), 13 * kBlock)},
         {"a difference in data after a hole in both", DataAfterHole(), Poke(DataAfterHole(), 4 * kBlock + 77)},
         {"equal data after a hole in both", DataAfterHole(), DataAfterHole()},
         {"a hole in one file only, data in the other", holeInFirst, kBase},
@@ -240,9 +241,11 @@ std::vector<ScanCase> Cases()
 std::set<std::int64_t> Starts(const std::vector<Found>& ref, std::int64_t end)
 {
     std::set<std::int64_t> s = {0, 1, end - 1, end, end + 1, kBlock, kBlock + 1, 3 * kBlock - 1};
-    for (const Found& f : ref) {
+    // Where every byte differs, the first few, the last few and some between say as much.
+    const size_t n = ref.size();
+    for (size_t i = 0; i < n; i += (i < 16 || i + 16 >= n) ? 1 : std::max<size_t>(1, n / 16)) {
         for (std::int64_t d = -1; d <= 1; ++d)
-            s.insert(f.offset + d);
+            s.insert(ref[i].offset + d);
     }
     std::set<std::int64_t> out;
     for (std::int64_t v : s) {
@@ -355,21 +358,34 @@ TEST(DifferenceScanTest, AHoleInBothFilesIsEqualWithoutBeingRead)
 
 TEST(DifferenceScanTest, CancelStopsTheScanBeforeItsNextBlocks)
 {
-    const ScanFiles files(kBase, Poke(kBase, kBaseLast));
-    std::atomic<bool> cancel{false};
-    CompareControl control;
-    control.blockSize = kBlock;
-    control.cancel = &cancel;
-    int blocks = 0;
-    control.progress = [&](std::int64_t done, std::int64_t total) {
-        EXPECT_LE(done, total);
-        if (++blocks == 2)
-            cancel.store(true);
+    // A few blocks are compared one after the other; many without holes, two at a time.
+    // (The second thread joins once the first has found four blocks equal.)
+    struct Case {
+        const char* what;
+        std::int64_t blocks;
+        int cancelAt;
+        std::int64_t mostPairsRead;
     };
-    const CompareResult r = FindDifference(files.Request(0, CompareDirection::Forward, 0), control);
-    EXPECT_EQ(r.outcome, CompareResult::Cancelled);
-    EXPECT_EQ(blocks, 2);
-    EXPECT_EQ(r.bytesRead, 2 * 2 * kBlock);
+    for (const Case& c : {Case{"one thread", 6, 2, 2}, Case{"two threads", 64, 8, 12}}) {
+        SCOPED_TRACE(c.what);
+        const FileSpec base = Dense(c.blocks * kBlock);
+        const ScanFiles files(base, Poke(base, c.blocks * kBlock - 1));
+        std::atomic<bool> cancel{false};
+        CompareControl control;
+        control.blockSize = kBlock;
+        control.cancel = &cancel;
+        int reports = 0;
+        control.progress = [&](std::int64_t done, std::int64_t total) {
+            EXPECT_LE(done, total);
+            if (++reports == c.cancelAt)
+                cancel.store(true);
+        };
+        const CompareResult r = FindDifference(files.Request(0, CompareDirection::Forward, 0), control);
+        EXPECT_EQ(r.outcome, CompareResult::Cancelled);
+        EXPECT_EQ(reports, c.cancelAt);
+        EXPECT_GE(r.bytesRead, c.cancelAt * 2 * kBlock);
+        EXPECT_LE(r.bytesRead, c.mostPairsRead * 2 * kBlock);
+    }
 }
 
 TEST(DifferenceScanTest, AFailingReadEndsTheScanAndSaysWhichFile)
@@ -392,10 +408,10 @@ TEST(DifferenceScanTest, AFileThatShrankDiffersWhereItNowEnds)
 {
     const ScanFiles files(kBase, kBase);
     const CompareRequest r = files.Request(0, CompareDirection::Forward, 0);
-    ASSERT_EQ(::ftruncate(files.Fd1(), 3 * kBlock + 5), 0);
+    ASSERT_EQ(::ftruncate(files.Fd1(), 13 * kBlock + 5), 0);
     const CompareResult f = Scan(r);
     ASSERT_EQ(f.outcome, CompareResult::Found);
-    EXPECT_EQ(f.offset, 3 * kBlock + 5);
+    EXPECT_EQ(f.offset, 13 * kBlock + 5);
     EXPECT_EQ(f.pairing, Pairing::PastEnd);
 }
 

@@ -77,9 +77,11 @@ QString CTolvaneApp::GetUsageText() const
     // Russian, as every other word of the program; the options themselves are names, not words.
     return QStringLiteral(
         "Использование: tolvane [-r] [--] [ФАЙЛ]\n"
+        "       tolvane [-r] --compare [--] ФАЙЛ ВТОРОЙ\n"
         "Редактирует байты существующего ФАЙЛА на месте; каждое изменение сразу записывается в файл.\n"
         "\n"
         "  -r, --read-only  открыть ФАЙЛ только для просмотра: ничего не записывается\n"
+        "      --compare    сравнить ФАЙЛ с файлом ВТОРОЙ байт за байтом; ВТОРОЙ только для просмотра\n"
         "  -h, --help       показать эту справку и выйти\n"
         "      --version    показать версию и выйти\n"
         "  --               конец ключей: следующий аргумент - имя файла, даже если он начинается с '-'\n"

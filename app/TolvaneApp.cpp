@@ -7,12 +7,14 @@
 #include "journal/JournalException.h"
 #include "journal/JournalFolder.h"
 #include "res/Resource.h"
+#include "view/CompareCommands.h"
 #include "view/TolvaneView.h"
 
 #include "platform/CommandLineInfo.h"
 #include "platform/DocTemplate.h"
 #include "platform/FrameWnd.h"
 #include "platform/QtTranslation.h"
+#include "platform/Report.h"
 #include "platform/Resources.h"
 
 CTolvaneApp::CTolvaneApp()
@@ -48,6 +50,12 @@ bool CTolvaneApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
         return false;
+    // "--compare FIRST SECOND": the second file beside the first, once the first is shown. One
+    // that cannot be opened is reported as an open is, and the first stays shown alone.
+    if (cmdInfo.m_bCompare && !cmdInfo.m_strCompareFileName.isEmpty()) {
+        if (auto* view = dynamic_cast<CTolvaneView*>(m_pMainWnd->GetActiveView()))
+            AfxCallHandler([&] { view->Compare().Open(cmdInfo.m_strCompareFileName); });
+    }
 
     m_pMainWnd->show();
     m_pMainWnd->update();

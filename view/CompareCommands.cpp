@@ -166,6 +166,20 @@ void CCompareCommands::Follow()
                  p.CharTable());
 }
 
+void CCompareCommands::FirstByteShown(int index)
+{
+    if (!IsOpen())
+        return;
+    const PageModel& p = m_pView->Page();
+    const FileOffset shown = std::clamp<FileOffset>(p.FileLength() - p.Top(), 0, p.PageBytes());
+    m_page.Recompare(p.Data(), int(shown), p.PageBytes());
+    const PageGeometry& g = p.Geometry();
+    const int w = p.CharWidth(), h = p.LineHeight();
+    const int y = SecondPageTop() + index / g.bytesPerLine * h;
+    m_pView->InvalidateRect(QRect((DigitColumn(g, p.Digits(), index) - 1) * w, y, (p.Digits() + 2) * w, h));
+    m_pView->InvalidateRect(QRect((CharColumn(g, index) - 1) * w, y, 3 * w, h));
+}
+
 bool CCompareCommands::TakePoint(int& y)
 {
     if (!IsOpen())

@@ -64,6 +64,9 @@ public:
     int SecondPageTop() const;
     // The first page has moved or was read again: the second follows it.
     void Follow();
+    // The first page shows the byte at index anew (typed, not yet written): whether it differs
+    // is asked again, and its cells on the second page are drawn anew.
+    void FirstByteShown(int index);
     // A point of the client area: false on the header, else y made relative to the page it is
     // in, and the caret's page set to that one.
     bool TakePoint(int& y);

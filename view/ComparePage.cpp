@@ -62,6 +62,13 @@ void CComparePage::Build(CComparedFile& file, std::int64_t top, std::int64_t shi
         m_count = int(file.Read(m_span.offset, m_data.data() + m_span.index, unsigned(m_span.count)));
 }
 
+void CComparePage::Recompare(const unsigned char* firstData, int firstCount, int pageBytes)
+{
+    if (m_data.size() != std::size_t(std::max(pageBytes, 0)))
+        return;
+    m_diff.Compute(firstData, firstCount, m_data.data() + m_span.index, m_span.index, m_count, pageBytes);
+}
+
 void CComparePage::Clear()
 {
     m_top = 0;

@@ -23,6 +23,9 @@ public:
     void Build(CComparedFile& file, std::int64_t top, std::int64_t shift, const unsigned char* firstData,
                int firstCount, const PageGeometry& g, int radix, const unsigned char* charTable);
     void Clear();
+    // The first page's bytes changed where they stand (a byte typed): the differences again,
+    // over the second file's bytes as last read.
+    void Recompare(const unsigned char* firstData, int firstCount, int pageBytes);
 
     // The page's text, rows lines of lineLength characters (FormatPage's layout); null before
     // the first build.

@@ -392,6 +392,7 @@ void CTolvaneView::ShowByteAt(FileOffset offset, unsigned char value)
     const int y = index / g.bytesPerLine * h;
     InvalidateRect(QRect((DigitColumn(g, m_page.Digits(), index) - 1) * w, y, (m_page.Digits() + 2) * w, h));
     InvalidateRect(QRect((CharColumn(g, index) - 1) * w, y, 3 * w, h));
+    m_pCompare->FirstByteShown(index);
 }
 
 void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)

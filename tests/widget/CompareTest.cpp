@@ -59,7 +59,8 @@ protected:
     QString SecondLine(int row) const
     {
         const int L = view()->Page().LineLength();
-        return QString::fromLatin1(view()->Compare().SecondPage().Text() + row * L, L - 1);
+        const char* text = view()->Compare().SecondPage().Text();
+        return text ? QString::fromLatin1(text + row * L, L - 1) : QString();
     }
     QString FirstLine(int row) const
     {
@@ -310,6 +311,25 @@ TEST_F(CompareTest, TakingTheSecondFilesBytesWritesThemAsOneUndoStep)
     const FileOffset index = 0x12C - view()->Page().Top();
     EXPECT_TRUE(Compare().SecondPage().Differences().Differs(int(index)));
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CompareTest, AByteTypedIsComparedAsItIsShown)
+{
+    StartComparing();
+    PutAt(0x100, 0x2C);
+    ASSERT_TRUE(Compare().SecondPage().Differences().Differs(0x2C));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_EDIT_INPUT_MODE));
+    // The second file's byte there, typed but not yet written: the two are equal on the page.
+    const QString digits = QStringLiteral("%1").arg(unsigned(static_cast<unsigned char>(Second()[0x12C])), 2, 16,
+                                                    QLatin1Char('0'));
+    QTest::keyClick(view(), digits.at(0).toLatin1());
+    EXPECT_EQ(ReadAll(path), First());
+    QTest::keyClick(view(), digits.at(1).toLatin1());
+    EXPECT_FALSE(Compare().SecondPage().Differences().Differs(0x2C));
+    // Written as the caret left it; the pages agree with the disk.
+    Settle();
+    EXPECT_EQ(static_cast<unsigned char>(ReadAll(path)[0x12C]), static_cast<unsigned char>(Second()[0x12C]));
+    EXPECT_FALSE(Compare().SecondPage().Differences().Differs(0x2C));
 }
 
 TEST_F(CompareTest, TakingIsGreyWhereNothingMayBeWritten)

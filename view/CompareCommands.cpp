@@ -80,8 +80,7 @@ void CCompareCommands::Open(const QByteArray& path)
     second->Open(path);
     second->m_onContentChanged = [this] { AfxCallHandler([this] { OnSecondChanged(); }); };
     // A scan of the previous pair has nothing left to show.
-    m_pJob.reset();
-    Forget();
+    StopScan();
     m_pSecond = std::move(second);
     m_nShift = 0;
     m_bCaretInSecond = false;
@@ -92,12 +91,20 @@ void CCompareCommands::Close()
 {
     if (!m_pSecond)
         return;
-    m_pJob.reset();
-    Forget();
+    StopScan();
     m_pSecond.reset();
     m_page.Clear();
     m_bCaretInSecond = false;
     Relayout();
+}
+
+void CCompareCommands::StopScan()
+{
+    // Destroying the job waits for its thread; its queued outcome then finds none running.
+    const bool running = IsRunning();
+    m_pJob.reset();
+    if (running)
+        Forget();
 }
 
 void CCompareCommands::Relayout()

@@ -104,6 +104,8 @@ private:
     void Scan(CompareDirection direction);
     void JobEnded() override;
     void ShiftBy(std::int64_t delta);
+    // A running scan stopped and forgotten: its files are going.
+    void StopScan();
     // The client area laid out for the pages as they are now, and the page shown afresh.
     void Relayout();
     void ShowMessage(const QString& text);

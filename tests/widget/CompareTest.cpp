@@ -353,6 +353,11 @@ TEST_F(CompareTest, TakingIsGreyWhereNothingMayBeWritten)
 TEST_F(CompareTest, ClosingOrAnotherFileEndsItAndTheFirstPageHasTheWindowAgain)
 {
     StartComparing();
+    // The second file never enters the recent-file list.
+    for (QAction* item : RecentFileItems(frame()))
+        EXPECT_FALSE(item->text().contains(QStringLiteral("second.bin"))) << item->text().toStdString();
+    CloseMenus();
+    Activate();
     EXPECT_TRUE(Enabled(ID_FILE_CLOSE_COMPARE, 0));
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_CLOSE_COMPARE));
     Settle();

@@ -156,6 +156,12 @@ inline constexpr UINT IDS_SIZE_BYTES = 32945;
 inline constexpr UINT IDS_SIZE_UNITS = 32946;  // the binary units from KiB up, one word each
 inline constexpr UINT IDS_SIZE_WITH_BYTES = 32947;  // %1 the size in units, %2 in bytes
 
+// The undo journal: what the message pane says when a file opens whose changes cannot be undone
+// at all, can be undone only by asking, or only while it stays open.
+inline constexpr UINT IDS_UNDO_JOURNAL_UNAVAILABLE = 33000;
+inline constexpr UINT IDS_UNDO_JOURNAL_READ_ONLY = 33001;
+inline constexpr UINT IDS_UNDO_JOURNAL_THIS_RUN = 33002;
+
 // Comparing the open file with a second one: the commands (open and close the comparison, the
 // next and the previous difference, the second file's bytes taken over the first's, the shift
 // and the page the caret is in) and their texts. The difference's address (%1), the two

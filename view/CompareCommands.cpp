@@ -124,7 +124,8 @@ QString CCompareCommands::ShiftText(std::int64_t shift)
     const int form = last == 1 && lastTwo != 11                                 ? 0
                      : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? 1
                                                                                 : 2;
-    const QString count = shift > 0 ? QStringLiteral("+%1").arg(n) : shift < 0 ? QStringLiteral("-%1").arg(n) : QStringLiteral("0");
+    const QString sign = shift > 0 ? QStringLiteral("+") : shift < 0 ? QStringLiteral("-") : QString();
+    const QString count = sign + QString::number(n);
     return AfxLoadString(IDS_COMPARE_SHIFT)
         .replace(QLatin1String("%2"), forms.value(form))
         .replace(QLatin1String("%1"), count);

@@ -36,9 +36,16 @@ void CJournalChain::ClearRedo()
 
 void CJournalChain::Trim()
 {
-    while (m_done.size() > 1 && (m_done.size() > m_nCapacity || m_nBytes > m_nByteBudget)) {
-        m_nBytes -= BytesOf(m_done.front());
-        m_done.pop_front();
+    // A step of pieces goes whole or stays whole: half of it undone would leave the file in a
+    // state it never was in. The newest step always stays.
+    const std::size_t newest = m_done.size() - UndoStepSize();
+    std::size_t dropped = 0;
+    while (dropped < newest && (m_done.size() > m_nCapacity || m_nBytes > m_nByteBudget)) {
+        do {
+            m_nBytes -= BytesOf(m_done.front());
+            m_done.pop_front();
+            ++dropped;
+        } while (dropped < newest && m_done.front().joined);
     }
 }
 
@@ -68,6 +75,15 @@ bool CJournalChain::Apply(JournalRecord&& record)
         Trim();
         return true;
     }
+    case JournalRecord::Kind::Join:
+        if (record.sequence <= m_nLastSequence || record.before.size() != record.after.size()
+            || record.before.empty() || !CanJoin())
+            return false;
+        m_nLastSequence = record.sequence;
+        m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after), true});
+        m_nBytes += BytesOf(m_done.back());
+        Trim();
+        return true;
     case JournalRecord::Kind::Undo:
         // An undo writes the edit's bytes back: from what the edit wrote to what it found.
         if (m_done.empty() || record.sequence != m_done.back().sequence || record.offset != m_done.back().offset
@@ -145,10 +161,64 @@ void CJournalChain::ForEachRebuildRecord(const std::function<void(const JournalR
 {
     // Every edit that can be undone is older than every one that can be redone, and the next
     // redo is the oldest of those: so the edits in this order have growing numbers.
+    auto kind = [](const JournalEntry& e) { return e.joined ? JournalRecord::Kind::Join : JournalRecord::Kind::Edit; };
     for (const JournalEntry& e : m_done)
-        fn(RecordOf(JournalRecord::Kind::Edit, e, false));
+        fn(RecordOf(kind(e), e, false));
     for (auto it = m_undone.rbegin(); it != m_undone.rend(); ++it)
-        fn(RecordOf(JournalRecord::Kind::Edit, *it, false));
+        fn(RecordOf(kind(*it), *it, false));
     for (const JournalEntry& e : m_undone)
         fn(RecordOf(JournalRecord::Kind::Undo, e, true));
+}
+
+std::vector<JournalRecord> CJournalChain::MakeStep(std::vector<JournalEntry> pieces, bool join) const
+{
+    std::vector<JournalRecord> records;
+    records.reserve(pieces.size());
+    std::uint64_t sequence = NextSequence();
+    for (JournalEntry& piece : pieces) {
+        JournalRecord r;
+        r.kind = join || !records.empty() ? JournalRecord::Kind::Join : JournalRecord::Kind::Edit;
+        r.sequence = sequence++;
+        r.offset = piece.offset;
+        r.before = std::move(piece.before);
+        r.after = std::move(piece.after);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::size_t CJournalChain::UndoStepSize() const
+{
+    std::size_t n = 0;
+    while (n < m_done.size()) {
+        if (!m_done[m_done.size() - 1 - n++].joined)
+            break;
+    }
+    return n;
+}
+
+std::size_t CJournalChain::RedoStepSize() const
+{
+    if (m_undone.empty())
+        return 0;
+    std::size_t n = 1;
+    while (n < m_undone.size() && m_undone[m_undone.size() - 1 - n].joined)
+        ++n;
+    return n;
+}
+
+std::vector<JournalRecord> CJournalChain::MakeUndoStep() const
+{
+    std::vector<JournalRecord> records;
+    for (std::size_t i = 0, n = UndoStepSize(); i < n; ++i)
+        records.push_back(RecordOf(JournalRecord::Kind::Undo, UndoPiece(i), true));
+    return records;
+}
+
+std::vector<JournalRecord> CJournalChain::MakeRedoStep() const
+{
+    std::vector<JournalRecord> records;
+    for (std::size_t i = 0, n = RedoStepSize(); i < n; ++i)
+        records.push_back(RecordOf(JournalRecord::Kind::Redo, RedoPiece(i), false));
+    return records;
 }

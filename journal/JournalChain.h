@@ -19,6 +19,7 @@ struct JournalEntry {
     std::int64_t offset = 0;
     std::vector<unsigned char> before;  // what the file held before the edit
     std::vector<unsigned char> after;   // what the edit wrote
+    bool joined = false;                // a piece of the step of the edit before it
 };
 
 class CJournalChain
@@ -63,6 +64,22 @@ public:
                              std::vector<unsigned char> after) const;
     JournalRecord MakeUndo() const;
     JournalRecord MakeRedo() const;
+
+    // A step made of pieces far apart: its first piece is an edit, or joins the newest edit's
+    // step where CanJoin allows it, and every further piece joins. Nothing undone or redone
+    // since the newest edit (or its last piece): more pieces may join it.
+    bool CanJoin() const { return m_bExtendable && !m_done.empty(); }
+    // The records of such a step, numbered from the next edit's number on.
+    std::vector<JournalRecord> MakeStep(std::vector<JournalEntry> pieces, bool join) const;
+    // How many entries the next undo or redo step takes back or brings back (1 but for a
+    // step of pieces), and their records, in the order they are applied.
+    std::size_t UndoStepSize() const;
+    std::size_t RedoStepSize() const;
+    std::vector<JournalRecord> MakeUndoStep() const;
+    std::vector<JournalRecord> MakeRedoStep() const;
+    // The entries of those steps, newest piece first for an undo, first piece first for a redo.
+    const JournalEntry& UndoPiece(std::size_t i) const { return m_done[m_done.size() - 1 - i]; }
+    const JournalEntry& RedoPiece(std::size_t i) const { return m_undone[m_undone.size() - 1 - i]; }
 
     // Moves that no record tells of: a step the journal could not record, but whose bytes the
     // file now holds all the same.

@@ -56,6 +56,12 @@ public:
     void RecordExtend(std::int64_t offset, std::vector<unsigned char> before, std::span<const unsigned char> after);
     void RecordUndo();  // the chain's next undo
     void RecordRedo();  // the chain's next redo
+    // A step of pieces far apart (the chain's MakeStep), all its records in one durable append;
+    // join: the first piece joins the newest edit's step too (only where the chain's CanJoin).
+    void RecordStep(std::vector<JournalEntry> pieces, bool join);
+    // The undo or redo of the chain's next step, whole, in one durable append.
+    void RecordUndoStep();
+    void RecordRedoStep();
 
     // Steps whose bytes the file holds although no record says so (the journal could not be
     // written, and the user had the file written all the same).
@@ -70,7 +76,9 @@ public:
 
 private:
     void Load();
-    void Append(JournalRecord record);
+    void Append(JournalRecord record, std::vector<JournalRecord>* many = nullptr);
+    // The records one after another in one durable write; the chain takes them in order.
+    void AppendAll(std::vector<JournalRecord> records);
     void PrepareForAppend();
     // Writes the chain's records afresh into a new journal that takes the old one's place.
     void Compact();

@@ -181,7 +181,7 @@ TEST(JournalRecordTest, FieldsThatDoNotFitAreRefusedEvenWithAGoodChecksum)
     };
     const Case cases[] = {
         {"kind 0", 8, 0, 1},
-        {"kind 5", 8, 5, 1},
+        {"kind 6", 8, 6, 1},
         {"padding after the kind", 9, 1, 1},
         {"reserved field", 20, 1, 8},
         {"no bytes", 64, 0, 4},

@@ -59,6 +59,7 @@ bool CJournalChain::Apply(JournalRecord&& record)
         m_nLastSequence = record.sequence;
         ClearRedo();
         m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after)});
+        m_nNewestStep = 1;
         m_nBytes += BytesOf(m_done.back());
         // The oldest edits go first: a journal keeps the newest ones.
         Trim();
@@ -81,6 +82,7 @@ bool CJournalChain::Apply(JournalRecord&& record)
             return false;
         m_nLastSequence = record.sequence;
         m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after), true});
+        ++m_nNewestStep;
         m_nBytes += BytesOf(m_done.back());
         Trim();
         return true;
@@ -148,6 +150,11 @@ void CJournalChain::TakeUndo()
     m_bExtendable = false;
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
+    // A piece taken back leaves the rest of its step; its first taken back, the step before.
+    if (m_undone.back().joined)
+        --m_nNewestStep;
+    else
+        CountNewestStep();
 }
 
 void CJournalChain::TakeRedo()
@@ -155,6 +162,7 @@ void CJournalChain::TakeRedo()
     m_bExtendable = false;
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();
+    m_nNewestStep = m_done.back().joined ? m_nNewestStep + 1 : 1;
 }
 
 void CJournalChain::ForEachRebuildRecord(const std::function<void(const JournalRecord&)>& fn) const
@@ -187,14 +195,14 @@ std::vector<JournalRecord> CJournalChain::MakeStep(std::vector<JournalEntry> pie
     return records;
 }
 
-std::size_t CJournalChain::UndoStepSize() const
+void CJournalChain::CountNewestStep()
 {
     std::size_t n = 0;
     while (n < m_done.size()) {
         if (!m_done[m_done.size() - 1 - n++].joined)
             break;
     }
-    return n;
+    m_nNewestStep = n;
 }
 
 std::size_t CJournalChain::RedoStepSize() const

@@ -73,7 +73,7 @@ public:
     std::vector<JournalRecord> MakeStep(std::vector<JournalEntry> pieces, bool join) const;
     // How many entries the next undo or redo step takes back or brings back (1 but for a
     // step of pieces), and their records, in the order they are applied.
-    std::size_t UndoStepSize() const;
+    std::size_t UndoStepSize() const { return m_nNewestStep; }
     std::size_t RedoStepSize() const;
     std::vector<JournalRecord> MakeUndoStep() const;
     std::vector<JournalRecord> MakeRedoStep() const;
@@ -113,6 +113,10 @@ private:
     std::uint64_t m_nLastSequence = 0;
     // The newest record was the newest edit or an extension of it: one more may follow.
     bool m_bExtendable = false;
+    // The entries of the step the next undo takes back, kept as the chain moves: a replace's
+    // step of 100,000 pieces must not be counted again at each piece it takes.
+    std::size_t m_nNewestStep = 0;
+    void CountNewestStep();
     std::deque<JournalEntry> m_done;
     std::vector<JournalEntry> m_undone;
 };

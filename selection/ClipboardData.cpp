@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 std::unique_ptr<QMimeData> MakeCopyData(QByteArray utf8Text, QByteArray raw)
@@ -13,6 +15,26 @@ std::unique_ptr<QMimeData> MakeCopyData(QByteArray utf8Text, QByteArray raw)
     data->setData(QStringLiteral("text/plain"), std::move(utf8Text));
     data->setData(QString::fromLatin1(kRawBytesMime), std::move(raw));
     return data;
+}
+
+std::unique_ptr<QMimeData> MakeCopyData(const std::function<void(std::int64_t, unsigned char*, unsigned)>& read,
+                                        std::int64_t start, std::int64_t length, CopyFormat format, int radix,
+                                        int codePage)
+{
+    constexpr std::int64_t kBlock = std::int64_t(1) << 20;
+    QByteArray raw(qsizetype(length), Qt::Uninitialized);
+    auto* bytes = reinterpret_cast<unsigned char*>(raw.data());
+    CopyFormatter formatter(format, radix, codePage);
+    formatter.Reserve(length);
+    for (std::int64_t done = 0; done < length;) {
+        const auto count = unsigned(std::min(length - done, kBlock));
+        // A file cut short meanwhile gives zeros, never what the buffer held.
+        std::fill_n(bytes + done, count, 0);
+        read(start + done, bytes + done, count);
+        formatter.Append(std::span<const unsigned char>(bytes + done, count));
+        done += count;
+    }
+    return MakeCopyData(formatter.TakeUtf8(), std::move(raw));
 }
 
 std::optional<QByteArray> RawBytesOf(const QMimeData& data)

@@ -76,3 +76,30 @@ TEST(ClipboardDataTest, BytesOfferedPastTheLimitAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClipboardDataTest, ACopyReadBlockByBlockOffersItsTextAndItsBytes)
+{
+    // 3 MiB and a bit: several blocks, the last one short.
+    std::vector<unsigned char> file((std::size_t(3) << 20) + 5);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i * 131 + 7);
+    const std::int64_t start = 3;
+    const std::int64_t length = std::int64_t(file.size()) - 3 + 2;  // two bytes past the end
+    auto read = [&](std::int64_t at, unsigned char* out, unsigned count) {
+        for (unsigned i = 0; i < count && std::size_t(at) + i < file.size(); ++i)
+            out[i] = file[std::size_t(at) + i];
+    };
+    for (CopyFormat format : {CopyFormat::Numeric, CopyFormat::Base64}) {
+        const std::unique_ptr<QMimeData> data = MakeCopyData(read, start, length, format, 3, 1);
+        std::vector<unsigned char> expected(file.begin() + start, file.end());
+        expected.resize(std::size_t(length), 0);
+        const QByteArray raw = *RawBytesOf(*data);
+        ASSERT_EQ(raw.size(), length);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const unsigned char*>(raw.constData())));
+        EXPECT_EQ(data->text(), FormatCopy(format, 3, 1, expected));
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/unit/TempDir.h"
 
+#include "dialogs/ReplaceDlg.h"
 #include "document/TolvaneDoc.h"
 #include "replace/ReplaceAll.h"
 #include "replace/ReplaceJob.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -227,6 +229,48 @@ TEST(ReplaceLengthTest, AnotherLengthIsRefusedBecauseTheFileKeepsItsLength)
     const ReplaceResult r = ReplaceAll(-1, request, [&](std::vector<WritePiece>&, std::int64_t) { return ++calls, true; });
     EXPECT_EQ(r.count, 0);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(ReplaceEntriesTest, BothEntriesAreReadAsFindReadsThemAndMustMatchInLength)
+{
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(i);
+    struct Case {
+        const char* find;
+        const char* with;
+        int mode;
+        const char* message;  // part of it; "" for none
+        int field;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"4D 5A", "50 45", 0, "", 1, 2},
+        {"4d5a", "5045", 0, "", 1, 2},
+        {"MZ", "PE", 1, "", 1, 2},
+        {"4D 5A", "50", 0, "никогда не меняет длину файла", 1, 0},
+        {"4D 5A", "", 0, "а замена 0 байт", 1, 0},
+        {"MZ", "PE!", 1, "Образец занимает 2 байт, а замена 3 байт", 1, 0},
+        {"4D 5Z", "50 45", 0, "«Z» в позиции 5", 0, 0},
+        {"", "50", 0, "Введите, что искать", 0, 0},
+        {"4D", "5", 0, "нет пары", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.find + std::string(" / ") + c.with);
+        std::vector<unsigned char> find, with;
+        int field = -1;
+        const std::string message = CReplaceDlg::ParseEntries(QString::fromUtf8(c.find), QString::fromUtf8(c.with), c.mode,
+                                                              table.data(), QStringLiteral("WINDOWS"), find, with, field)
+                                        .toStdString();
+        if (*c.message == 0) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(find.size(), c.bytes);
+            EXPECT_EQ(with, B("PE"));  // 50 45 either way
+        } else {
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_EQ(field, c.field);
+        }
+    }
 }
 
 }  // namespace

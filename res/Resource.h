@@ -172,19 +172,23 @@ inline constexpr UINT IDS_RANGE_START_BEYOND_END = 33311;
 inline constexpr UINT IDS_RANGE_ZERO_LENGTH = 33312;
 inline constexpr UINT IDS_RANGE_END_BEFORE_START = 33313;
 inline constexpr UINT IDS_RANGE_CLIPPED = 33314;
-// Fill: what the message pane says while it runs (%1 the share done in per cent), when it ends
-// (%1 the bytes written) and when it was stopped or failed (%1 the bytes written, %2 the range).
+// Fill: its progress in full and short (%1 the pattern, %2 the share done in per cent), what the
+// message pane says when it ends (%1 the bytes written) and when it was stopped or failed (%1 the
+// bytes written, %2 the range's).
 inline constexpr UINT IDS_FILL_RUNNING = 33320;
+inline constexpr UINT IDS_FILL_RUNNING_SHORT = 33324;
 inline constexpr UINT IDS_FILL_DONE = 33321;
 inline constexpr UINT IDS_FILL_STOPPED = 33322;
 inline constexpr UINT IDS_FILL_EMPTY = 33323;
 // Replace: a replacement of another length (%1 the pattern's bytes, %2 the replacement's), the
-// count after "replace all" (%1), its progress (%1 the per cent) and its stop (%1 the count).
+// count after "replace all" (%1), its progress in full and short (%1 the entry, %2 the per cent),
+// its stop (%1 the count) and no hit left (%1 the entry).
 inline constexpr UINT IDS_REPLACE_LENGTH = 33330;
 inline constexpr UINT IDS_REPLACE_DONE = 33331;
 inline constexpr UINT IDS_REPLACE_RUNNING = 33332;
 inline constexpr UINT IDS_REPLACE_STOPPED = 33333;
 inline constexpr UINT IDS_REPLACE_NOT_FOUND = 33334;
+inline constexpr UINT IDS_REPLACE_RUNNING_SHORT = 33335;
 // Controls of these dialogs.
 inline constexpr int IDC_RANGE_START = 33380;
 inline constexpr int IDC_RANGE_SECOND = 33381;

@@ -144,14 +144,16 @@ constexpr StringResource kStrings[] = {
     {IDS_RANGE_ZERO_LENGTH, "Длина диапазона должна быть не меньше 1"},
     {IDS_RANGE_END_BEFORE_START, "Конец диапазона раньше его начала"},
     {IDS_RANGE_CLIPPED, "Диапазон выходит за конец файла: выделено до последнего байта (адрес %1)"},
-    {IDS_FILL_RUNNING, "Заполнение: %1 %. Esc - отмена"},
+    {IDS_FILL_RUNNING, "Заполнение «%1»: %2 %. Esc - отмена"},
+    {IDS_FILL_RUNNING_SHORT, "Заполнение «%1»: %2 %"},
     {IDS_FILL_DONE, "Заполнено: %1 байт"},
     {IDS_FILL_STOPPED, "Заполнение остановлено: записано %1 байт из %2"},
     {IDS_FILL_EMPTY, "Введите образец для заполнения"},
     {IDS_REPLACE_LENGTH, "Образец занимает %1 байт, а замена %2 байт. Tolvane никогда не меняет "
                          "длину файла: замена должна быть той же длины, что и образец"},
     {IDS_REPLACE_DONE, "Заменено: %1"},
-    {IDS_REPLACE_RUNNING, "Замена: %1 %. Esc - отмена"},
+    {IDS_REPLACE_RUNNING, "Замена «%1»: %2 %. Esc - отмена"},
+    {IDS_REPLACE_RUNNING_SHORT, "Замена «%1»: %2 %"},
     {IDS_REPLACE_STOPPED, "Замена остановлена. Заменено: %1"},
     {IDS_REPLACE_NOT_FOUND, "«%1» не найдено до конца файла"},
 

@@ -1,6 +1,7 @@
 // Fill: the pattern repeated and cut at the range's end, one undo step within the journal's
 // budget, the bulk write beyond it (cancel, holes kept for zeros), and the refusals.
 
+#include "tests/unit/LoopDevice.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -199,6 +200,29 @@ TEST_F(FillTest, ZerosKeepHolesAndMakeThemWhereTheFileSystemCan)
     // The holes were not written: the file holds no more blocks than it did, and where punching
     // is there (every file system under /tmp these tests run on), fewer.
     EXPECT_LE(Allocated(path), before);
+}
+
+TEST_F(FillTest, ZerosOnABlockDeviceAreWrittenNotDiscarded)
+{
+    if (const std::string why = CLoopDevice::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr std::uint64_t kSize = std::uint64_t(4) << 20;
+    PutBytes(dir.File("disk.img"), 0, QByteArray(int(kSize), 'd'));
+    CLoopDevice loop(dir.File("disk.img"), kSize);
+    const int fd = ::open(loop.Path().constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        CBulkWrite write(fd, loop.Path(), true, 1000, 3000000);
+        const Bytes zeros(4096, 0);
+        write.Zero(1000, 2999000, zeros.data(), zeros.size());
+        write.Sync();
+    }
+    ::close(fd);
+    // The image behind the device holds the zeros, written through it, and nothing else moved.
+    const QByteArray image = GetBytes(dir.File("disk.img"), 0, int(kSize));
+    EXPECT_EQ(image.left(1000), QByteArray(1000, 'd'));
+    EXPECT_EQ(image.mid(1000, 2999000), QByteArray(2999000, '\0'));
+    EXPECT_EQ(image.mid(3000000), QByteArray(int(kSize) - 3000000, 'd'));
 }
 
 TEST_F(FillTest, EveryWayOfWritingIsRefusedReadOnly)

@@ -194,11 +194,17 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Separator, nullptr},
         {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
         {M::Item, "Копировать как массив &C", ID_EDIT_COPY_ARRAY},
+        {M::Item, "Копировать как &Base64", ID_EDIT_COPY_BASE64},
         {M::Item, "Вст&авить\tCtrl+V", ID_EDIT_PASTE},
+        {M::Separator, nullptr},
+        {M::Item, "Выделить &всё\tCtrl+A", ID_EDIT_SELECT_ALL},
+        {M::Item, "Выделить &диапазон...\tCtrl+E", ID_EDIT_SELECT_RANGE},
+        {M::Item, "&Заполнить выделенное...", ID_EDIT_FILL},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
         {M::Item, "Найти &ранее\tShift+F3", ID_EDIT_FIND_PREV},
+        {M::Item, "&Заменить...\tCtrl+H", ID_EDIT_REPLACE},
     {M::End, nullptr},
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
@@ -239,6 +245,9 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'V', FVIRTKEY | FCONTROL, ID_EDIT_PASTE},
     {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
     {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
+    {'A', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_ALL},
+    {'E', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_RANGE},
+    {'H', FVIRTKEY | FCONTROL, ID_EDIT_REPLACE},
 };
 
 constexpr UINT kToolbarButtons[] = {

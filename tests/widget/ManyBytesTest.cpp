@@ -8,6 +8,7 @@
 #include "dialogs/FillDlg.h"
 #include "dialogs/ReplaceDlg.h"
 #include "dialogs/SelectRangeDlg.h"
+#include "journal/JournalChain.h"
 #include "selection/ClipboardData.h"
 
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -155,6 +157,43 @@ TEST_F(ManyBytesTest, AFillOfTheSelectionIsOneUndoStepAndGreyWithoutOne)
     EXPECT_EQ(ReadAll(path), expected);
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ReadAll(path), original);
+}
+
+TEST_F(ManyBytesTest, AFillPastTheJournalsRecordAsksFirstAndRunsInTheBackground)
+{
+    // One byte more than one undo step holds.
+    const int length = int(std::min(kMaxRecordBytes, CJournalChain::kDefaultByteBudget / 2)) + 1;
+    StartOn(QByteArray(length, 'x'));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(Sel().Length(), length);
+    bool answer = false;
+    AfxSetMessageBoxAnswerHook([&](const MessageBoxRecord&) { return answer; });
+    auto fill = [&] {
+        WithDialog([&] { frame()->ExecuteCommand(ID_EDIT_FILL); },
+                   [&](CDialog& d) {
+                       ClickRadio(d, IDC_FILL_TEXT);
+                       Type(d, IDC_FILL_WHAT, QStringLiteral("ab"));
+                       d.ClickButton(IDOK);
+                   });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->IsJobRunning(); }, 20000));
+        Activate();
+    };
+    fill();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].question);
+    EXPECT_FALSE(boxes[0].defaultYes);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Это изменение нельзя будет отменить. Записать?"));
+    EXPECT_EQ(ReadAll(path), QByteArray(length, 'x')) << "No writes nothing";
+    answer = true;
+    fill();
+    QByteArray expected;
+    expected.reserve(length);
+    for (int i = 0; i < length; ++i)
+        expected += i % 2 ? 'b' : 'a';
+    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(pane(0), QStringLiteral("Заполнено: %1 байт").arg(length));
+    // Nothing to undo: the fill kept no record.
+    EXPECT_FALSE(frame()->ExecuteCommand(ID_EDIT_UNDO));
 }
 
 TEST_F(ManyBytesTest, FillIsGreyInAFileOnlyLookedAt)

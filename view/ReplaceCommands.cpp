@@ -82,7 +82,7 @@ void CReplaceCommands::OnReplace()
             if (action == IDC_REPLACE_ONE)
                 ReplaceOne();
             else
-                FindNext(m_pView->CaretOffset() + 1);
+                FindNext(NextFrom());
         });
     };
     const int result = m_dlg.DoModal();
@@ -134,7 +134,15 @@ void CReplaceCommands::ReplaceOne()
             return;
         }
     }
-    FindNext(caret + 1);
+    FindNext(NextFrom());
+}
+
+FileOffset CReplaceCommands::NextFrom() const
+{
+    // A hit found last is selected: the next one lies after its start. With nothing selected the
+    // caret's own byte may start one.
+    const FileOffset caret = m_pView->CaretOffset();
+    return m_pView->Page().GetSelection().IsActive() ? caret + 1 : caret;
 }
 
 bool CReplaceCommands::WriteBlock(std::vector<WritePiece>& pieces)

@@ -41,6 +41,8 @@ private:
     // The dialog's entries through the table shown now; false (and said) when they are wrong.
     bool ReadEntries();
     void FindNext(FileOffset from);
+    // Where "Найти далее" looks from: after the hit selected, else from the caret's byte.
+    FileOffset NextFrom() const;
     void ReplaceOne();
     void ReplaceAll();
     void JobEnded() override;

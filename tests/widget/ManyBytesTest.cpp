@@ -209,9 +209,9 @@ TEST_F(ManyBytesTest, FillIsGreyInAFileOnlyLookedAt)
 
 TEST_F(ManyBytesTest, ReplaceFindsReplacesAndReplacesAllAsOneUndoStep)
 {
-    const QByteArray original("..AB..AB..AB..AB..");
+    const QByteArray original("AB..AB..AB..AB..AB");
     StartOn(original);
-    PutAt(0, 0);
+    PutAt(0, 4);
     WithDialog([&] { Key(Qt::Key_H, Qt::ControlModifier); },
                [&](CDialog& d) {
                    ClickRadio(d, IDC_FIND_TEXT);
@@ -219,24 +219,26 @@ TEST_F(ManyBytesTest, ReplaceFindsReplacesAndReplacesAllAsOneUndoStep)
                    Type(d, IDC_REPLACE_WITH, QStringLiteral("xy"));
                    d.ClickButton(IDC_REPLACE_FIND_NEXT);
                    ASSERT_TRUE(QTest::qWaitFor([&] { return Sel().IsActive(); }, 5000));
-                   EXPECT_EQ(Sel().Start(), 2);
-                   EXPECT_EQ(Sel().End(), 3);
+                   // From the caret's own byte, nothing being selected.
+                   EXPECT_EQ(Sel().Start(), 4);
+                   EXPECT_EQ(Sel().End(), 5);
                    // Replaces the hit selected, then selects the next.
                    d.ClickButton(IDC_REPLACE_ONE);
-                   ASSERT_TRUE(QTest::qWaitFor([&] { return Sel().Start() == 6; }, 5000));
-                   EXPECT_EQ(ReadAll(path), QByteArray("..xy..AB..AB..AB.."));
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return Sel().Start() == 8; }, 5000));
+                   EXPECT_EQ(ReadAll(path), QByteArray("AB..xy..AB..AB..AB"));
                    // Skips that one.
                    d.ClickButton(IDC_REPLACE_FIND_NEXT);
-                   ASSERT_TRUE(QTest::qWaitFor([&] { return Sel().Start() == 10; }, 5000));
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return Sel().Start() == 12; }, 5000));
                    d.ClickButton(IDC_REPLACE_ALL);
                });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->IsJobRunning(); }, 5000));
     Activate();
-    EXPECT_EQ(ReadAll(path), QByteArray("..xy..AB..xy..xy.."));
+    // From the caret on the hit selected; the hits before it stay.
+    EXPECT_EQ(ReadAll(path), QByteArray("AB..xy..AB..xy..xy"));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text, QStringLiteral("Заменено: 2"));
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(ReadAll(path), QByteArray("..xy..AB..AB..AB.."));
+    EXPECT_EQ(ReadAll(path), QByteArray("AB..xy..AB..AB..AB"));
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(ReadAll(path), original);
 }

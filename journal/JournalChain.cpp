@@ -40,12 +40,13 @@ void CJournalChain::Trim()
     // state it never was in. The newest step always stays.
     const std::size_t newest = m_done.size() - UndoStepSize();
     std::size_t dropped = 0;
-    while (dropped < newest && (m_done.size() > m_nCapacity || m_nBytes > m_nByteBudget)) {
+    while (dropped < newest && (m_nDoneSteps > m_nCapacity || m_nBytes > m_nByteBudget)) {
         do {
             m_nBytes -= BytesOf(m_done.front());
             m_done.pop_front();
             ++dropped;
         } while (dropped < newest && m_done.front().joined);
+        --m_nDoneSteps;
     }
 }
 
@@ -60,6 +61,7 @@ bool CJournalChain::Apply(JournalRecord&& record)
         ClearRedo();
         m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after)});
         m_nNewestStep = 1;
+        ++m_nDoneSteps;
         m_nBytes += BytesOf(m_done.back());
         // The oldest edits go first: a journal keeps the newest ones.
         Trim();
@@ -151,10 +153,12 @@ void CJournalChain::TakeUndo()
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
     // A piece taken back leaves the rest of its step; its first taken back, the step before.
-    if (m_undone.back().joined)
+    if (m_undone.back().joined) {
         --m_nNewestStep;
-    else
+    } else {
+        --m_nDoneSteps;
         CountNewestStep();
+    }
 }
 
 void CJournalChain::TakeRedo()
@@ -163,6 +167,8 @@ void CJournalChain::TakeRedo()
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();
     m_nNewestStep = m_done.back().joined ? m_nNewestStep + 1 : 1;
+    if (!m_done.back().joined)
+        ++m_nDoneSteps;
 }
 
 void CJournalChain::ForEachRebuildRecord(const std::function<void(const JournalRecord&)>& fn) const

@@ -103,7 +103,7 @@ public:
 
 private:
     void ClearRedo();
-    // Lets the oldest edits go while there are more than the capacity or more bytes than the
+    // Lets the oldest steps go while there are more than the capacity or more bytes than the
     // budget, but never the newest.
     void Trim();
 
@@ -116,6 +116,9 @@ private:
     // The entries of the step the next undo takes back, kept as the chain moves: a replace's
     // step of 100,000 pieces must not be counted again at each piece it takes.
     std::size_t m_nNewestStep = 0;
+    // The steps that can be undone: the capacity counts steps, so that a replace of 100,000
+    // hits, one step, is not let go at the next edit as if it were 100,000 of them.
+    std::size_t m_nDoneSteps = 0;
     void CountNewestStep();
     std::deque<JournalEntry> m_done;
     std::vector<JournalEntry> m_undone;

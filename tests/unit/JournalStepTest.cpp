@@ -53,19 +53,34 @@ TEST(JournalStepTest, AStepOfPiecesIsUndoneAndRedoneWhole)
     EXPECT_FALSE(chain.Apply(chain.MakeStep({Piece(1, 'x', 'y')}, true).front()));
 }
 
-TEST(JournalStepTest, OlderStepsGoWholeAndTheNewestStaysWhateverItsSize)
+TEST(JournalStepTest, TheCapacityCountsStepsAndOlderStepsGoWhole)
 {
     CJournalChain chain(3);
     ApplyStep(chain, {Piece(0, 1, 2), Piece(10, 1, 2)}, false);
     ApplyEdit(chain, 20);
     ApplyEdit(chain, 30);
-    // Four entries in three steps: the capacity is passed, and the oldest step goes whole.
-    EXPECT_EQ(chain.UndoCount(), 2u);
-    EXPECT_EQ(chain.UndoStepSize(), 1u);
-    // A step larger than the capacity stays, alone.
+    // Four entries in three steps: within the capacity.
+    EXPECT_EQ(chain.UndoCount(), 4u);
+    // A fourth step passes it, and the oldest goes whole.
+    ApplyEdit(chain, 35);
+    EXPECT_EQ(chain.UndoCount(), 3u);
+    EXPECT_EQ(chain.NextUndo().offset, 35);
+    // A step of more pieces than the capacity stays, and stays when edits follow it.
     ApplyStep(chain, {Piece(40, 1, 2), Piece(50, 1, 2), Piece(60, 1, 2), Piece(70, 1, 2), Piece(80, 1, 2)}, false);
-    EXPECT_EQ(chain.UndoCount(), 5u);
+    ApplyEdit(chain, 90);
+    EXPECT_EQ(chain.UndoStepSize(), 1u);
+    EXPECT_EQ(chain.UndoCount(), 7u);  // the edit at 35, the five pieces and the edit at 90: 30 went
+    for (const JournalRecord& r : chain.MakeUndoStep())
+        ASSERT_TRUE(chain.Apply(r));
     EXPECT_EQ(chain.UndoStepSize(), 5u);
+    // Undone and redone, the step still counts as one.
+    for (const JournalRecord& r : chain.MakeUndoStep())
+        ASSERT_TRUE(chain.Apply(r));
+    for (const JournalRecord& r : chain.MakeRedoStep())
+        ASSERT_TRUE(chain.Apply(r));
+    ApplyEdit(chain, 95);
+    EXPECT_EQ(chain.UndoStepSize(), 1u);
+    EXPECT_EQ(chain.UndoCount(), 7u);
 }
 
 TEST(JournalStepTest, ARebuiltChainHoldsTheSameSteps)

@@ -499,9 +499,16 @@ bool CTolvaneDoc::WritePieces(const std::vector<Piece>& pieces, UndoStep step)
         entries.push_back({0, p.offset, std::vector<unsigned char>(at, at + FileOffset(p.bytes.size())), p.bytes});
     }
     const bool join = step == UndoStep::JoinLast && m_journal.Chain().CanJoin();
-    switch (RecordOrAsk([&] { m_journal.RecordStep(std::move(entries), join); })) {
+    // One question for a whole replace: its later blocks go as the user said for its first.
+    const bool unrecorded = step == UndoStep::JoinLast && m_bPiecesUnrecorded;
+    m_bPiecesUnrecorded = false;
+    switch (unrecorded ? Recorded::WithoutJournal
+                       : RecordOrAsk([&] { m_journal.RecordStep(std::move(entries), join); })) {
     case Recorded::Yes: break;
-    case Recorded::WithoutJournal: m_journal.EndRedoUnrecorded(); break;
+    case Recorded::WithoutJournal:
+        m_journal.EndRedoUnrecorded();
+        m_bPiecesUnrecorded = true;
+        break;
     case Recorded::Declined: return false;
     }
     for (const Piece& p : pieces)

@@ -148,6 +148,8 @@ public:
     // kMaxRecordBytes from the first piece's start to the last one's end). Pieces in growing
     // offsets, none overlapping. JoinLast: they join the step the previous call made, where
     // nothing came between. Refusals and the question as WriteBytes; false when not written.
+    // Where the user had the first call's pieces written without a record, the calls that join
+    // it are too, unasked.
     using Piece = WritePiece;
     bool WritePieces(const std::vector<Piece>& pieces, UndoStep step = UndoStep::New);
 
@@ -155,6 +157,8 @@ private:
     // Undo or redo of the next step, however many pieces it has.
     StepResult StepWhole(bool undo);
     StepResult StepPieces(bool undo, std::size_t count);
+    // The newest WritePieces was written without a record, as the user allowed.
+    bool m_bPiecesUnrecorded = false;
 
     void OnAllowDeviceWrite();
     void OnUpdateAllowDeviceWrite(CCmdUI* pCmdUI);

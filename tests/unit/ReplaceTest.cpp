@@ -9,6 +9,9 @@
 #include "replace/ReplaceAll.h"
 #include "replace/ReplaceJob.h"
 
+#include "platform/MessageBox.h"
+#include "platform/TestHooks.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -211,6 +214,54 @@ TEST_F(ReplaceTest, AJobReplacesOnItsOwnThread)
     ASSERT_EQ(got[0].size(), 1u);
     EXPECT_EQ(got[0][0].offset, 2);
     EXPECT_EQ(got[0][0].bytes, B("ba..ba"));
+}
+
+TEST(ReplaceWithoutJournalTest, OneQuestionStandsForEveryBlockOfTheReplace)
+{
+    // A journal folder that cannot be made: every change asks whether to go on without undo.
+    CTempDir dir;
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    QFile(QString::fromUtf8(dir.File("state"))).open(QIODevice::WriteOnly);
+    qputenv("XDG_STATE_HOME", dir.File("state"));
+    int asked = 0;
+    bool answer = true;
+    AfxSetMessageBoxHook([](const MessageBoxRecord&) {});
+    AfxSetMessageBoxAnswerHook([&](const MessageBoxRecord&) { return ++asked, answer; });
+    const QByteArray path = dir.File("data.bin");
+    {
+        QFile f(QString::fromUtf8(path));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("ab......").repeated(40));
+    }
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        answer = yes;
+        asked = 0;
+        CTolvaneDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_FALSE(doc.GetJournal().IsOpen());
+        ReplaceRequest request;
+        request.pattern.bytes = B("ab");
+        request.replacement = B("AB");
+        request.length = std::int64_t(doc.GetFileLength());
+        ReplaceControl control;
+        control.blockSize = 64;  // five blocks
+        bool first = true;
+        const ReplaceResult r = ReplaceAll(
+            doc.GetFileHandle(), request,
+            [&](std::vector<WritePiece>& pieces, std::int64_t) {
+                const bool ok = doc.WritePieces(pieces, first ? CTolvaneDoc::UndoStep::New : CTolvaneDoc::UndoStep::JoinLast);
+                first = false;
+                return ok;
+            },
+            control);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(r.count, yes ? 40 : 0);
+        EXPECT_EQ(r.outcome, yes ? ReplaceResult::Done : ReplaceResult::Stopped);
+    }
+    AfxSetMessageBoxAnswerHook(nullptr);
+    AfxSetMessageBoxHook(nullptr);
+    qputenv("XDG_STATE_HOME", saved);
 }
 
 TEST(ReplaceLengthTest, AnotherLengthIsRefusedBecauseTheFileKeepsItsLength)

@@ -261,7 +261,7 @@ void CReplaceCommands::FoundEnded()
     case SearchResult::Found: {
         // The hit selected, the caret on its first byte: "Заменить" replaces what is selected.
         const auto m = FileOffset(m_pattern.bytes.size());
-        CSelectRangeCommands(m_pView).Select(FileOffset(result.offset), FileOffset(result.offset) + m - 1);
+        m_pView->Range().Select(FileOffset(result.offset), FileOffset(result.offset) + m - 1);
         break;
     }
     }

@@ -155,6 +155,41 @@ TEST_F(ReplaceTest, UndoOfAllRestoresEveryByteOnDiskAfterAnotherRun)
     EXPECT_EQ(again.Undo().offset, 1);
 }
 
+TEST_F(ReplaceTest, HolesAreSkippedAndAHitThatStartsInOneIsFound)
+{
+    // 1 GiB of hole and two pages of data. The pattern 00 41 cannot lie wholly in a hole, so the
+    // holes are skipped; its hit at 2^29 - 1 starts on the hole's last byte and ends on the
+    // data's first.
+    constexpr qint64 kData = qint64(1) << 29;
+    Open(QByteArray());
+    doc.OnCloseDocument();
+    {
+        QFile f(QString::fromUtf8(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+        f.seek(kData);
+        f.write("A");
+        f.seek((qint64(1) << 30) - 2);
+        f.write(QByteArray("\0A", 2));
+    }
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ReplaceRequest request;
+    request.pattern.bytes = {0x00, 0x41};
+    request.replacement = {0x01, 0x42};
+    request.length = std::int64_t(doc.GetFileLength());
+    const ReplaceResult r = ReplaceAll(doc.GetFileHandle(), request, [&](std::vector<WritePiece>& pieces, std::int64_t) {
+        return doc.WritePieces(pieces);
+    });
+    EXPECT_EQ(r.outcome, ReplaceResult::Done);
+    EXPECT_EQ(r.count, 2);
+    QFile f(QString::fromUtf8(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (qint64 at : {kData - 1, (qint64(1) << 30) - 2}) {
+        f.seek(at);
+        EXPECT_EQ(f.read(2), QByteArray("\x01" "B")) << at;
+    }
+}
+
 TEST_F(ReplaceTest, AStopKeepsWhatIsDoneAsOneUndoStep)
 {
     QByteArray file;

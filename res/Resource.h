@@ -156,6 +156,12 @@ inline constexpr UINT IDS_SIZE_BYTES = 32945;
 inline constexpr UINT IDS_SIZE_UNITS = 32946;  // the binary units from KiB up, one word each
 inline constexpr UINT IDS_SIZE_WITH_BYTES = 32947;  // %1 the size in units, %2 in bytes
 
+// The undo journal: what the message pane says when a file opens whose changes cannot be undone
+// at all, can be undone only by asking, or only while it stays open.
+inline constexpr UINT IDS_UNDO_JOURNAL_UNAVAILABLE = 33000;
+inline constexpr UINT IDS_UNDO_JOURNAL_READ_ONLY = 33001;
+inline constexpr UINT IDS_UNDO_JOURNAL_THIS_RUN = 33002;
+
 // Many bytes at once: select all, select a range, fill, find and replace, and the copy as Base64.
 inline constexpr UINT ID_EDIT_SELECT_ALL = 33300;
 inline constexpr UINT ID_EDIT_SELECT_RANGE = 33301;

@@ -229,6 +229,22 @@ TEST_F(ReplaceTest, AnUndoOverBytesAnotherProgramChangedWritesNothing)
     EXPECT_TRUE(doc.CanUndo());
 }
 
+TEST_F(ReplaceTest, APieceACrashCutIsUndoneWithTheRest)
+{
+    Open("xABxxxxxxxxxxxxxxxxxABx");
+    Run("AB", "CD", 0, 8);
+    ASSERT_EQ(Read(), QByteArray("xCDxxxxxxxxxxxxxxxxxCDx"));
+    {
+        // The second hit's write cut after its first byte.
+        QFile f(QString::fromUtf8(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(21);
+        f.write("B");
+    }
+    EXPECT_EQ(doc.Undo().outcome, CTolvaneDoc::StepResult::Outcome::Written);
+    EXPECT_EQ(Read(), QByteArray("xABxxxxxxxxxxxxxxxxxABx"));
+}
+
 TEST_F(ReplaceTest, AJobReplacesOnItsOwnThread)
 {
     Open("..ab..ab..");

@@ -14,7 +14,7 @@ build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench \
-  journal_bench selection_bench typing_bench compare_bench compare_key_bench >/dev/null
+  journal_bench selection_bench typing_bench compare_bench compare_key_bench bulk_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -148,4 +148,12 @@ QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-
   "$build/bench/compare_key_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || key_status=$?
 [ "$key_status" -eq 0 ] || [ "$compare_status" -eq 1 ] || compare_status=$key_status
 [ "$compare_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$compare_status
+# Many bytes at once: the peak memory of a 16 MiB copy, a fill of 1 GiB on tmpfs against dd, and
+# "replace all" of 100,000 hits in a cached 1 GiB file against the plainest find and write.
+echo "fill, replace and copy figures..." >&2
+bulk_status=0
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+  "$build/bench/bulk_bench" --dir "$work" ${shm:+--tmpfs "$shm"} --runs "$runs" |
+  tee -a "$build/bench-table.txt" || bulk_status=$?
+[ "$bulk_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$bulk_status
 exit "$status"

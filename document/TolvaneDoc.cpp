@@ -559,3 +559,178 @@ void CTolvaneDoc::OnPathStateChanged(CFileWatcher::PathState state)
     }
     UpdateAllViews(nullptr, hintPathChanged, nullptr);
 }
+
+// Many bytes at once: fill and replace.
+
+std::size_t CTolvaneDoc::MaxUndoableBytes() const
+{
+    return std::min(kMaxRecordBytes, m_journal.Chain().ByteBudget() / 2);
+}
+
+std::unique_ptr<CBulkWrite> CTolvaneDoc::BeginBulkWrite(FileOffset offset, FileOffset count)
+{
+    if (!m_pFile)
+        return nullptr;
+    CheckWritable();
+    if (offset < 0 || count <= 0 || FileOffset(GetFileLength()) - offset < count)
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    auto write = std::make_unique<CBulkWrite>(m_pFile->GetHandle(), m_pFile->GetFilePath(), m_pFile->IsBlockDevice(),
+                                              offset, offset + count);
+    // No record tells of these bytes: what was undone cannot come back over them.
+    m_journal.EndRedoUnrecorded();
+    return write;
+}
+
+void CTolvaneDoc::EndBulkWrite()
+{
+    ShowAfresh();
+}
+
+bool CTolvaneDoc::WritePieces(const std::vector<Piece>& pieces, UndoStep step)
+{
+    if (!m_pFile || pieces.empty())
+        return false;
+    CheckWritable();
+    const FileOffset first = pieces.front().offset;
+    const Piece& lastPiece = pieces.back();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].bytes.empty() || (i > 0 && pieces[i].offset < pieces[i - 1].offset + FileOffset(pieces[i - 1].bytes.size())))
+            throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    }
+    const FileOffset end = lastPiece.offset + FileOffset(lastPiece.bytes.size());
+    if (first < 0 || end - first > FileOffset(kMaxRecordBytes))
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    // The span is read once: the pieces' old bytes come from it, and the file gets it back
+    // whole with the pieces in it, in one write.
+    std::vector<unsigned char> span = ReadAt(first, std::size_t(end - first));
+    if (FileOffset(span.size()) != end - first)
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    std::vector<JournalEntry> entries;
+    entries.reserve(pieces.size());
+    for (const Piece& p : pieces) {
+        const auto at = span.begin() + (p.offset - first);
+        entries.push_back({0, p.offset, std::vector<unsigned char>(at, at + FileOffset(p.bytes.size())), p.bytes});
+    }
+    const bool join = step == UndoStep::JoinLast && m_journal.Chain().CanJoin();
+    // One question for a whole replace: its later blocks go as the user said for its first.
+    const bool unrecorded = step == UndoStep::JoinLast && m_bPiecesUnrecorded;
+    m_bPiecesUnrecorded = false;
+    switch (unrecorded ? Recorded::WithoutJournal
+                       : RecordOrAsk([&] { m_journal.RecordStep(std::move(entries), join); })) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal:
+        m_journal.EndRedoUnrecorded();
+        m_bPiecesUnrecorded = true;
+        break;
+    case Recorded::Declined: return false;
+    }
+    for (const Piece& p : pieces)
+        std::copy(p.bytes.begin(), p.bytes.end(), span.begin() + (p.offset - first));
+    WriteFile(first, span.data(), span.size());
+    return true;
+}
+
+CTolvaneDoc::StepResult CTolvaneDoc::StepWhole(bool undo)
+{
+    if (!m_pFile)
+        return {};
+    const std::size_t count = undo ? m_journal.Chain().UndoStepSize() : m_journal.Chain().RedoStepSize();
+    return count > 1 ? StepPieces(undo, count) : Step(undo);
+}
+
+CTolvaneDoc::StepResult CTolvaneDoc::StepPieces(bool undo, std::size_t count)
+{
+    CheckWritable();
+    const CJournalChain& chain = m_journal.Chain();
+    StepResult result;
+    result.pieces = count;
+    struct Write {
+        FileOffset offset;
+        const std::vector<unsigned char>* bytes;
+    };
+    std::vector<Write> writes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const JournalEntry& e = undo ? chain.UndoPiece(i) : chain.RedoPiece(i);
+        const std::vector<unsigned char>& from = undo ? e.after : e.before;
+        const std::vector<unsigned char>& to = undo ? e.before : e.after;
+        std::vector<unsigned char> found = ReadAt(e.offset, from.size());
+        // Byte by byte, as for a step of one record: a piece a crash cut is the step's own.
+        const BytesHeld held = CompareBytes(found, from, to);
+        if (held.state == BytesHeld::State::After)
+            continue;
+        if (held.state == BytesHeld::State::Foreign) {
+            // The whole step is refused: half of it written would be a state the file never had.
+            const auto cut = std::ptrdiff_t(held.firstForeign);
+            result.outcome = StepResult::Outcome::Changed;
+            result.offset = e.offset + FileOffset(held.firstForeign);
+            result.from.assign(from.begin() + cut, from.end());
+            result.to.assign(to.begin() + cut, to.end());
+            found.erase(found.begin(), found.begin() + std::min(cut, std::ptrdiff_t(found.size())));
+            result.found = std::move(found);
+            return result;
+        }
+        if (writes.empty()) {
+            result.offset = e.offset;
+            result.from = found;
+            result.to = to;
+            result.found = std::move(found);
+        }
+        writes.push_back({e.offset, &to});
+    }
+    if (writes.empty()) {
+        const JournalEntry& e = undo ? chain.UndoPiece(0) : chain.RedoPiece(0);
+        result.offset = e.offset;
+        result.from = undo ? e.after : e.before;
+        result.to = result.found = undo ? e.before : e.after;
+    }
+    // The bytes to write are the chain's own, which the record's append moves: copied first.
+    std::vector<std::pair<FileOffset, std::vector<unsigned char>>> bytes;
+    bytes.reserve(writes.size());
+    for (const Write& w : writes)
+        bytes.emplace_back(w.offset, *w.bytes);
+    auto record = [&] { undo ? m_journal.RecordUndoStep() : m_journal.RecordRedoStep(); };
+    auto takeUnrecorded = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded();
+    };
+    if (bytes.empty()) {
+        try {
+            record();
+        } catch (const CJournalException&) {
+            takeUnrecorded();
+        }
+        result.outcome = StepResult::Outcome::Already;
+        return result;
+    }
+    switch (RecordOrAsk(record)) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal: takeUnrecorded(); break;
+    case Recorded::Declined: result.outcome = StepResult::Outcome::Declined; return result;
+    }
+    // Pieces close together go as one write over the span they cover, read afresh; an undo
+    // takes them back newest first, and pieces never overlap within a step of this kind, so
+    // their order within the file is free.
+    std::sort(bytes.begin(), bytes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    constexpr FileOffset kSpan = FileOffset(1) << 20;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const FileOffset start = bytes[i].first;
+        std::size_t j = i + 1;
+        FileOffset end = start + FileOffset(bytes[i].second.size());
+        while (j < bytes.size() && bytes[j].first >= end
+               && bytes[j].first + FileOffset(bytes[j].second.size()) - start <= kSpan) {
+            end = bytes[j].first + FileOffset(bytes[j].second.size());
+            ++j;
+        }
+        std::vector<unsigned char> span = j == i + 1 ? std::move(bytes[i].second) : ReadAt(start, std::size_t(end - start));
+        if (FileOffset(span.size()) != end - start)
+            throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+        if (j > i + 1) {
+            for (std::size_t k = i; k < j; ++k)
+                std::copy(bytes[k].second.begin(), bytes[k].second.end(), span.begin() + (bytes[k].first - start));
+        }
+        WriteFile(start, span.data(), span.size());
+        i = j;
+    }
+    result.outcome = StepResult::Outcome::Written;
+    return result;
+}

@@ -3,7 +3,9 @@
 // The one open file. Nothing of its contents is held here: the view reads a page at a time and
 // every change is written into the file at once, after its undo record is on the disk.
 
+#include "document/BulkWrite.h"
 #include "document/FileOffset.h"
+#include "document/WritePiece.h"
 #include "journal/UndoJournal.h"
 
 #include "platform/Document.h"
@@ -113,11 +115,14 @@ public:
         std::vector<unsigned char> from;
         std::vector<unsigned char> to;
         std::vector<unsigned char> found;  // fewer bytes than `from` where the file ends sooner
+        // The step's pieces (a replace of many hits is one step of many); the fields above
+        // describe its first one written, or the one that stopped it.
+        std::size_t pieces = 1;
     };
     bool CanUndo() const { return m_pFile && m_journal.Chain().CanUndo(); }
     bool CanRedo() const { return m_pFile && m_journal.Chain().CanRedo(); }
-    StepResult Undo() { return Step(true); }
-    StepResult Redo() { return Step(false); }
+    StepResult Undo() { return StepWhole(true); }
+    StepResult Redo() { return StepWhole(false); }
     // The open file's journal (closed when the journal folder could not be used).
     const CUndoJournal& GetJournal() const { return m_journal; }
 
@@ -141,7 +146,34 @@ public:
     // The "already open" rule holds only while the path still names the open file.
     bool IsOpenAs(const QByteArray& path) override;
 
+    // Many bytes at once: fill and replace.
+    //
+    // The most bytes one write can take and still be undone: one journal record, within what
+    // the chain keeps.
+    std::size_t MaxUndoableBytes() const;
+    // A write too large to undo, over [offset, offset + count): refused as WriteBytes refuses,
+    // as a CFileException; the caller asked the user first. Nothing older can be redone after
+    // it. The bytes are written through the object returned, on any thread; EndBulkWrite, on
+    // this one, shows the file afresh once it is done.
+    std::unique_ptr<CBulkWrite> BeginBulkWrite(FileOffset offset, FileOffset count);
+    void EndBulkWrite();
+    // Bytes far apart written as one undo step of one record each, journalled in one durable
+    // append and written into the file as one write over the span they cover (at most
+    // kMaxRecordBytes from the first piece's start to the last one's end). Pieces in growing
+    // offsets, none overlapping. JoinLast: they join the step the previous call made, where
+    // nothing came between. Refusals and the question as WriteBytes; false when not written.
+    // Where the user had the first call's pieces written without a record, the calls that join
+    // it are too, unasked.
+    using Piece = WritePiece;
+    bool WritePieces(const std::vector<Piece>& pieces, UndoStep step = UndoStep::New);
+
 private:
+    // Undo or redo of the next step, however many pieces it has.
+    StepResult StepWhole(bool undo);
+    StepResult StepPieces(bool undo, std::size_t count);
+    // The newest WritePieces was written without a record, as the user allowed.
+    bool m_bPiecesUnrecorded = false;
+
     void OnAllowDeviceWrite();
     void OnUpdateAllowDeviceWrite(CCmdUI* pCmdUI);
     bool OpenFile(const QByteArray& path, bool bReadOnly);

@@ -116,7 +116,7 @@ DecodedRecord DecodeRecord(std::span<const unsigned char> bytes, JournalRecord& 
     const std::uint64_t offset = Get(p + 56, 8);
     // A checksum that holds over fields that do not fit together is a record this program never
     // wrote: refused as well.
-    if (kind < 1 || kind > 4 || p[9] > 1 || !IsAllZero(p + 10, 2) || count == 0 || count > kMaxRecordBytes
+    if (kind < 1 || kind > 5 || p[9] > 1 || !IsAllZero(p + 10, 2) || count == 0 || count > kMaxRecordBytes
         || pathLength > kMaxRecordPath || kRecordOverhead + pathLength + 2 * count != length
         || offset > std::uint64_t(std::numeric_limits<std::int64_t>::max()) - count)
         return {Status::Damaged, 0};

@@ -285,12 +285,55 @@ void CUndoJournal::PrepareForAppend()
     }
 }
 
+void CUndoJournal::RecordStep(std::vector<JournalEntry> pieces, bool join)
+{
+    if (pieces.empty() || (join && !m_chain.CanJoin()))
+        throw CJournalException("record of", 0, JournalPath());
+    for (const JournalEntry& piece : pieces) {
+        if (piece.before.size() != piece.after.size() || piece.before.empty() || piece.before.size() > kMaxRecordBytes)
+            throw CJournalException("record of", 0, JournalPath());
+    }
+    AppendAll(m_chain.MakeStep(std::move(pieces), join));
+}
+
+void CUndoJournal::RecordUndoStep()
+{
+    AppendAll(m_chain.MakeUndoStep());
+}
+
+void CUndoJournal::RecordRedoStep()
+{
+    AppendAll(m_chain.MakeRedoStep());
+}
+
+void CUndoJournal::AppendAll(std::vector<JournalRecord> records)
+{
+    if (records.size() == 1) {
+        Append(std::move(records.front()));
+        return;
+    }
+    if (records.empty())
+        return;
+    // Many small records (a block of replaced hits) go as one buffer: as gathered pieces they
+    // would pass the system's limit of pieces in one write.
+    JournalRecord whole;
+    std::vector<unsigned char> bytes;
+    for (JournalRecord& r : records) {
+        r.identity = m_identity;
+        r.path = m_strFilePath;
+        EncodeRecord(r, bytes);
+    }
+    whole.kind = JournalRecord::Kind::Edit;
+    whole.after = std::move(bytes);
+    Append(std::move(whole), &records);
+}
+
 std::uint64_t CUndoJournal::SizeLimit() const
 {
     return JournalSizeLimit(m_chain.ByteBudget());
 }
 
-void CUndoJournal::Append(JournalRecord record)
+void CUndoJournal::Append(JournalRecord record, std::vector<JournalRecord>* many)
 {
     PrepareForAppend();
     // A compaction waits until the journal holds as many records more than the chain needs as
@@ -305,10 +348,14 @@ void CUndoJournal::Append(JournalRecord record)
             // again, and this one still goes in.
         }
     }
-    record.identity = m_identity;
-    record.path = m_strFilePath;
-    const RecordFrame frame = FrameRecord(record);
-    const std::uint64_t end = m_nEnd + EncodedSize(record);
+    // many: record holds their encoded bytes alone, written without a frame of its own.
+    RecordFrame frame{};
+    if (!many) {
+        record.identity = m_identity;
+        record.path = m_strFilePath;
+        frame = FrameRecord(record);
+    }
+    const std::uint64_t end = m_nEnd + (many ? record.after.size() : EncodedSize(record));
     // Past its limit a journal is damaged at its next reading: a compaction that keeps failing
     // must not let it grow there.
     if (end > SizeLimit() - kMaxJournalRoom)
@@ -325,9 +372,10 @@ void CUndoJournal::Append(JournalRecord record)
     auto piece = [](const void* p, std::size_t n) { return iovec{const_cast<void*>(p), n}; };
     // The record's five pieces, then the zeros: at most kMaxRoom and a step of kRoom of them.
     std::array<iovec, 5 + (CUndoJournal::kMaxRoom + CUndoJournal::kRoom) / kZeroBlock + 1> pieces = {
-        piece(frame.head.data(), frame.head.size()), piece(record.path.constData(), std::size_t(record.path.size())),
+        piece(frame.head.data(), many ? 0 : frame.head.size()),
+        piece(record.path.constData(), std::size_t(record.path.size())),
         piece(record.before.data(), record.before.size()), piece(record.after.data(), record.after.size()),
-        piece(frame.tail.data(), frame.tail.size())};
+        piece(frame.tail.data(), many ? 0 : frame.tail.size())};
     std::size_t count = 5;
     // Only new room is written: the room left from before holds its zeros already.
     for (std::uint64_t zeros = allocated > end && end > m_nAllocated ? allocated - end : 0; zeros > 0;) {
@@ -366,8 +414,15 @@ void CUndoJournal::Append(JournalRecord record)
         throw;
     }
     m_nAllocated = std::max(allocated, end);
-    m_nNewestStart = m_nEnd;
+    // The newest record of a batch is its last.
+    m_nNewestStart = many ? end - EncodedSize(many->back()) : m_nEnd;
     m_nEnd = end;
+    if (many) {
+        m_nRecords += many->size();
+        for (JournalRecord& r : *many)
+            m_chain.Apply(std::move(r));
+        return;
+    }
     ++m_nRecords;
     // The record's bytes move into the chain: a paste's megabytes are not copied again.
     m_chain.Apply(std::move(record));

@@ -64,6 +64,12 @@ public:
     void RecordExtend(std::int64_t offset, std::vector<unsigned char> before, std::span<const unsigned char> after);
     void RecordUndo();  // the chain's next undo
     void RecordRedo();  // the chain's next redo
+    // A step of pieces far apart (the chain's MakeStep), all its records in one durable append;
+    // join: the first piece joins the newest edit's step too (only where the chain's CanJoin).
+    void RecordStep(std::vector<JournalEntry> pieces, bool join);
+    // The undo or redo of the chain's next step, whole, in one durable append.
+    void RecordUndoStep();
+    void RecordRedoStep();
 
     // Steps whose bytes the file holds although no record says so (the journal could not be
     // written, and the user had the file written all the same).
@@ -87,7 +93,9 @@ public:
 private:
     // Reads the records that end at most at upTo into the chain.
     void Load(std::uint64_t upTo = UINT64_MAX);
-    void Append(JournalRecord record);
+    void Append(JournalRecord record, std::vector<JournalRecord>* many = nullptr);
+    // The records one after another in one durable write; the chain takes them in order.
+    void AppendAll(std::vector<JournalRecord> records);
     void PrepareForAppend();
     // Cuts the journal at the end of its last good record, and makes the cut durable; where
     // either fails, the tail stays unclean and the next append cuts it.

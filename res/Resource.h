@@ -191,3 +191,48 @@ inline constexpr UINT IDS_COMPARE_TAKE_TOO_LARGE = 33129;
 inline constexpr UINT IDS_COMPARE_TAKE_NOTHING = 33130;
 inline constexpr UINT IDS_COMPARE_OPEN_TITLE = 33131;
 inline constexpr UINT IDS_COMPARE_SAME_FILE = 33132;
+// Many bytes at once: select all, select a range, fill, find and replace, and the copy as Base64.
+inline constexpr UINT ID_EDIT_SELECT_ALL = 33300;
+inline constexpr UINT ID_EDIT_SELECT_RANGE = 33301;
+inline constexpr UINT ID_EDIT_FILL = 33302;
+inline constexpr UINT ID_EDIT_REPLACE = 33303;
+inline constexpr UINT ID_EDIT_COPY_BASE64 = 33304;
+inline constexpr UINT IDD_SELECT_RANGE = 150;
+inline constexpr UINT IDD_FILL = 151;
+inline constexpr UINT IDD_REPLACE = 152;
+// The range dialog's refusals and its note when the range is cut at the file's end (%1 the
+// file's last address in the dialog's radix).
+inline constexpr UINT IDS_RANGE_EMPTY_FILE = 33310;
+inline constexpr UINT IDS_RANGE_START_BEYOND_END = 33311;
+inline constexpr UINT IDS_RANGE_ZERO_LENGTH = 33312;
+inline constexpr UINT IDS_RANGE_END_BEFORE_START = 33313;
+inline constexpr UINT IDS_RANGE_CLIPPED = 33314;
+// Fill: its progress in full and short (%1 the pattern, %2 the share done in per cent), what the
+// message pane says when it ends (%1 the bytes written) and when it was stopped or failed (%1 the
+// bytes written, %2 the range's).
+inline constexpr UINT IDS_FILL_RUNNING = 33320;
+inline constexpr UINT IDS_FILL_RUNNING_SHORT = 33324;
+inline constexpr UINT IDS_FILL_DONE = 33321;
+inline constexpr UINT IDS_FILL_STOPPED = 33322;
+inline constexpr UINT IDS_FILL_EMPTY = 33323;
+// Replace: a replacement of another length (%1 the pattern's bytes, %2 the replacement's), the
+// count after "replace all" (%1), its progress in full and short (%1 the entry, %2 the per cent),
+// its stop (%1 the count) and no hit left (%1 the entry).
+inline constexpr UINT IDS_REPLACE_LENGTH = 33330;
+inline constexpr UINT IDS_REPLACE_DONE = 33331;
+inline constexpr UINT IDS_REPLACE_RUNNING = 33332;
+inline constexpr UINT IDS_REPLACE_STOPPED = 33333;
+inline constexpr UINT IDS_REPLACE_NOT_FOUND = 33334;
+inline constexpr UINT IDS_REPLACE_RUNNING_SHORT = 33335;
+// Controls of these dialogs.
+inline constexpr int IDC_RANGE_START = 33380;
+inline constexpr int IDC_RANGE_SECOND = 33381;
+inline constexpr int IDC_RANGE_LAST = 33382;
+inline constexpr int IDC_RANGE_LENGTH = 33383;
+inline constexpr int IDC_FILL_WHAT = 33384;
+inline constexpr int IDC_FILL_HEX = 33385;
+inline constexpr int IDC_FILL_TEXT = 33386;
+inline constexpr int IDC_REPLACE_WITH = 33387;
+inline constexpr int IDC_REPLACE_ONE = 33388;
+inline constexpr int IDC_REPLACE_FIND_NEXT = 33389;
+inline constexpr int IDC_REPLACE_ALL = 33390;

@@ -157,6 +157,29 @@ constexpr StringResource kStrings[] = {
     {IDS_COMPARE_TAKE_NOTHING, "У выделенных байтов нет пары во втором файле: брать нечего"},
     {IDS_COMPARE_OPEN_TITLE, "Сравнить с файлом"},
     {IDS_COMPARE_SAME_FILE, "Файл %1 уже открыт в этом окне: сравнивать его с самим собой незачем."},
+    // Many bytes at once.
+    {ID_EDIT_SELECT_ALL, "Выделение всех байтов файла"},
+    {ID_EDIT_SELECT_RANGE, "Выделение байтов от заданного адреса до заданного адреса или заданной длины"},
+    {ID_EDIT_FILL, "Заполнение выделенных байтов повторяющимся образцом"},
+    {ID_EDIT_REPLACE, "Поиск байтов или текста и замена их другими той же длины"},
+    {ID_EDIT_COPY_BASE64, "Копирование выделенных байтов в буфер обмена в кодировке Base64"},
+    {IDS_RANGE_EMPTY_FILE, "Файл пуст: выделять нечего"},
+    {IDS_RANGE_START_BEYOND_END, "Начало диапазона превышает размер файла: последний адрес %1"},
+    {IDS_RANGE_ZERO_LENGTH, "Длина диапазона должна быть не меньше 1"},
+    {IDS_RANGE_END_BEFORE_START, "Конец диапазона раньше его начала"},
+    {IDS_RANGE_CLIPPED, "Диапазон выходит за конец файла: выделено до последнего байта (адрес %1)"},
+    {IDS_FILL_RUNNING, "Заполнение «%1»: %2 %. Esc - отмена"},
+    {IDS_FILL_RUNNING_SHORT, "Заполнение «%1»: %2 %"},
+    {IDS_FILL_DONE, "Заполнено: %1 байт"},
+    {IDS_FILL_STOPPED, "Заполнение остановлено: записано %1 байт из %2"},
+    {IDS_FILL_EMPTY, "Введите образец для заполнения"},
+    {IDS_REPLACE_LENGTH, "Образец занимает %1 байт, а замена %2 байт. Tolvane никогда не меняет "
+                         "длину файла: замена должна быть той же длины, что и образец"},
+    {IDS_REPLACE_DONE, "Заменено: %1"},
+    {IDS_REPLACE_RUNNING, "Замена «%1»: %2 %. Esc - отмена"},
+    {IDS_REPLACE_RUNNING_SHORT, "Замена «%1»: %2 %"},
+    {IDS_REPLACE_STOPPED, "Замена остановлена. Заменено: %1"},
+    {IDS_REPLACE_NOT_FOUND, "«%1» не найдено до конца файла"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -204,11 +227,17 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Separator, nullptr},
         {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
         {M::Item, "Копировать как массив &C", ID_EDIT_COPY_ARRAY},
+        {M::Item, "Копировать как &Base64", ID_EDIT_COPY_BASE64},
         {M::Item, "Вст&авить\tCtrl+V", ID_EDIT_PASTE},
+        {M::Separator, nullptr},
+        {M::Item, "Выделить &всё\tCtrl+A", ID_EDIT_SELECT_ALL},
+        {M::Item, "Выделить &диапазон...\tCtrl+E", ID_EDIT_SELECT_RANGE},
+        {M::Item, "&Заполнить выделенное...", ID_EDIT_FILL},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
         {M::Item, "Найти &ранее\tShift+F3", ID_EDIT_FIND_PREV},
+        {M::Item, "&Заменить...\tCtrl+H", ID_EDIT_REPLACE},
         {M::Separator, nullptr},
         {M::Item, "&Следующее различие\tF6", ID_EDIT_NEXT_DIFFERENCE},
         {M::Item, "&Предыдущее различие\tShift+F6", ID_EDIT_PREV_DIFFERENCE},
@@ -261,6 +290,9 @@ constexpr AcceleratorResource kAccelerators[] = {
     {VK_DOWN, FVIRTKEY | FALT, ID_COMPARE_SHIFT_LINE_LATER},
     {VK_UP, FVIRTKEY | FALT, ID_COMPARE_SHIFT_LINE_EARLIER},
     {VK_TAB, FVIRTKEY | FCONTROL, ID_COMPARE_SWITCH_PAGE},
+    {'A', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_ALL},
+    {'E', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_RANGE},
+    {'H', FVIRTKEY | FCONTROL, ID_EDIT_REPLACE},
 };
 
 constexpr UINT kToolbarButtons[] = {
@@ -330,6 +362,44 @@ constexpr DialogItemResource kFindItems[] = {
     {D::PushButton, IDCANCEL, "Отмена", 205, 28, 50, 14, S::TabStop},
 };
 
+constexpr DialogItemResource kSelectRangeItems[] = {
+    {D::Static, -1, "Начало:", 15, 13, 40, 8, S::Group},
+    {D::Edit, IDC_RANGE_START, "", 60, 10, 90, 14, S::Border | S::TabStop | S::Lowercase | S::AutoHScroll},
+    {D::RadioButton, IDC_RANGE_LAST, "Конец:", 15, 33, 42, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_RANGE_LENGTH, "Длина:", 15, 47, 42, 10, S::AutoRadio},
+    {D::Edit, IDC_RANGE_SECOND, "", 60, 38, 90, 14, S::Border | S::TabStop | S::Lowercase | S::AutoHScroll | S::Group},
+    {D::GroupBox, -1, "Система счисления", 10, 62, 140, 30, 0},
+    {D::RadioButton, IDC_DEC, "DEC", 26, 75, 31, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_HEX, "HEX", 80, 75, 31, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 160, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 160, 28, 50, 14, S::TabStop},
+};
+
+constexpr DialogItemResource kFillItems[] = {
+    {D::Static, -1, "Образец:", 10, 13, 42, 8, S::Group},
+    {D::Edit, IDC_FILL_WHAT, "", 55, 10, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::GroupBox, -1, "Образец задан как", 10, 30, 110, 40, 0},
+    {D::RadioButton, IDC_FILL_HEX, "Байты (HEX)", 18, 42, 90, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_FILL_TEXT, "Текст", 18, 55, 90, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 205, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 205, 28, 50, 14, S::TabStop},
+};
+
+constexpr DialogItemResource kReplaceItems[] = {
+    {D::Static, -1, "Что искать:", 10, 13, 45, 8, S::Group},
+    {D::Edit, IDC_FIND_WHAT, "", 60, 10, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::Static, -1, "Заменить на:", 10, 31, 48, 8, S::Group},
+    {D::Edit, IDC_REPLACE_WITH, "", 60, 28, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::GroupBox, -1, "Образец", 10, 48, 110, 40, 0},
+    {D::RadioButton, IDC_FIND_HEX, "Байты (HEX)", 18, 60, 90, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_FIND_TEXT, "Текст", 18, 73, 90, 10, S::AutoRadio},
+    {D::CheckBox, IDC_FIND_MATCH_CASE, "С учётом регистра", 18, 94, 100, 10, S::TabStop | S::Group},
+    {D::DefPushButton, IDC_REPLACE_FIND_NEXT, "Найти далее", 210, 10, 60, 14, S::TabStop | S::Group},
+    {D::PushButton, IDC_REPLACE_ONE, "Заменить", 210, 28, 60, 14, S::TabStop},
+    {D::PushButton, IDC_REPLACE_ALL, "Заменить все", 210, 46, 60, 14, S::TabStop},
+    {D::PushButton, IDCANCEL, "Закрыть", 210, 64, 60, 14, S::TabStop},
+};
+
 constexpr unsigned kModal = S::ModalFrame | S::SysMenu;
 
 constexpr DialogResource kDialogs[] = {
@@ -339,6 +409,9 @@ constexpr DialogResource kDialogs[] = {
     {IDD_FONT_SIZE, "Изменение размера шрифта", "MS Sans Serif", 8, 157, 81, kModal | S::Center, kFontSizeItems},
     {IDD_SYMBOL, "Выбор символа", "MS Sans Serif", 8, 357, 117, kModal | S::Center, kSymbolItems},
     {IDD_FIND, "Поиск", "MS Sans Serif", 8, 262, 95, kModal | S::Center, kFindItems},
+    {IDD_SELECT_RANGE, "Выделение диапазона", "MS Sans Serif", 8, 220, 100, kModal | S::Center, kSelectRangeItems},
+    {IDD_FILL, "Заполнение выделенного", "MS Sans Serif", 8, 262, 78, kModal | S::Center, kFillItems},
+    {IDD_REPLACE, "Замена", "MS Sans Serif", 8, 280, 112, kModal | S::Center, kReplaceItems},
 };
 
 constexpr MenuResource kMenus[] = {{IDR_MAINFRAME, kMainMenu}};

@@ -3,8 +3,10 @@
 // The text a copy puts on the clipboard, apart from any window: the bytes as the numeric pane
 // shows them in its radix, as the character pane shows them through its code page, or as a C
 // array. The text is built block by block, so that a caller reading the file a block at a time
-// holds no more than the text and one block.
+// holds no more than the text and one block. The text is built as UTF-8, the clipboard's own
+// form: a QString of 16 MiB of digits would take twice as much again.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 enum class CopyFormat {
     Numeric,     // "4D 5A 90 00": the page's digits in its radix, one space between bytes
     Characters,  // the page's characters, "." for each byte it shows as no printable one
-    CArray,      // "{ 0x4D, 0x5A, 0x90, 0x00 }"
+    // "unsigned char data[4] = {\n    0x4D, 0x5A, 0x90, 0x00\n};": 16 values a line
+    CArray,
+    Base64,      // "TVqQAA==": the bytes in Base64, on one line
 };
 
 // The most bytes one copy takes: 16 MiB.
@@ -36,15 +40,22 @@ public:
     void Reserve(std::int64_t byteCount);
     // The next bytes of the copy, in file order.
     void Append(std::span<const unsigned char> bytes);
-    // The text of every byte appended; the formatter starts afresh.
-    QString Take();
+    // The text of every byte appended, as UTF-8 or as a string; the formatter starts afresh.
+    QByteArray TakeUtf8();
+    QString Take() { return QString::fromUtf8(TakeUtf8()); }
 
 private:
+    void AppendArray(std::span<const unsigned char> bytes);
+    void AppendBase64(std::span<const unsigned char> bytes);
+
     CopyFormat m_format;
     int m_nRadix;
     int m_nCodePage;
     std::int64_t m_nBytes = 0;
-    QString m_strText;
+    QByteArray m_text;
+    // Base64: the bytes of a group of three not yet complete.
+    unsigned char m_carry[2] = {};
+    int m_nCarry = 0;
 };
 
 // The text of bytes, all at once.

@@ -2,7 +2,10 @@
 
 #include "view/CompareCommands.h"
 #include "view/PageCells.h"
+#include "view/FillCommand.h"
+#include "view/ReplaceCommands.h"
 #include "view/SaveRangeCommand.h"
+#include "view/SelectRangeCommands.h"
 #include "view/ValuesWnd.h"
 #include "view/ViewProbes.h"
 
@@ -73,7 +76,9 @@ constexpr EditNeeds kChangeValueNeeds{.byte = true, .named = false};
 
 CTolvaneView::CTolvaneView()
     : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
-      m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pCompare(std::make_unique<CCompareCommands>(this))
+      m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pCompare(std::make_unique<CCompareCommands>(this)),
+      m_pRange(std::make_unique<CSelectRangeCommands>(this)), m_pFill(std::make_unique<CFillCommand>(this)),
+      m_pReplace(std::make_unique<CReplaceCommands>(this))
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -133,6 +138,16 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_FILE_SAVE_SELECTION, &V::OnUpdateFileSaveSelection),
         OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
         OnUpdateCommand(ID_VIEW_VALUES, &V::OnUpdateViewValues),
+        OnCommand(ID_EDIT_COPY_BASE64, &V::OnEditCopyBase64),
+        OnUpdateCommand(ID_EDIT_COPY_BASE64, &V::OnUpdateNeedsByte),
+        OnCommand(ID_EDIT_SELECT_ALL, &V::OnSelectAll),
+        OnCommand(ID_EDIT_SELECT_RANGE, &V::OnSelectRange),
+        OnUpdateCommand(ID_EDIT_SELECT_ALL, &V::OnUpdateSelect),
+        OnUpdateCommand(ID_EDIT_SELECT_RANGE, &V::OnUpdateSelect),
+        OnCommand(ID_EDIT_FILL, &V::OnFill),
+        OnUpdateCommand(ID_EDIT_FILL, &V::OnUpdateFill),
+        OnCommand(ID_EDIT_REPLACE, &V::OnReplace),
+        OnUpdateCommand(ID_EDIT_REPLACE, &V::OnUpdateReplace),
     };
     // Every command the user gives ends the typing of the caret's byte first: it is written
     // before the command moves, writes, opens or closes anything.
@@ -179,7 +194,8 @@ void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
 
 bool CTolvaneView::IsJobRunning() const
 {
-    return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pCompare->IsRunning();
+    return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pCompare->IsRunning() || m_pFill->IsRunning()
+           || m_pReplace->IsRunning();
 }
 
 EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
@@ -455,6 +471,8 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     // Another file, or none: a search in the old one has nothing left to show. A change of
     // the same file by another program (above) lets it run: its hit is checked when it ends.
     m_pFind->Abandon();
+    m_pFill->Abandon();
+    m_pReplace->Abandon();
     CTolvaneDoc* doc = GetDocument();
     // A new file is shown only once its first page has been read: when the read fails the
     // document goes back to the file it had, and the view must still show that file's page,

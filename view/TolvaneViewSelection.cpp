@@ -3,6 +3,7 @@
 
 #include "view/TolvaneView.h"
 
+#include "selection/ClipboardData.h"
 #include "selection/CopyFormatter.h"
 #include "view/PageCells.h"
 #include "view/SaveRangeCommand.h"
@@ -17,16 +18,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// A copy reads the file a block at a time, so that it holds the text and one block.
-constexpr FileOffset kCopyBlock = FileOffset(1) << 20;
-
-}  // namespace
 
 std::vector<GlyphMark> CTolvaneView::SelectionMarks() const
 {
@@ -99,7 +95,7 @@ FileOffset CTolvaneView::CopyLength() const
     return selection.IsActive() ? selection.Length() : (m_page.FileLength() != 0 ? 1 : 0);
 }
 
-void CTolvaneView::CopyAs(bool asArray)
+void CTolvaneView::CopyAs(int as)
 {
     CTolvaneDoc* doc = GetDocument();
     if (!doc || !doc->HasFile() || m_page.FileLength() == 0)
@@ -115,22 +111,15 @@ void CTolvaneView::CopyAs(bool asArray)
                       MsgIcon::Warning, AfxGetMainWnd());
         return;
     }
-    const CopyFormat format = asArray            ? CopyFormat::CArray
+    const CopyFormat format = as == 1               ? CopyFormat::CArray
+                              : as == 2             ? CopyFormat::Base64
                               : m_page.Pane() == 0 ? CopyFormat::Numeric
                                                    : CopyFormat::Characters;
-    CopyFormatter formatter(format, m_page.Radix(), m_page.Charset());
-    formatter.Reserve(length);
-    std::vector<unsigned char> block(size_t(std::min(length, kCopyBlock)));
-    const FileOffset start = m_page.SelectionOrCaret();
-    for (FileOffset done = 0; done < length;) {
-        const unsigned count = unsigned(std::min<FileOffset>(length - done, kCopyBlock));
-        // A file cut short meanwhile gives zeros, never the last block's bytes again.
-        std::fill_n(block.begin(), count, 0);
-        doc->ReadBlock(start + done, block.data(), count);
-        formatter.Append(std::span<const unsigned char>(block.data(), count));
-        done += count;
-    }
-    QGuiApplication::clipboard()->setText(formatter.Take());
+    // The text beside the raw bytes, which a paste takes first: nothing is lost to the text.
+    std::unique_ptr<QMimeData> data = MakeCopyData(
+        [doc](std::int64_t at, unsigned char* out, unsigned count) { doc->ReadBlock(at, out, count); },
+        m_page.SelectionOrCaret(), length, format, m_page.Radix(), m_page.Charset());
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 void CTolvaneView::OnFileSaveSelection()

@@ -185,7 +185,7 @@ TEST(JournalRecordTest, FieldsThatDoNotFitAreRefusedEvenWithAGoodChecksum)
     };
     const Case cases[] = {
         {"kind 0", 8, 0, 1},
-        {"kind 5", 8, 5, 1},
+        {"kind 6", 8, 6, 1},
         {"a mark of one run other than 0 or 1", 9, 2, 1},
         {"padding after the mark", 10, 1, 2},
         {"no bytes", 64, 0, 4},

@@ -58,7 +58,8 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     // page arithmetic of view/PageLayout.h knows no window either, and the engines that format
     // bytes as the page does use it.
     const std::vector<std::string> all = {"app/",    "frame/",     "document/", "view/",      "dialogs/", "res/",
-                                          "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/", "compare/"};
+                                          "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/",
+                                          "compare/", "fill/",   "replace/"};
     auto except = [&](std::vector<std::string> keep) {
         std::vector<std::string> forbidden;
         for (const std::string& room : all) {
@@ -79,11 +80,13 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         {"res", except({"res/", "platform/"}), {}},
         {"document", except({"document/", "journal/", "platform/", "res/"}), {}},
         {"frame", except({"frame/", "platform/", "res/"}), {}},
-        {"dialogs", except({"dialogs/", "search/", "platform/", "res/"}), {}},
-        {"view/input", except({"view/", "search/", "platform/", "res/"}), {}},
+        {"dialogs", except({"dialogs/", "search/", "platform/", "res/"}), {"document/FileOffset.h", "replace/ReplaceAll.h"}},
+        {"view/input", except({"view/", "search/", "platform/", "res/"}), {"selection/ClipboardData.h"}},
+        {"fill", except({"fill/", "platform/"}), {"document/BulkWrite.h"}},
+        {"replace", except({"replace/", "search/", "platform/", "res/"}), {"document/WritePiece.h"}},
         {"view",
          except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
-                 "compare/", "platform/"}),
+                 "compare/", "platform/", "fill/", "replace/"}),
          {}},
         {"app", {}, {}},
     };

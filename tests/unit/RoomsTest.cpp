@@ -55,6 +55,11 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     const Rule rules[] = {
         {"platform", {"app/", "frame/", "document/", "view/", "dialogs/", "res/", "search/"}},
         {"document", {"app/", "frame/", "view/", "dialogs/", "search/"}},
+        // The checksums know no window and no document: only the offset type, the journal's
+        // CRC-32C and the worker thread come from elsewhere.
+        {"checksum",
+         {"app/", "frame/", "view/", "dialogs/", "search/", "res/", "document/TolvaneDoc", "journal/UndoJournal",
+          "selection/", "values/", "rangesave/"}},
     };
     for (const Rule& rule : rules) {
         const auto includes = Includes(rule.folder);

@@ -28,6 +28,52 @@ bool CrcParameters::IsValid() const
     return (poly & ~m) == 0 && (init & ~m) == 0 && (xorout & ~m) == 0;
 }
 
+std::optional<CrcParameters> CrcParameters::FromText(const std::string& text)
+{
+    CrcParameters p;
+    unsigned seen = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string field = text.substr(at, end - at);
+        at = end;
+        const std::size_t eq = field.find('=');
+        if (eq == std::string::npos)
+            return std::nullopt;
+        const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+        static const char* const kKeys[] = {"width", "poly", "init", "refin", "refout", "xorout"};
+        unsigned bit = 0;
+        while (bit < 6 && key != kKeys[bit])
+            ++bit;
+        if (bit == 6 || (seen & (1u << bit)))
+            return std::nullopt;
+        seen |= 1u << bit;
+        if (key == "refin" || key == "refout") {
+            if (value != "true" && value != "false")
+                return std::nullopt;
+            (key == "refin" ? p.refin : p.refout) = value == "true";
+        } else if (key == "width") {
+            if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            p.width = std::stoi(value);
+        } else {
+            const std::optional<std::uint64_t> v = ParseCrcHex(value);
+            if (!v)
+                return std::nullopt;
+            (key == "poly" ? p.poly : key == "init" ? p.init : p.xorout) = *v;
+        }
+    }
+    if (seen != 0x3F || !p.IsValid())
+        return std::nullopt;
+    return p;
+}
+
 std::optional<std::uint64_t> ParseCrcHex(const std::string& text)
 {
     std::size_t at = text.find_first_not_of(" \t");

@@ -18,6 +18,9 @@ struct CrcParameters {
 
     // The parameters in the catalogue's own words: "width=16 poly=0x1021 init=0xffff ...".
     std::string Text() const;
+    // Reads what Text writes (fields in any order, each once); nothing for a text that lacks a
+    // field, has another, or gives parameters that are not valid.
+    static std::optional<CrcParameters> FromText(const std::string& text);
     // Whether width is 1..64 and every value fits in it.
     bool IsValid() const;
     bool operator==(const CrcParameters&) const = default;

@@ -394,3 +394,21 @@ TEST_F(RangeChecksumsTest, JobRunsThroughItsOwnDescriptorAndHearsOfAChange)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChecksumTest, ParametersReadBackWhatTheirTextSays)
+{
+    for (const CatalogueCrc& c : kCatalogueCrcs)
+        EXPECT_EQ(CrcParameters::FromText(c.p.Text()), c.p) << c.name;
+    EXPECT_EQ(CrcParameters::FromText("xorout=0x1f refout=true refin=true init=0x1f poly=0x05 width=5"),
+              (CrcParameters{5, 0x05, 0x1F, true, true, 0x1F}));
+    for (const char* bad : {"", "width=5 poly=0x05 init=0x1f refin=true refout=true",
+                            "width=5 poly=0x05 init=0x1f refin=yes refout=true xorout=0x1f",
+                            "width=5 poly=0x05 init=0x1f refin=true refout=true xorout=0x1f width=5",
+                            "width=5 poly=0x25 init=0x1f refin=true refout=true xorout=0x1f",
+                            "width=5 poly=0x05 init=0x1f refin=true refout=true xorout=0x1f check=0x19"})
+        EXPECT_EQ(CrcParameters::FromText(bad), std::nullopt) << bad;
+}
+
+}  // namespace

@@ -47,7 +47,7 @@ class Pass
 public:
     Pass(int fd, const ChecksumRequest& request, const ChecksumControl& control)
         : m_fd(fd), m_req(request), m_ctl(control), m_blockSize(std::clamp<std::size_t>(control.blockSize, 1, std::size_t(1) << 28)),
-          m_ring(std::size_t(std::max(control.blocksInFlight, 1)))
+          m_ring(std::size_t(std::max(control.blocksInFlight, 1))), m_readers(std::clamp(control.readers, 1, 8))
     {
     }
 
@@ -75,7 +75,15 @@ public:
         }
         for (auto& c : m_consumers)
             c->thread = std::thread([this, raw = c.get()] { Consume(*raw); });
-        Read();
+        m_next = m_req.start;
+        m_end = m_req.start + m_req.length;
+        m_dataEnd = m_req.mayHaveHoles ? m_next : m_end;  // [m_next, m_dataEnd) is known to hold data
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < m_readers; ++i)
+            helpers.emplace_back([this] { Read(false); });
+        Read(true);
+        for (std::thread& t : helpers)
+            t.join();
         {
             std::lock_guard lock(m_mutex);
             m_readerDone = true;
@@ -111,6 +119,7 @@ private:
         std::vector<unsigned char> bytes;
         std::size_t size = 0;
         std::uint64_t zeros = 0;  // a hole's run instead of bytes
+        std::uint64_t filled = 0; // one more than the block it holds, once read; under the mutex
     };
     struct Consumer {
         explicit Consumer(std::unique_ptr<Checksum> s) : sum(std::move(s)) {}
@@ -208,47 +217,59 @@ private:
         return least;
     }
 
-    void Read()
+    // Several readers share the work, since one thread's copies out of the page cache are
+    // slower than the fastest algorithms take bytes: each takes the next block (a hole's run, or
+    // data up to a block's size) in order, reads it into its slot while the others read theirs,
+    // and the blocks are handed to the consumers in order as they come complete.
+    void Read(bool reports)
     {
-        const std::int64_t end = m_req.start + m_req.length;
-        std::int64_t pos = m_req.start;
-        std::int64_t dataEnd = m_req.mayHaveHoles ? pos : end;  // [pos, dataEnd) is known to hold data
-        while (pos < end) {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            if (!WaitForSlot(lock, reports))
+                return;
+            if (m_next >= m_end)
+                return;
             if (Cancelled()) {
+                lock.unlock();
                 Stop(ChecksumResult::Cancelled);
                 return;
             }
             if (ChangedMeanwhile()) {
+                lock.unlock();
                 Stop(ChecksumResult::Changed);
                 return;
             }
+            const std::int64_t pos = m_next;
             std::int64_t zeros = 0;
-            if (pos >= dataEnd) {
+            if (pos >= m_dataEnd) {
                 const off_t d = ::lseek(m_fd, off_t(pos), SEEK_DATA);
                 if (d < 0 && errno == ENXIO) {
-                    zeros = end - pos;  // hole to the file's end; a shorter file shows at the end
+                    zeros = m_end - pos;  // hole to the file's end; a shorter file shows at the end
                 } else if (d < 0) {
-                    dataEnd = end;  // the file system cannot tell: read everything
+                    m_dataEnd = m_end;  // the file system cannot tell: read everything
                 } else if (d > pos) {
-                    zeros = std::min<std::int64_t>(d, end) - pos;
+                    zeros = std::min<std::int64_t>(d, m_end) - pos;
                 } else {
                     const off_t h = ::lseek(m_fd, off_t(pos), SEEK_HOLE);
-                    dataEnd = h > pos ? std::min<std::int64_t>(h, end) : end;
+                    m_dataEnd = h > pos ? std::min<std::int64_t>(h, m_end) : m_end;
                 }
             }
-            if (!WaitForSlot())
-                return;
-            Block& b = m_ring[m_count % m_ring.size()];
+            const std::uint64_t seq = m_assigned++;
+            Block& b = m_ring[seq % m_ring.size()];
+            std::size_t want = 0;
             if (zeros > 0) {
-                b.zeros = std::uint64_t(zeros);
-                b.size = 0;
-                pos += zeros;
+                m_next += zeros;
             } else {
-                const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(m_blockSize), dataEnd - pos));
+                want = std::size_t(std::min<std::int64_t>(std::int64_t(m_blockSize), m_dataEnd - pos));
+                m_next += std::int64_t(want);
+            }
+            lock.unlock();
+
+            b.zeros = std::uint64_t(zeros);
+            b.size = 0;
+            if (zeros == 0) {
                 if (b.bytes.size() < m_blockSize)
                     b.bytes.resize(m_blockSize);
-                b.zeros = 0;
-                b.size = 0;
                 while (b.size < want) {
                     const ssize_t n = ::pread(m_fd, b.bytes.data() + b.size, want - b.size, off_t(pos + std::int64_t(b.size)));
                     if (n < 0 && errno == EINTR)
@@ -264,24 +285,28 @@ private:
                     }
                     b.size += std::size_t(n);
                 }
-                pos += std::int64_t(want);
             }
-            {
-                std::lock_guard lock(m_mutex);
+            lock.lock();
+            b.filled = seq + 1;
+            bool published = false;
+            while (m_count < m_assigned && m_ring[m_count % m_ring.size()].filled == m_count + 1) {
                 ++m_count;
+                published = true;
             }
-            m_produced.notify_all();
-            Report();
+            lock.unlock();
+            if (published)
+                m_produced.notify_all();
+            if (reports)
+                Report();
         }
     }
 
-    // Waits until the block the reader fills next has been taken by every consumer; false when
-    // the pass is stopping.
-    bool WaitForSlot()
+    // Waits until the next block's slot has been taken by every consumer; false when the pass
+    // is stopping.
+    bool WaitForSlot(std::unique_lock<std::mutex>& lock, bool reports)
     {
-        std::unique_lock lock(m_mutex);
-        while (!Stopping() && m_count - Slowest() >= m_ring.size()) {
-            if (m_consumed.wait_for(lock, 50ms) == std::cv_status::timeout) {
+        while (!Stopping() && m_next < m_end && m_assigned - Slowest() >= m_ring.size()) {
+            if (m_consumed.wait_for(lock, 50ms) == std::cv_status::timeout && reports) {
                 lock.unlock();
                 Report();
                 lock.lock();
@@ -314,12 +339,15 @@ private:
     const ChecksumControl& m_ctl;
     std::size_t m_blockSize;
     std::vector<Block> m_ring;
+    int m_readers;
     std::vector<std::unique_ptr<Consumer>> m_consumers;
 
     std::mutex m_mutex;
     std::condition_variable m_produced;  // a block was published, or the reader ended
     std::condition_variable m_consumed;  // a consumer took a block, or finished
     std::uint64_t m_count = 0;           // blocks published
+    std::uint64_t m_assigned = 0;        // blocks given to a reader
+    std::int64_t m_next = 0, m_end = 0, m_dataEnd = 0;  // the next block's start, the range's end
     bool m_readerDone = false;
     std::atomic<bool> m_stop{false};
     ChecksumResult::Outcome m_outcome = ChecksumResult::Done;

@@ -54,6 +54,7 @@ struct ChecksumControl {
     std::function<void(std::int64_t done, std::int64_t total)> progress;
     std::size_t blockSize = std::size_t(1) << 20;
     int blocksInFlight = 8;
+    int readers = 2;  // threads reading blocks side by side
 };
 
 // fd is read with pread and probed with lseek and fstat, never written.

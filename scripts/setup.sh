@@ -10,7 +10,7 @@ tolvane_packages() {
   local test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps
               x11-xkb-utils xkb-data imagemagick python3 procps clang libclang-rt-14-dev
               desktop-file-utils appstream man-db dpkg-dev file lintian strace e2fsprogs
-              xxhash)
+              xxhash xclip)
   if [ "$1" = test ]; then echo "${build[@]} ${test[@]}"; else echo "${build[@]}"; fi
 }
 

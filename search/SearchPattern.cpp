@@ -175,3 +175,14 @@ SearchPattern MakeSearchPattern(std::vector<unsigned char> bytes, bool caseBlind
     p.bytes = std::move(bytes);
     return p;
 }
+
+bool SearchPattern::Matches(const std::vector<unsigned char>& found) const
+{
+    if (found.size() != bytes.size())
+        return false;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if ((caseBlind ? fold[found[i]] : found[i]) != bytes[i])
+            return false;
+    }
+    return true;
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,23 +52,71 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     struct Rule {
         const char* folder;
         std::vector<std::string> forbidden;  // include prefixes
+        std::vector<std::string> allowed;    // single headers under a forbidden prefix
     };
+    // Every room of the program. The engines know no window and nothing of each other; the
+    // page arithmetic of view/PageLayout.h knows no window either, and the engines that format
+    // bytes as the page does use it.
+    const std::vector<std::string> all = {"app/",    "frame/",     "document/", "view/",      "dialogs/", "res/",
+                                          "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/",
+                                          "checksum/"};
+    auto except = [&](std::vector<std::string> keep) {
+        std::vector<std::string> forbidden;
+        for (const std::string& room : all) {
+            if (std::find(keep.begin(), keep.end(), room) == keep.end())
+                forbidden.push_back(room);
+        }
+        return forbidden;
+    };
+    const std::string layout = "view/PageLayout.h";
     const Rule rules[] = {
-        {"platform", {"app/", "frame/", "document/", "view/", "dialogs/", "res/", "search/"}},
-        {"document", {"app/", "frame/", "view/", "dialogs/", "search/"}},
+        {"platform", except({"platform/"}), {}},
+        {"journal", except({"journal/"}), {}},
+        {"search", except({"search/", "platform/"}), {}},
+        {"rangesave", except({"rangesave/", "platform/"}), {}},
+        {"selection", except({"selection/", "values/", "platform/"}), {layout}},
+        {"values", except({"values/", "platform/"}), {layout}},
+        {"res", except({"res/", "platform/"}), {}},
+        {"document", except({"document/", "journal/", "platform/", "res/"}), {}},
+        {"frame", except({"frame/", "platform/", "res/"}), {}},
+        {"dialogs", except({"dialogs/", "search/", "checksum/", "platform/", "res/"}), {"document/FileOffset.h"}},
         // The checksums know no window and no document: only the offset type, the journal's
         // CRC-32C and the worker thread come from elsewhere.
-        {"checksum",
-         {"app/", "frame/", "view/", "dialogs/", "search/", "res/", "document/TolvaneDoc", "journal/UndoJournal",
-          "selection/", "values/", "rangesave/"}},
+        {"checksum", except({"checksum/", "platform/"}), {"document/FileOffset.h", "journal/Crc32c.h"}},
+        {"view/input", except({"view/", "search/", "platform/", "res/"}), {}},
+        {"view",
+         except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
+                 "platform/"}),
+         {}},
+        {"app", {}, {}},
     };
     for (const Rule& rule : rules) {
         const auto includes = Includes(rule.folder);
         ASSERT_FALSE(includes.empty()) << rule.folder << " has no sources at " << (kSource / rule.folder);
         for (const auto& [file, include] : includes) {
+            if (std::find(rule.allowed.begin(), rule.allowed.end(), include) != rule.allowed.end())
+                continue;
             for (const std::string& prefix : rule.forbidden)
                 EXPECT_FALSE(StartsWith(include, prefix)) << file << " includes " << include;
         }
+    }
+    // The typing's engines know the page's arithmetic and each other, nothing else of the view.
+    for (const auto& [file, include] : Includes("view/input")) {
+        if (StartsWith(include, "view/"))
+            EXPECT_TRUE(StartsWith(include, "view/input/") || include == layout) << file << " includes " << include;
+    }
+    // Every room has its rule.
+    for (const fs::directory_entry& e : fs::directory_iterator(kSource)) {
+        if (!e.is_directory() || !fs::exists(e.path() / "README.md"))
+            continue;
+        const std::string name = e.path().filename().string();
+        if (name == "tests" || name == "bench" || name == "fuzz" || name == "docs" || name == "packaging" ||
+            name == "scripts" || name == "build")
+            continue;
+        bool ruled = false;
+        for (const Rule& rule : rules)
+            ruled = ruled || name == rule.folder;
+        EXPECT_TRUE(ruled) << "the room " << name << " has no include rule here";
     }
 }
 
@@ -81,9 +130,10 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
     const Seam seams[] = {
         {"platform/TestHooks.h",
          {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
-        {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/TolvaneView.cpp"}},
+        {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/PageModel.cpp", "view/TolvaneView.cpp"}},
     };
-    for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res"}) {
+    for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
+                               "selection", "values", "rangesave"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

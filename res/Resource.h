@@ -159,7 +159,8 @@ inline constexpr UINT IDS_SIZE_WITH_BYTES = 32947;  // %1 the size in units, %2 
 // Checksums of the selection or the whole file: the command, its dialog, its controls (the
 // algorithms' boxes in the catalogue's order from IDC_CHECKSUM_ALGORITHM), the range's two
 // choices (%1 the first offset, %2 the last, %3 the length; %1 the file's length), the progress
-// line in full and short (%1 the share done in per cent), and the refusals and failures.
+// line in full and short (%1 the entry of the progress bar's lines, which is empty here; %2 the
+// share done in per cent), and the refusals and failures.
 inline constexpr UINT ID_EDIT_CHECKSUMS = 33400;
 inline constexpr UINT IDD_CHECKSUM = 160;
 inline constexpr UINT IDS_CHECKSUM_SELECTION = 33401;

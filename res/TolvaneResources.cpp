@@ -136,8 +136,8 @@ constexpr StringResource kStrings[] = {
     {ID_EDIT_CHECKSUMS, "Контрольные суммы и хеши выделения или всего файла\nКонтрольные суммы"},
     {IDS_CHECKSUM_SELECTION, "Выделение: %1–%2 (%3 байт)"},
     {IDS_CHECKSUM_WHOLE_FILE, "Весь файл (%1 байт)"},
-    {IDS_CHECKSUM_RUNNING, "Контрольные суммы: %1 %. Esc - отмена"},
-    {IDS_CHECKSUM_RUNNING_SHORT, "Контрольные суммы: %1 %"},
+    {IDS_CHECKSUM_RUNNING, "Контрольные суммы%1: %2 %. Esc - отмена"},
+    {IDS_CHECKSUM_RUNNING_SHORT, "Контрольные суммы%1: %2 %"},
     {IDS_CHECKSUM_NONE_CHOSEN, "Отметьте хотя бы один алгоритм"},
     {IDS_CHECKSUM_BAD_HEX, "Поле «%1»: введите шестнадцатеричное число, например 0x1021"},
     {IDS_CHECKSUM_TOO_WIDE, "Поле «%1»: значение %2 не помещается в %3 бит"},
@@ -193,6 +193,8 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
         {M::Item, "Найти &ранее\tShift+F3", ID_EDIT_FIND_PREV},
+        {M::Separator, nullptr},
+        {M::Item, "Контрольные &суммы...\tCtrl+Shift+H", ID_EDIT_CHECKSUMS},
     {M::End, nullptr},
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
@@ -233,6 +235,7 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'V', FVIRTKEY | FCONTROL, ID_EDIT_PASTE},
     {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
     {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
+    {'H', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_CHECKSUMS},
 };
 
 constexpr UINT kToolbarButtons[] = {

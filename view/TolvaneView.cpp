@@ -1,6 +1,7 @@
 #include "view/TolvaneView.h"
 
 #include "view/PageCells.h"
+#include "view/ChecksumCommand.h"
 #include "view/SaveRangeCommand.h"
 #include "view/ValuesWnd.h"
 #include "view/ViewProbes.h"
@@ -72,7 +73,7 @@ constexpr EditNeeds kChangeValueNeeds{.byte = true, .named = false};
 
 CTolvaneView::CTolvaneView()
     : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
-      m_pSave(std::make_unique<CSaveRangeCommand>(this))
+      m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pChecksums(std::make_unique<CChecksumCommand>(this))
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -130,6 +131,8 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_COPY_ARRAY, &V::OnUpdateNeedsByte),
         OnCommand(ID_FILE_SAVE_SELECTION, &V::OnFileSaveSelection),
         OnUpdateCommand(ID_FILE_SAVE_SELECTION, &V::OnUpdateFileSaveSelection),
+        OnCommand(ID_EDIT_CHECKSUMS, &V::OnChecksums),
+        OnUpdateCommand(ID_EDIT_CHECKSUMS, &V::OnUpdateChecksums),
         OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
         OnUpdateCommand(ID_VIEW_VALUES, &V::OnUpdateViewValues),
     };
@@ -176,7 +179,17 @@ void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
 
 bool CTolvaneView::IsJobRunning() const
 {
-    return m_pFind->IsRunning() || m_pSave->IsRunning();
+    return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pChecksums->IsRunning();
+}
+
+void CTolvaneView::OnChecksums()
+{
+    m_pChecksums->OnChecksums();
+}
+
+void CTolvaneView::OnUpdateChecksums(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pChecksums->CanRun());
 }
 
 EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
@@ -419,6 +432,8 @@ void CTolvaneView::ShowByteInfo()
 void CTolvaneView::OnUpdate(CView*, long lHint, void*)
 {
     if (lHint == CTolvaneDoc::hintContentChanged) {
+        // Values computed over bytes that changed under the run would be wrong.
+        m_pChecksums->FileChanged();
         FollowFile();
         return;
     }
@@ -438,6 +453,7 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     // Another file, or none: a search in the old one has nothing left to show. A change of
     // the same file by another program (above) lets it run: its hit is checked when it ends.
     m_pFind->Abandon();
+    m_pChecksums->Abandon();
     CTolvaneDoc* doc = GetDocument();
     // A new file is shown only once its first page has been read: when the read fails the
     // document goes back to the file it had, and the view must still show that file's page,

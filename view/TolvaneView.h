@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+class CChecksumCommand;
 class CSaveRangeCommand;
 class CValuesWnd;
 
@@ -84,6 +85,7 @@ public:
     const CTypingCommands& Typing() const { return *m_pTyping; }
     CFindCommands& Find() { return *m_pFind; }
     CSaveRangeCommand& Save() { return *m_pSave; }
+    CChecksumCommand& Checksums() { return *m_pChecksums; }
     // Null until the values window is first shown.
     CValuesWnd* Values() const { return m_pValues.get(); }
     const CFont& Font() const { return *m_pFont; }
@@ -203,6 +205,8 @@ private:
     void OnEditCopyArray() { CopyAs(true); }
     void OnFileSaveSelection();
     void OnUpdateFileSaveSelection(CCmdUI* pCmdUI);
+    void OnChecksums();
+    void OnUpdateChecksums(CCmdUI* pCmdUI);
 
     PageModel m_page{this};
     CGotoAddressDlg m_dlgGoto;
@@ -212,6 +216,7 @@ private:
     std::unique_ptr<CTypingCommands> m_pTyping;
     std::unique_ptr<CFont> m_pFont;
     std::unique_ptr<CSaveRangeCommand> m_pSave;
+    std::unique_ptr<CChecksumCommand> m_pChecksums;
     std::unique_ptr<CValuesWnd> m_pValues;
     bool m_bCtrlDown = false;
     // A drag with the left button selects from the byte it started on.

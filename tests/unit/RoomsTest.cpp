@@ -86,7 +86,7 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         {"view/input", except({"view/", "search/", "platform/", "res/"}), {}},
         {"view",
          except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
-                 "platform/"}),
+                 "checksum/", "platform/"}),
          {}},
         {"app", {}, {}},
     };
@@ -133,7 +133,7 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/PageModel.cpp", "view/TolvaneView.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
-                               "selection", "values", "rangesave"}) {
+                               "selection", "values", "rangesave", "checksum"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

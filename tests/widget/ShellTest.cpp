@@ -36,6 +36,7 @@ enum class Rule {
     DeviceViewed,  // enabled while a block device is open for viewing: never for a file
     WhileSelection,  // enabled while bytes are selected, which no start-up leaves
     WindowShown,  // marked while the values window is shown, which no start-up does
+    WhileFile,    // enabled while a file is open, even an empty one
 };
 
 struct CommandRow {
@@ -91,6 +92,8 @@ const CommandRow kCommands[] = {
      Rule::WhileLength},
     {ID_EDIT_FIND_PREV, 1, nullptr, 13, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
      nullptr, Rule::WhileLength},
+    {ID_EDIT_CHECKSUMS, 1, nullptr, 15, "Контрольные &суммы...\tCtrl+Shift+H", 'H', V | FCONTROL | FSHIFT, 0,
+     "Контрольные суммы и хеши выделения или всего файла", "Контрольные суммы", Rule::WhileFile},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
     {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
@@ -199,7 +202,8 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
               (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter",
                            "&Ввод с клавиатуры\tIns", "Разрешить &запись на устройство", "-",
                            "&Копировать\tCtrl+C", "Копировать как массив &C", "Вст&авить\tCtrl+V", "-",
-                           "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3"}));
+                           "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3", "-",
+                           "Контрольные &суммы...\tCtrl+Shift+H"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "&Значения\tCtrl+I", "-",
                            "Перейти на &адрес...\tF5", "-", "BIN",
@@ -341,6 +345,7 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::BarShown: checked = true; break;
                 case Rule::WhileSelection: enabled = false; break;
                 case Rule::WindowShown: break;
+                case Rule::WhileFile: enabled = state != DocState::NoFile; break;
                 case Rule::Recent:
                     enabled = state != DocState::NoFile;  // the file opened at start-up is listed
                     if (enabled) {

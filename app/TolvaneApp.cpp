@@ -6,6 +6,7 @@
 #include "frame/MainFrame.h"
 #include "journal/JournalException.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalStop.h"
 #include "res/Resource.h"
 #include "view/TolvaneView.h"
 
@@ -14,6 +15,7 @@
 #include "platform/FrameWnd.h"
 #include "platform/QtTranslation.h"
 #include "platform/Resources.h"
+#include "platform/TerminationSignals.h"
 
 CTolvaneApp::CTolvaneApp()
 {
@@ -56,7 +58,9 @@ bool CTolvaneApp::InitInstance()
 
 void CTolvaneApp::RemoveOrphanJournals()
 {
-    // The journals of files that are gone hold old bytes nobody can undo into any more.
+    // The journals of files that are gone hold old bytes nobody can undo into any more. A
+    // signal to end stops the reading of journals here and at every later open.
+    SetJournalStopCheck(&CTerminationSignals::Requested);
     try {
         CJournalFolder folder;
         folder.Open(CJournalFolder::DefaultPath(), false);

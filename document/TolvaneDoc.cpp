@@ -30,6 +30,34 @@ void CloseQuietly(std::unique_ptr<CFile> file)
     }
 }
 
+// How the bytes found at a step's offset stand against the step: all as it leaves them, all as
+// it found them, each one or the other (a write cut short), or some byte neither: another
+// program's.
+struct BytesHeld {
+    enum class State { After, Before, Mixed, Foreign };
+    State state = State::After;
+    std::size_t firstForeign = 0;  // of Foreign: the first byte that is neither
+};
+
+BytesHeld CompareBytes(const std::vector<unsigned char>& found, const std::vector<unsigned char>& before,
+                       const std::vector<unsigned char>& after)
+{
+    bool allAfter = true;
+    bool allBefore = true;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        // A byte past the file's end holds neither.
+        const bool isAfter = i < found.size() && found[i] == after[i];
+        const bool isBefore = i < found.size() && found[i] == before[i];
+        if (!isAfter && !isBefore)
+            return {BytesHeld::State::Foreign, i};
+        allAfter = allAfter && isAfter;
+        allBefore = allBefore && isBefore;
+    }
+    if (allAfter)
+        return {BytesHeld::State::After, 0};
+    return {allBefore ? BytesHeld::State::Before : BytesHeld::State::Mixed, 0};
+}
+
 }  // namespace
 
 CTolvaneDoc::LostNameTexts CTolvaneDoc::LostNameText(CFileWatcher::PathState state)
@@ -76,6 +104,7 @@ void CTolvaneDoc::DeleteContents()
     m_strNamedTitle.clear();
     CloseQuietly(std::move(m_pFile));
     m_bReadOnly = false;
+    m_bJournalTried = false;
     CDocument::DeleteContents();
 }
 
@@ -139,6 +168,7 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     // nor leave it unlocked for another program.
     std::unique_ptr<CFile> previous = std::move(m_pFile);
     const bool previousReadOnly = std::exchange(m_bReadOnly, bReadOnly);
+    const bool previousJournalTried = std::exchange(m_bJournalTried, false);
     m_pFile = std::move(file);
     // Without a watch (the system's watches are used up) the file is shown as before, only
     // not followed; a change is still refused once the path names another file.
@@ -148,6 +178,7 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     } catch (const CFileException&) {
         CloseQuietly(std::exchange(m_pFile, std::move(previous)));
         m_bReadOnly = previousReadOnly;
+        m_bJournalTried = previousJournalTried;
         // The file that stays is followed again, measured against the path it was opened by.
         if (m_pFile)
             m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
@@ -160,8 +191,15 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     // The previous file's journal goes with it. A file open for viewing only is never written,
     // so it needs no journal, and must not hold one locked that an editing run may want.
     m_journal.Close();
-    if (!IsReadOnly())
-        OpenJournal(path);
+    if (!IsReadOnly() && OpenJournal(path)) {
+        // The page was read before the journal said what the file holds, or how its changes
+        // are kept: it is shown afresh, with that note, before anything is drawn.
+        try {
+            UpdateAllViews(nullptr, hintReset, nullptr);
+        } catch (const CFileException&) {
+            // The view's own next read reports it.
+        }
+    }
     return true;
 }
 
@@ -178,14 +216,52 @@ void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
     }
 }
 
-void CTolvaneDoc::OpenJournal(const QByteArray& path)
+bool CTolvaneDoc::OpenJournal(const QByteArray& path)
 {
+    m_bJournalTried = true;
     try {
         m_journal.Open(CJournalFolder::DefaultPath(), m_pFile->GetHandle(), path);
     } catch (const CJournalException&) {
         // Without a journal the file is shown and edited all the same; every change asks first
         // whether it may be written without a way back.
+        return true;
     }
+    bool written = false;
+    try {
+        written = SettleNewestRecord();
+    } catch (const CJournalException&) {
+        // The record could not be read again: it stands, and its undo looks at the bytes.
+    } catch (const CFileException&) {
+        // The file could not be read or written: the record stands, as above, and the page shows
+        // what the file holds.
+        written = true;
+    }
+    return written || UndoKeepingText(GetUndoKeeping()) != 0;
+}
+
+bool CTolvaneDoc::SettleNewestRecord()
+{
+    // Every step writes its record before its bytes, and the next step waits for those bytes:
+    // only the newest record can announce a write that a crash cut short or kept from the file.
+    const std::optional<JournalRecord> newest = m_journal.NewestRecord();
+    if (!newest)
+        return false;
+    const std::vector<unsigned char> found = ReadAt(newest->offset, newest->before.size());
+    switch (CompareBytes(found, newest->before, newest->after).state) {
+    case BytesHeld::State::After:
+    case BytesHeld::State::Foreign:
+        // Done; or another program's bytes, which the step's own undo will name.
+        return false;
+    case BytesHeld::State::Before:
+        // The write never reached the file: the step was not taken.
+        m_journal.TakeOffNewest();
+        return false;
+    case BytesHeld::State::Mixed:
+        // Cut inside its write: finished, so that the file is where the journal says it is.
+        WriteFile(newest->offset, newest->after.data(), newest->after.size());
+        return true;
+    }
+    return false;
 }
 
 void CTolvaneDoc::ReadBlock(FileOffset offset, unsigned char* buffer, unsigned count)
@@ -261,10 +337,35 @@ void CTolvaneDoc::OnWindowActivated()
         UpdateAllViews(nullptr, hintContentChanged, nullptr);
 }
 
+CTolvaneDoc::UndoKeeping CTolvaneDoc::GetUndoKeeping() const
+{
+    if (!m_pFile || IsReadOnly() || !m_bJournalTried)
+        return UndoKeeping::NotWritten;
+    if (!m_journal.IsOpen())
+        return UndoKeeping::Unavailable;
+    if (m_journal.IsReadOnly())
+        return UndoKeeping::AskFirst;
+    return m_journal.KeepsEditsForLaterRuns() ? UndoKeeping::Kept : UndoKeeping::ThisRunOnly;
+}
+
+UINT CTolvaneDoc::UndoKeepingText(UndoKeeping keeping)
+{
+    switch (keeping) {
+    case UndoKeeping::ThisRunOnly: return IDS_UNDO_JOURNAL_THIS_RUN;
+    case UndoKeeping::AskFirst: return IDS_UNDO_JOURNAL_READ_ONLY;
+    case UndoKeeping::Unavailable: return IDS_UNDO_JOURNAL_UNAVAILABLE;
+    case UndoKeeping::Kept:
+    case UndoKeeping::NotWritten: break;
+    }
+    return 0;
+}
+
 QString CTolvaneDoc::GetOpenNote() const
 {
-    if (!IsBlockDevice())
-        return {};
+    if (!IsBlockDevice()) {
+        const UINT keeping = UndoKeepingText(GetUndoKeeping());
+        return keeping ? AfxLoadString(keeping) : QString();
+    }
     // A note is no reason to refuse a device whose pages read: without its sector size it
     // simply has none.
     try {
@@ -326,7 +427,8 @@ bool CTolvaneDoc::AllowDeviceWrite()
     const QByteArray shown = GetPathName().isEmpty() ? path : GetPathName();
     m_watcher.Watch(m_pFile->GetHandle(), shown);
     SetPathName(shown, false);
-    OpenJournal(shown);
+    if (OpenJournal(shown))
+        ShowAfresh();
     return true;
 }
 
@@ -348,12 +450,27 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
     CheckWritable();
     const JournalEntry& entry = undo ? m_journal.Chain().NextUndo() : m_journal.Chain().NextRedo();
     result.offset = entry.offset;
-    result.from = undo ? entry.after : entry.before;
+    const std::vector<unsigned char>& from = undo ? entry.after : entry.before;
     result.to = undo ? entry.before : entry.after;
-    result.found = ReadAt(entry.offset, result.from.size());
+    result.found = ReadAt(entry.offset, from.size());
+    const BytesHeld held = CompareBytes(result.found, from, result.to);
     auto record = [&] { undo ? m_journal.RecordUndo() : m_journal.RecordRedo(); };
     auto takeUnrecorded = [&] { undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded(); };
-    if (result.found == result.to) {
+    if (held.state == BytesHeld::State::Foreign) {
+        // Named from the first byte that is neither the step's old value nor its new one: the
+        // bytes before it are the step's own, whatever a crash left of its write.
+        const auto cut = std::ptrdiff_t(held.firstForeign);
+        result.offset += FileOffset(held.firstForeign);
+        result.from.assign(from.begin() + cut, from.end());
+        result.to.erase(result.to.begin(), result.to.begin() + cut);
+        result.found.erase(result.found.begin(), result.found.begin() + std::min(cut, std::ptrdiff_t(result.found.size())));
+        result.outcome = StepResult::Outcome::Changed;
+        return result;
+    }
+    // What the file held before the step: the edit's bytes, or, where a crash cut a write,
+    // some of them already as the step leaves them.
+    result.from = result.found;
+    if (held.state == BytesHeld::State::After) {
         // Nothing is written, so nothing needs asking: without a journal the chain moves all the
         // same, and the next start finds the bytes in place again.
         try {
@@ -362,10 +479,6 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
             takeUnrecorded();
         }
         result.outcome = StepResult::Outcome::Already;
-        return result;
-    }
-    if (result.found != result.from) {
-        result.outcome = StepResult::Outcome::Changed;
         return result;
     }
     switch (RecordOrAsk(record)) {

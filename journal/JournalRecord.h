@@ -9,10 +9,11 @@
 //    0  4  "TVJR"                    44  8  birth time, seconds (0: none)
 //    4  4  length L of the record    52  4  birth time, nanoseconds
 //    8  1  kind (1 edit, 2 undo,     56  8  offset in the file
-//          3 redo, 4 extension),     64  4  count n of bytes
-//          then 3 zeros
+//          3 redo, 4 extension)      64  4  count n of bytes
+//    9  1  1: the identity serves one run only, else 0; then 2 zeros
 //   12  8  the edit's number         68  4  length p of the path
-//   20  8  reserved, 0               72  p  the path, then n bytes before, n bytes after
+//   20  8  inode generation or disk  72  p  the path, then n bytes before, n bytes after
+//          sequence (0: none)
 //   28  8  device                    L-12 4 CRC-32C of bytes 0 .. L-13
 //   36  8  inode                     L-8  4 L again, then "TVJE"
 

@@ -156,6 +156,12 @@ inline constexpr UINT IDS_SIZE_BYTES = 32945;
 inline constexpr UINT IDS_SIZE_UNITS = 32946;  // the binary units from KiB up, one word each
 inline constexpr UINT IDS_SIZE_WITH_BYTES = 32947;  // %1 the size in units, %2 in bytes
 
+// The undo journal: what the message pane says when a file opens whose changes cannot be undone
+// at all, can be undone only by asking, or only while it stays open.
+inline constexpr UINT IDS_UNDO_JOURNAL_UNAVAILABLE = 33000;
+inline constexpr UINT IDS_UNDO_JOURNAL_READ_ONLY = 33001;
+inline constexpr UINT IDS_UNDO_JOURNAL_THIS_RUN = 33002;
+
 // Checksums of the selection or the whole file: the command, its dialog, its controls (the
 // algorithms' boxes in the catalogue's order from IDC_CHECKSUM_ALGORITHM), the range's two
 // choices (%1 the first offset, %2 the last, %3 the length; %1 the file's length), the progress
@@ -177,7 +183,6 @@ inline constexpr UINT IDS_CHECKSUM_COPY_VALUE = 33411;
 inline constexpr UINT IDS_CHECKSUM_FIELD_POLY = 33412;
 inline constexpr UINT IDS_CHECKSUM_FIELD_INIT = 33413;
 inline constexpr UINT IDS_CHECKSUM_FIELD_XOROUT = 33414;
-inline constexpr UINT IDS_CHECKSUM_DONE = 33415;  // %1 how many values
 inline constexpr int IDC_CHECKSUM_SELECTION = 33450;
 inline constexpr int IDC_CHECKSUM_WHOLE_FILE = 33451;
 inline constexpr int IDC_CHECKSUM_RESULTS = 33452;

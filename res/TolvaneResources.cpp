@@ -149,7 +149,6 @@ constexpr StringResource kStrings[] = {
     {IDS_CHECKSUM_FIELD_POLY, "Полином"},
     {IDS_CHECKSUM_FIELD_INIT, "Начальное"},
     {IDS_CHECKSUM_FIELD_XOROUT, "XOR"},
-    {IDS_CHECKSUM_DONE, "Контрольные суммы получены: %1"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},
@@ -166,6 +165,13 @@ constexpr StringResource kStrings[] = {
                                   "настройки этого сеанса не сохранены"},
     {AFX_IDP_TOO_FEW_DESCRIPTORS, "слишком мало дескрипторов файлов: разрешено %1, а нужно не меньше %2 "
                                   "(поднимите предел: ulimit -n %2)"},
+
+    // What the message pane says when a file opens whose changes are not kept as usual.
+    {IDS_UNDO_JOURNAL_UNAVAILABLE, "Журнал отмен недоступен: изменения нельзя будет отменить"},
+    {IDS_UNDO_JOURNAL_READ_ONLY, "Журнал отмен только для чтения: прежние изменения отменяются, но каждый шаг "
+                                 "спросит, записывать ли его без журнала"},
+    {IDS_UNDO_JOURNAL_THIS_RUN, "Изменения этого файла можно отменить, только пока он открыт: его файловая "
+                                "система не позволяет узнать файл в следующий раз"},
 };
 
 constexpr MenuResourceItem kMainMenu[] = {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QObject;
+class QPoint;
 
 class CChecksumDlg : public CDialog
 {
@@ -50,7 +51,7 @@ private:
     void EnableCrcFields();
     void FillResults();
     void CopyRows();
-    void ShowValueMenu(const class QPoint& at);
+    void ShowValueMenu(const QPoint& at);
     void SaveChoice() const;
 
     QString m_strPoly, m_strInit, m_strXorout;

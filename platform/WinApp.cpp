@@ -326,7 +326,14 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnFileOpen(OpenMode mode)
 {
-    CFileDialog dialog(m_pMainWnd, AfxLoadString(AFX_IDS_OPENFILE), AfxLoadString(AFX_IDS_ALLFILTER));
+    const QByteArray path = PromptForOpenPath(AfxLoadString(AFX_IDS_OPENFILE));
+    if (!path.isEmpty())
+        OpenDocumentFile(path, mode);
+}
+
+QByteArray CWinApp::PromptForOpenPath(const QString& title)
+{
+    CFileDialog dialog(m_pMainWnd, title, AfxLoadString(AFX_IDS_ALLFILTER));
     // The dialog starts where the user is likely to look next: beside the file shown, else where
     // the last file was chosen, else in the working directory. A folder gone since is skipped.
     const CDocument* doc = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
@@ -336,10 +343,10 @@ void CWinApp::OnFileOpen(OpenMode mode)
             break;
     }
     if (dialog.DoModal() != IDOK)
-        return;
+        return {};
     const QByteArray path = dialog.GetPathName();
     m_strLastOpenFolder = FolderOf(path);
-    OpenDocumentFile(path, mode);
+    return path;
 }
 
 void CWinApp::OnAppExit()

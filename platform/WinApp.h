@@ -79,6 +79,11 @@ public:
 
     CFrameWnd* m_pMainWnd = nullptr;
 
+    // The Open dialog, started where the user is likely to look next; the chosen file's path,
+    // or empty when the user cancelled. A file asked for besides the document (the second file
+    // of a comparison) is chosen the same way.
+    QByteArray PromptForOpenPath(const QString& title);
+
 protected:
     void OnFileNew();
     // The Open dialog, then the chosen file opened for mode.

@@ -162,6 +162,36 @@ inline constexpr UINT IDS_UNDO_JOURNAL_UNAVAILABLE = 33000;
 inline constexpr UINT IDS_UNDO_JOURNAL_READ_ONLY = 33001;
 inline constexpr UINT IDS_UNDO_JOURNAL_THIS_RUN = 33002;
 
+// Comparing the open file with a second one: the commands (open and close the comparison, the
+// next and the previous difference, the second file's bytes taken over the first's, the shift
+// and the page the caret is in) and their texts. The difference's address (%1), the two
+// lengths (%1, %2), the progress (%1 the second file's name, %2 the share done), the lower
+// page's header (%1 the name, %2 the shift), the shift (%1 the signed count, %2 the word), the
+// word's three forms (one, two to four, five and more), and the take's notes.
+inline constexpr UINT ID_FILE_COMPARE = 33100;
+inline constexpr UINT ID_FILE_CLOSE_COMPARE = 33101;
+inline constexpr UINT ID_EDIT_NEXT_DIFFERENCE = 33102;
+inline constexpr UINT ID_EDIT_PREV_DIFFERENCE = 33103;
+inline constexpr UINT ID_EDIT_TAKE_SECOND = 33104;
+inline constexpr UINT ID_COMPARE_SHIFT_LATER = 33105;
+inline constexpr UINT ID_COMPARE_SHIFT_EARLIER = 33106;
+inline constexpr UINT ID_COMPARE_SHIFT_LINE_LATER = 33107;
+inline constexpr UINT ID_COMPARE_SHIFT_LINE_EARLIER = 33108;
+inline constexpr UINT ID_COMPARE_SWITCH_PAGE = 33109;
+inline constexpr UINT IDS_COMPARE_DIFFERENCE = 33120;
+inline constexpr UINT IDS_COMPARE_LENGTHS = 33121;
+inline constexpr UINT IDS_COMPARE_NONE_FORWARD = 33122;
+inline constexpr UINT IDS_COMPARE_NONE_BACKWARD = 33123;
+inline constexpr UINT IDS_COMPARE_RUNNING = 33124;
+inline constexpr UINT IDS_COMPARE_RUNNING_SHORT = 33125;
+inline constexpr UINT IDS_COMPARE_HEADER = 33126;
+inline constexpr UINT IDS_COMPARE_SHIFT = 33127;
+inline constexpr UINT IDS_COMPARE_BYTE_FORMS = 33128;
+inline constexpr UINT IDS_COMPARE_TAKE_TOO_LARGE = 33129;
+inline constexpr UINT IDS_COMPARE_TAKE_NOTHING = 33130;
+inline constexpr UINT IDS_COMPARE_OPEN_TITLE = 33131;
+inline constexpr UINT IDS_COMPARE_SAME_FILE = 33132;
+
 // Checksums of the selection or the whole file: the command, its dialog, its controls (the
 // algorithms' boxes in the catalogue's order from IDC_CHECKSUM_ALGORITHM), the range's two
 // choices (%1 the first offset, %2 the last, %3 the length; %1 the file's length), the progress

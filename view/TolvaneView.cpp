@@ -1,5 +1,6 @@
 #include "view/TolvaneView.h"
 
+#include "view/CompareCommands.h"
 #include "view/PageCells.h"
 #include "view/ChecksumCommand.h"
 #include "view/SaveRangeCommand.h"
@@ -73,7 +74,8 @@ constexpr EditNeeds kChangeValueNeeds{.byte = true, .named = false};
 
 CTolvaneView::CTolvaneView()
     : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
-      m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pChecksums(std::make_unique<CChecksumCommand>(this))
+      m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pCompare(std::make_unique<CCompareCommands>(this)),
+      m_pChecksums(std::make_unique<CChecksumCommand>(this))
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -140,6 +142,8 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
     // before the command moves, writes, opens or closes anything.
     if (!pCmdUI)
         m_pTyping->Commit();
+    if (m_pCompare->OnCmdMsg(nID, pCmdUI))
+        return true;
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;
     return CView::OnCmdMsg(nID, pCmdUI);
@@ -179,7 +183,8 @@ void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
 
 bool CTolvaneView::IsJobRunning() const
 {
-    return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pChecksums->IsRunning();
+    return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pCompare->IsRunning() ||
+           m_pChecksums->IsRunning();
 }
 
 void CTolvaneView::OnChecksums()
@@ -198,7 +203,8 @@ EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
     EditConditions c;
     c.hasFile = doc && doc->HasFile();
     if (c.hasFile) {
-        c.readOnly = doc->IsReadOnly();
+        // The caret in the second page of a comparison stands on a file only looked at.
+        c.readOnly = doc->IsReadOnly() || m_pCompare->CaretInSecond();
         c.named = doc->GetPathState() == CFileWatcher::PathState::Same;
     }
     c.jobRunning = IsJobRunning();
@@ -255,6 +261,7 @@ bool CTolvaneView::FitAddressColumn()
 
 void CTolvaneView::RecalcLayout(int cx, int cy)
 {
+    cy = m_pCompare->FirstPageHeight(cy);
     m_page.SetGeometry(
         ComputeLayout(cx, cy, m_page.CharWidth(), m_page.LineHeight(), m_page.Digits(), m_page.AddressDigits()));
 }
@@ -304,6 +311,8 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
     }
     if (change.top || move.rescale)
         UpdateScrollPos();
+    if (change.top || change.reread || anew)
+        m_pCompare->Follow();
     if (change.top || change.reread || change.selection || anew)
         Invalidate();
     if (change.selection)
@@ -338,21 +347,23 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                                     {x0 + 2, pal.color(QPalette::Button)}, {x0 + 3, pal.color(QPalette::Button)},
                                     {x0 + 4, pal.color(QPalette::Dark)},   {x0 + 5, QColor(Qt::black)}};
     // Nothing selected, nothing marked: the page is composed as it always was.
-    const std::vector<GlyphMark> marks = SelectionMarks();
+    const std::vector<GlyphMark> marks = m_pCompare->Marks(0, SelectionMarks());
     const GlyphPage page{reinterpret_cast<const unsigned char*>(text),
                          g.rows,
                          g.lineLength,
                          cw,
                          m_page.LineHeight(),
-                         client,
+                         QRect(0, 0, W, m_pCompare->FirstPageHeight(H)),
                          pal.color(QPalette::Base),
                          separator,
                          marks,
                          pal.color(QPalette::Highlight),
-                         pal.color(QPalette::HighlightedText)};
+                         pal.color(QPalette::HighlightedText),
+                         CCompareCommands::AccentColour()};
     pDC->save();
     if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
+    m_pCompare->Draw(*pDC, m_glyphCells, page, g_drawGlyphRuns);
     pDC->restore();
     if (g_firstPaintPending && m_page.FileLength() > 0) {
         g_firstPaintPending = false;
@@ -376,7 +387,8 @@ void CTolvaneView::PlaceCaret()
     const int index = m_page.Caret();
     const int column = m_page.Pane() == 0 ? DigitColumn(g, m_page.Digits(), index) + m_pTyping->CaretDigit()
                                           : CharColumn(g, index);
-    SetCaretPos(QPoint(column * m_page.CharWidth(), index / g.bytesPerLine * m_page.LineHeight()));
+    const int y = index / g.bytesPerLine * m_page.LineHeight();
+    SetCaretPos(QPoint(column * m_page.CharWidth(), m_pCompare->CaretInSecond() ? m_pCompare->SecondPageTop() + y : y));
     ShowCaret();
 }
 
@@ -395,6 +407,7 @@ void CTolvaneView::ShowByteAt(FileOffset offset, unsigned char value)
     const int y = index / g.bytesPerLine * h;
     InvalidateRect(QRect((DigitColumn(g, m_page.Digits(), index) - 1) * w, y, (m_page.Digits() + 2) * w, h));
     InvalidateRect(QRect((CharColumn(g, index) - 1) * w, y, 3 * w, h));
+    m_pCompare->FirstByteShown(index);
 }
 
 void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -423,7 +436,13 @@ void CTolvaneView::ShowByteInfo()
     }
     if (!m_page.Data())
         return;
-    const std::array<QString, 6> texts = FormatByteInfo(m_page.CaretByte(), m_page.CaretOffset(), m_page.FileLength());
+    std::array<QString, 6> texts = FormatByteInfo(m_page.CaretByte(), m_page.CaretOffset(), m_page.FileLength());
+    // In the second page of a comparison: its file's byte, where it has one there.
+    if (std::int64_t offset = 0; m_pCompare->CaretInSecond()) {
+        unsigned char value = 0;
+        texts = m_pCompare->SecondCaretByte(offset, value) ? FormatByteInfo(value, offset, m_pCompare->SecondLength())
+                                                           : std::array<QString, 6>{};
+    }
     for (int i = 0; i < 6; ++i)
         frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
     ShowValues();
@@ -475,6 +494,8 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         throw;
     }
     m_bDragging = false;
+    // Another file ends the comparison.
+    m_pCompare->Close();
     // Shown: the page is there, so the move to where it stands only draws it.
     m_page.Move({.to = m_page.Position(), .rescale = true, .remakeCaret = true});
     ShowPathState();
@@ -593,6 +614,8 @@ void CTolvaneView::OnKillFocus()
 
 bool CTolvaneView::MoveCaretToPoint(int x, int y, PageMove::Select select, FileOffset selectFrom)
 {
+    if (!m_pCompare->TakePoint(y))
+        return false;
     const HitResult hit = HitTestPoint(x, y, m_page.Geometry(), m_page.Digits(), m_page.CharWidth(),
                                        m_page.LineHeight(), m_page.Top(), m_page.FileLength());
     if (!hit.hit)

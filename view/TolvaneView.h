@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+class CCompareCommands;
 class CChecksumCommand;
 class CSaveRangeCommand;
 class CValuesWnd;
@@ -85,6 +86,8 @@ public:
     const CTypingCommands& Typing() const { return *m_pTyping; }
     CFindCommands& Find() { return *m_pFind; }
     CSaveRangeCommand& Save() { return *m_pSave; }
+    CCompareCommands& Compare() { return *m_pCompare; }
+    const CCompareCommands& Compare() const { return *m_pCompare; }
     CChecksumCommand& Checksums() { return *m_pChecksums; }
     // Null until the values window is first shown.
     CValuesWnd* Values() const { return m_pValues.get(); }
@@ -216,6 +219,7 @@ private:
     std::unique_ptr<CTypingCommands> m_pTyping;
     std::unique_ptr<CFont> m_pFont;
     std::unique_ptr<CSaveRangeCommand> m_pSave;
+    std::unique_ptr<CCompareCommands> m_pCompare;
     std::unique_ptr<CChecksumCommand> m_pChecksums;
     std::unique_ptr<CValuesWnd> m_pValues;
     bool m_bCtrlDown = false;

@@ -58,7 +58,7 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     // page arithmetic of view/PageLayout.h knows no window either, and the engines that format
     // bytes as the page does use it.
     const std::vector<std::string> all = {"app/",    "frame/",     "document/", "view/",      "dialogs/", "res/",
-                                          "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/",
+                                          "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/", "compare/",
                                           "checksum/"};
     auto except = [&](std::vector<std::string> keep) {
         std::vector<std::string> forbidden;
@@ -74,6 +74,7 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         {"journal", except({"journal/"}), {}},
         {"search", except({"search/", "platform/"}), {}},
         {"rangesave", except({"rangesave/", "platform/"}), {}},
+        {"compare", except({"compare/", "platform/"}), {}},
         {"selection", except({"selection/", "values/", "platform/"}), {layout}},
         {"values", except({"values/", "platform/"}), {layout}},
         {"res", except({"res/", "platform/"}), {}},
@@ -86,7 +87,7 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         {"view/input", except({"view/", "search/", "platform/", "res/"}), {}},
         {"view",
          except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
-                 "checksum/", "platform/"}),
+                 "compare/", "checksum/", "platform/"}),
          {}},
         {"app", {}, {}},
     };
@@ -131,9 +132,10 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         {"platform/TestHooks.h",
          {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
         {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/PageModel.cpp", "view/TolvaneView.cpp"}},
+        {"compare/CompareJobSeam.h", {"compare/CompareJob.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
-                               "selection", "values", "rangesave", "checksum"}) {
+                               "selection", "values", "rangesave", "compare", "checksum"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

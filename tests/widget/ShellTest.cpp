@@ -36,7 +36,8 @@ enum class Rule {
     DeviceViewed,  // enabled while a block device is open for viewing: never for a file
     WhileSelection,  // enabled while bytes are selected, which no start-up leaves
     WindowShown,  // marked while the values window is shown, which no start-up does
-    WhileFile,    // enabled while a file is open, even an empty one
+    WhileFile,    // enabled while a file is open, empty or not
+    WhileComparing,  // enabled while a comparison is open, which no start-up opens
 };
 
 struct CommandRow {
@@ -63,11 +64,15 @@ const CommandRow kCommands[] = {
      Rule::Always},
     {ID_FILE_OPEN_READ_ONLY, 0, nullptr, 1, "Открыть для &просмотра...", 0, 0, 0,
      "Открытие файла только для просмотра", nullptr, Rule::Always},
-    {ID_FILE_SAVE_SELECTION, 0, nullptr, 2, "Сохранить &выделенное как...", 0, 0, 0,
+    {ID_FILE_COMPARE, 0, nullptr, 2, "Сравнить с &файлом...\tCtrl+K", 'K', V | FCONTROL, 0,
+     "Сравнение открытого файла с другим файлом байт за байтом", nullptr, Rule::WhileFile},
+    {ID_FILE_CLOSE_COMPARE, 0, nullptr, 3, "Закрыть &сравнение", 0, 0, 0, "Закрытие второго файла сравнения", nullptr,
+     Rule::WhileComparing},
+    {ID_FILE_SAVE_SELECTION, 0, nullptr, 4, "Сохранить &выделенное как...", 0, 0, 0,
      "Сохранение выделенных байтов в новом файле", nullptr, Rule::WhileSelection},
-    {ID_FILE_MRU_FILE1, 0, nullptr, 4, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
+    {ID_FILE_MRU_FILE1, 0, nullptr, 6, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
      Rule::Recent},
-    {ID_APP_EXIT, 0, nullptr, 6, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
+    {ID_APP_EXIT, 0, nullptr, 8, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
     {ID_EDIT_UNDO, 1, nullptr, 0, "&Отменить\tCtrl+Z", 'Z', V | FCONTROL, 0, "Отмена последнего изменения файла",
      nullptr, Rule::Step},
     // Ctrl+Shift+Z does what Ctrl+Y does.
@@ -92,7 +97,25 @@ const CommandRow kCommands[] = {
      Rule::WhileLength},
     {ID_EDIT_FIND_PREV, 1, nullptr, 13, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
      nullptr, Rule::WhileLength},
-    {ID_EDIT_CHECKSUMS, 1, nullptr, 15, "Контрольные &суммы...\tCtrl+Shift+H", 'H', V | FCONTROL | FSHIFT, 0,
+    {ID_EDIT_NEXT_DIFFERENCE, 1, nullptr, 15, "&Следующее различие\tF6", VK_F6, V, 0,
+     "Переход к следующему различию файлов", nullptr, Rule::WhileComparing},
+    {ID_EDIT_PREV_DIFFERENCE, 1, nullptr, 16, "&Предыдущее различие\tShift+F6", VK_F6, V | FSHIFT, 0,
+     "Переход к предыдущему различию файлов", nullptr, Rule::WhileComparing},
+    {ID_EDIT_TAKE_SECOND, 1, nullptr, 17, "Взять &байты из второго файла", 0, 0, 0,
+     "Запись байтов второго файла поверх выделенных байтов открытого", nullptr, Rule::WhileComparing},
+    // The shift and the page: keys only.
+    {ID_COMPARE_SHIFT_LATER, -1, nullptr, 0, nullptr, VK_RIGHT, V | FALT, 0, "Сдвиг второго файла на байт позже",
+     nullptr, Rule::WhileComparing},
+    {ID_COMPARE_SHIFT_EARLIER, -1, nullptr, 0, nullptr, VK_LEFT, V | FALT, 0, "Сдвиг второго файла на байт раньше",
+     nullptr, Rule::WhileComparing},
+    {ID_COMPARE_SHIFT_LINE_LATER, -1, nullptr, 0, nullptr, VK_DOWN, V | FALT, 0,
+     "Сдвиг второго файла на строку позже", nullptr, Rule::WhileComparing},
+    {ID_COMPARE_SHIFT_LINE_EARLIER, -1, nullptr, 0, nullptr, VK_UP, V | FALT, 0,
+     "Сдвиг второго файла на строку раньше", nullptr, Rule::WhileComparing},
+    // Without a comparison it is Tab, as it always was.
+    {ID_COMPARE_SWITCH_PAGE, -1, nullptr, 0, nullptr, VK_TAB, V | FCONTROL, 0,
+     "Переход курсора на другую страницу сравнения", nullptr, Rule::Always},
+    {ID_EDIT_CHECKSUMS, 1, nullptr, 19, "Контрольные &суммы...\tCtrl+Shift+H", 'H', V | FCONTROL | FSHIFT, 0,
      "Контрольные суммы и хеши выделения или всего файла", "Контрольные суммы", Rule::WhileFile},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
@@ -196,13 +219,16 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 0)),
-              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сохранить &выделенное как...", "-",
+              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сравнить с &файлом...\tCtrl+K",
+                           "Закрыть &сравнение", "Сохранить &выделенное как...", "-",
                            "Недавно открытый файл", "-", "В&ыход\tEsc"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 1)),
               (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter",
                            "&Ввод с клавиатуры\tIns", "Разрешить &запись на устройство", "-",
                            "&Копировать\tCtrl+C", "Копировать как массив &C", "Вст&авить\tCtrl+V", "-",
                            "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3", "-",
+                           "&Следующее различие\tF6", "&Предыдущее различие\tShift+F6",
+                           "Взять &байты из второго файла", "-",
                            "Контрольные &суммы...\tCtrl+Shift+H"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "&Значения\tCtrl+I", "-",
@@ -346,6 +372,7 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::WhileSelection: enabled = false; break;
                 case Rule::WindowShown: break;
                 case Rule::WhileFile: enabled = state != DocState::NoFile; break;
+                case Rule::WhileComparing: enabled = false; break;
                 case Rule::Recent:
                     enabled = state != DocState::NoFile;  // the file opened at start-up is listed
                     if (enabled) {

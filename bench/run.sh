@@ -14,7 +14,7 @@ build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench \
-  journal_bench selection_bench typing_bench compare_bench compare_key_bench bulk_bench >/dev/null
+  journal_bench selection_bench typing_bench compare_bench compare_key_bench bulk_bench checksum_bench zlib_crc32 >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -156,4 +156,11 @@ QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
   "$build/bench/bulk_bench" --dir "$work" ${shm:+--tmpfs "$shm"} --runs "$runs" |
   tee -a "$build/bench-table.txt" || bulk_status=$?
 [ "$bulk_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$bulk_status
+# The checksums: each algorithm alone over a cached 1 GiB file against the fastest tool here for
+# it, four together against the slowest of them alone, a 1 TiB sparse file, the memory of a pass.
+echo "checksum figures ($runs runs each)..." >&2
+checksum_status=0
+"$build/bench/checksum_bench" --dir "$work" --zlib-tool "$build/bench/zlib_crc32" --runs "$runs" |
+  tee -a "$build/bench-table.txt" || checksum_status=$?
+[ "$checksum_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$checksum_status
 exit "$status"

@@ -156,6 +156,25 @@ bool CWinApp::WriteProfileInt(const QString& section, const QString& entry, int 
     return settings->status() == QSettings::NoError;
 }
 
+QString CWinApp::GetProfileString(const QString& section, const QString& entry, const QString& strDefault)
+{
+    std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Read);
+    if (!settings)
+        return strDefault;
+    const QVariant value = settings->value(section + u'/' + entry);
+    return value.isValid() ? value.toString() : strDefault;
+}
+
+bool CWinApp::WriteProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Write);
+    if (!settings)
+        return false;
+    settings->setValue(section + u'/' + entry, value);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
 void CWinApp::LoadStdProfileSettings(int nMaxMRU)
 {
     m_pRecentFileList = std::make_unique<CRecentFileList>(nMaxMRU, QStringLiteral("Recent File List"),

@@ -236,3 +236,35 @@ inline constexpr int IDC_REPLACE_WITH = 33387;
 inline constexpr int IDC_REPLACE_ONE = 33388;
 inline constexpr int IDC_REPLACE_FIND_NEXT = 33389;
 inline constexpr int IDC_REPLACE_ALL = 33390;
+
+// Checksums of the selection or the whole file: the command, its dialog, its controls (the
+// algorithms' boxes in the catalogue's order from IDC_CHECKSUM_ALGORITHM), the range's two
+// choices (%1 the first offset, %2 the last, %3 the length; %1 the file's length), the progress
+// line in full and short (%1 the entry of the progress bar's lines, which is empty here; %2 the
+// share done in per cent), and the refusals and failures.
+inline constexpr UINT ID_EDIT_CHECKSUMS = 33400;
+inline constexpr UINT IDD_CHECKSUM = 160;
+inline constexpr UINT IDS_CHECKSUM_SELECTION = 33401;
+inline constexpr UINT IDS_CHECKSUM_WHOLE_FILE = 33402;
+inline constexpr UINT IDS_CHECKSUM_RUNNING = 33403;
+inline constexpr UINT IDS_CHECKSUM_RUNNING_SHORT = 33404;
+inline constexpr UINT IDS_CHECKSUM_NONE_CHOSEN = 33405;
+inline constexpr UINT IDS_CHECKSUM_BAD_HEX = 33406;     // %1 the field's name
+inline constexpr UINT IDS_CHECKSUM_TOO_WIDE = 33407;    // %1 the field's name, %2 the value, %3 the width
+inline constexpr UINT IDS_CHECKSUM_CHANGED = 33408;
+inline constexpr UINT IDS_CHECKSUM_CANCELLED = 33409;
+inline constexpr UINT IDS_CHECKSUM_UNAVAILABLE = 33410;  // %1 the library's words
+inline constexpr UINT IDS_CHECKSUM_COPY_VALUE = 33411;
+inline constexpr UINT IDS_CHECKSUM_FIELD_POLY = 33412;
+inline constexpr UINT IDS_CHECKSUM_FIELD_INIT = 33413;
+inline constexpr UINT IDS_CHECKSUM_FIELD_XOROUT = 33414;
+inline constexpr int IDC_CHECKSUM_SELECTION = 33450;
+inline constexpr int IDC_CHECKSUM_WHOLE_FILE = 33451;
+inline constexpr int IDC_CHECKSUM_RESULTS = 33452;
+inline constexpr int IDC_CHECKSUM_WIDTH = 33453;
+inline constexpr int IDC_CHECKSUM_POLY = 33454;
+inline constexpr int IDC_CHECKSUM_INIT = 33455;
+inline constexpr int IDC_CHECKSUM_XOROUT = 33456;
+inline constexpr int IDC_CHECKSUM_REFIN = 33457;
+inline constexpr int IDC_CHECKSUM_REFOUT = 33458;
+inline constexpr int IDC_CHECKSUM_ALGORITHM = 33470;  // to 33492, one box for each algorithm

@@ -181,6 +181,23 @@ constexpr StringResource kStrings[] = {
     {IDS_REPLACE_STOPPED, "Замена остановлена. Заменено: %1"},
     {IDS_REPLACE_NOT_FOUND, "«%1» не найдено до конца файла"},
 
+    {ID_EDIT_CHECKSUMS, "Контрольные суммы и хеши выделения или всего файла\nКонтрольные суммы"},
+    {IDS_CHECKSUM_SELECTION, "Выделение: %1–%2 (%3 байт)"},
+    {IDS_CHECKSUM_WHOLE_FILE, "Весь файл (%1 байт)"},
+    {IDS_CHECKSUM_RUNNING, "Контрольные суммы%1: %2 %. Esc - отмена"},
+    {IDS_CHECKSUM_RUNNING_SHORT, "Контрольные суммы%1: %2 %"},
+    {IDS_CHECKSUM_NONE_CHOSEN, "Отметьте хотя бы один алгоритм"},
+    {IDS_CHECKSUM_BAD_HEX, "Поле «%1»: введите шестнадцатеричное число, например 0x1021"},
+    {IDS_CHECKSUM_TOO_WIDE, "Поле «%1»: значение %2 не помещается в %3 бит"},
+    {IDS_CHECKSUM_CHANGED, "Файл изменила другая программа, пока считались контрольные суммы.\n"
+                           "Суммы не получены: запустите вычисление ещё раз."},
+    {IDS_CHECKSUM_CANCELLED, "Вычисление контрольных сумм прервано"},
+    {IDS_CHECKSUM_UNAVAILABLE, "Алгоритм недоступен в этой системе: %1"},
+    {IDS_CHECKSUM_COPY_VALUE, "Копировать значение"},
+    {IDS_CHECKSUM_FIELD_POLY, "Полином"},
+    {IDS_CHECKSUM_FIELD_INIT, "Начальное"},
+    {IDS_CHECKSUM_FIELD_XOROUT, "XOR"},
+
     // The window's system menu.
     {61184, "Изменение размеров окна"},
     {61185, "Изменение положения окна"},
@@ -242,6 +259,8 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Item, "&Следующее различие\tF6", ID_EDIT_NEXT_DIFFERENCE},
         {M::Item, "&Предыдущее различие\tShift+F6", ID_EDIT_PREV_DIFFERENCE},
         {M::Item, "Взять &байты из второго файла", ID_EDIT_TAKE_SECOND},
+        {M::Separator, nullptr},
+        {M::Item, "Контрольные &суммы...\tCtrl+Shift+H", ID_EDIT_CHECKSUMS},
     {M::End, nullptr},
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
@@ -293,6 +312,7 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'A', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_ALL},
     {'E', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_RANGE},
     {'H', FVIRTKEY | FCONTROL, ID_EDIT_REPLACE},
+    {'H', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_CHECKSUMS},
 };
 
 constexpr UINT kToolbarButtons[] = {
@@ -400,6 +420,53 @@ constexpr DialogItemResource kReplaceItems[] = {
     {D::PushButton, IDCANCEL, "Закрыть", 210, 64, 60, 14, S::TabStop},
 };
 
+// The algorithms' boxes carry the names the results show, in the catalogue's order (the
+// parametrised CRC's box heads its own group).
+constexpr const char* kChecksumHeadings[] = {"Алгоритм", "Значение"};
+constexpr DialogItemResource kChecksumItems[] = {
+    {D::GroupBox, -1, "Диапазон", 7, 4, 346, 38, 0},
+    {D::RadioButton, IDC_CHECKSUM_SELECTION, "Выделение", 14, 15, 330, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_CHECKSUM_WHOLE_FILE, "Весь файл", 14, 28, 330, 10, S::AutoRadio},
+    {D::GroupBox, -1, "Алгоритмы", 7, 46, 346, 88, 0},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 0, "CRC-32", 14, 58, 98, 10, S::TabStop | S::Group},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 1, "CRC-32C", 14, 70, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 2, "CRC-16/CCITT-FALSE", 14, 82, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 3, "CRC-16/MODBUS", 14, 94, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 4, "CRC-64/XZ", 14, 106, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 5, "Adler-32", 14, 118, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 7, "SUM-8", 116, 58, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 8, "SUM-16/LE", 116, 70, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 9, "SUM-16/BE", 116, 82, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 10, "SUM-32/LE", 116, 94, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 11, "SUM-32/BE", 116, 106, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 12, "MD5", 198, 58, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 13, "SHA-1", 198, 70, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 14, "SHA-224", 198, 82, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 15, "SHA-256", 198, 94, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 16, "SHA-384", 198, 106, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 17, "SHA-512", 198, 118, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 18, "SHA3-256", 280, 58, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 19, "SHA3-512", 280, 70, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 20, "BLAKE2b-512", 280, 82, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 21, "XXH64", 280, 94, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 22, "XXH3-64", 280, 106, 68, 10, S::TabStop},
+    {D::GroupBox, -1, "CRC с параметрами", 7, 138, 346, 44, 0},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 6, "CRC", 14, 151, 36, 10, S::TabStop | S::Group},
+    {D::Static, -1, "Ширина:", 56, 152, 32, 8, 0},
+    {D::Edit, IDC_CHECKSUM_WIDTH, "", 90, 149, 22, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::CheckBox, IDC_CHECKSUM_REFIN, "Отражённый вход", 128, 151, 100, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_REFOUT, "Отражённый выход", 236, 151, 110, 10, S::TabStop},
+    {D::Static, -1, "Полином:", 14, 168, 36, 8, 0},
+    {D::Edit, IDC_CHECKSUM_POLY, "", 52, 165, 70, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::Static, -1, "Начальное:", 128, 168, 42, 8, 0},
+    {D::Edit, IDC_CHECKSUM_INIT, "", 172, 165, 70, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::Static, -1, "XOR:", 248, 168, 20, 8, 0},
+    {D::Edit, IDC_CHECKSUM_XOROUT, "", 270, 165, 76, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::ListView, IDC_CHECKSUM_RESULTS, "", 7, 188, 406, 80, S::Border | S::TabStop, kChecksumHeadings},
+    {D::DefPushButton, IDOK, "Вычислить", 361, 8, 52, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Закрыть", 361, 26, 52, 14, S::TabStop},
+};
+
 constexpr unsigned kModal = S::ModalFrame | S::SysMenu;
 
 constexpr DialogResource kDialogs[] = {
@@ -412,6 +479,7 @@ constexpr DialogResource kDialogs[] = {
     {IDD_SELECT_RANGE, "Выделение диапазона", "MS Sans Serif", 8, 220, 100, kModal | S::Center, kSelectRangeItems},
     {IDD_FILL, "Заполнение выделенного", "MS Sans Serif", 8, 262, 78, kModal | S::Center, kFillItems},
     {IDD_REPLACE, "Замена", "MS Sans Serif", 8, 280, 112, kModal | S::Center, kReplaceItems},
+    {IDD_CHECKSUM, "Контрольные суммы", "MS Sans Serif", 8, 420, 275, kModal | S::Center, kChecksumItems},
 };
 
 constexpr MenuResource kMenus[] = {{IDR_MAINFRAME, kMainMenu}};

@@ -4,6 +4,7 @@
 #include "view/PageCells.h"
 #include "view/FillCommand.h"
 #include "view/ReplaceCommands.h"
+#include "view/ChecksumCommand.h"
 #include "view/SaveRangeCommand.h"
 #include "view/SelectRangeCommands.h"
 #include "view/ValuesWnd.h"
@@ -78,7 +79,8 @@ CTolvaneView::CTolvaneView()
     : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
       m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pCompare(std::make_unique<CCompareCommands>(this)),
       m_pRange(std::make_unique<CSelectRangeCommands>(this)), m_pFill(std::make_unique<CFillCommand>(this)),
-      m_pReplace(std::make_unique<CReplaceCommands>(this))
+      m_pReplace(std::make_unique<CReplaceCommands>(this)),
+      m_pChecksums(std::make_unique<CChecksumCommand>(this))
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -136,6 +138,8 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_COPY_ARRAY, &V::OnUpdateNeedsByte),
         OnCommand(ID_FILE_SAVE_SELECTION, &V::OnFileSaveSelection),
         OnUpdateCommand(ID_FILE_SAVE_SELECTION, &V::OnUpdateFileSaveSelection),
+        OnCommand(ID_EDIT_CHECKSUMS, &V::OnChecksums),
+        OnUpdateCommand(ID_EDIT_CHECKSUMS, &V::OnUpdateChecksums),
         OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
         OnUpdateCommand(ID_VIEW_VALUES, &V::OnUpdateViewValues),
         OnCommand(ID_EDIT_COPY_BASE64, &V::OnEditCopyBase64),
@@ -195,7 +199,17 @@ void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
 bool CTolvaneView::IsJobRunning() const
 {
     return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pCompare->IsRunning() || m_pFill->IsRunning()
-           || m_pReplace->IsRunning();
+           || m_pReplace->IsRunning() || m_pChecksums->IsRunning();
+}
+
+void CTolvaneView::OnChecksums()
+{
+    m_pChecksums->OnChecksums();
+}
+
+void CTolvaneView::OnUpdateChecksums(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pChecksums->CanRun());
 }
 
 EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
@@ -452,6 +466,8 @@ void CTolvaneView::ShowByteInfo()
 void CTolvaneView::OnUpdate(CView*, long lHint, void*)
 {
     if (lHint == CTolvaneDoc::hintContentChanged) {
+        // Values computed over bytes that changed under the run would be wrong.
+        m_pChecksums->FileChanged();
         FollowFile();
         return;
     }
@@ -473,6 +489,7 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     m_pFind->Abandon();
     m_pFill->Abandon();
     m_pReplace->Abandon();
+    m_pChecksums->Abandon();
     CTolvaneDoc* doc = GetDocument();
     // A new file is shown only once its first page has been read: when the read fails the
     // document goes back to the file it had, and the view must still show that file's page,

@@ -28,6 +28,7 @@
 class CCompareCommands;
 class CFillCommand;
 class CReplaceCommands;
+class CChecksumCommand;
 class CSaveRangeCommand;
 class CSelectRangeCommands;
 class CValuesWnd;
@@ -94,6 +95,7 @@ public:
     CSelectRangeCommands& Range() { return *m_pRange; }
     CFillCommand& Fill() { return *m_pFill; }
     CReplaceCommands& Replace() { return *m_pReplace; }
+    CChecksumCommand& Checksums() { return *m_pChecksums; }
     // Null until the values window is first shown.
     CValuesWnd* Values() const { return m_pValues.get(); }
     const CFont& Font() const { return *m_pFont; }
@@ -223,6 +225,8 @@ private:
     void OnUpdateReplace(CCmdUI* pCmdUI);
     void OnFileSaveSelection();
     void OnUpdateFileSaveSelection(CCmdUI* pCmdUI);
+    void OnChecksums();
+    void OnUpdateChecksums(CCmdUI* pCmdUI);
 
     PageModel m_page{this};
     CGotoAddressDlg m_dlgGoto;
@@ -236,6 +240,7 @@ private:
     std::unique_ptr<CSelectRangeCommands> m_pRange;
     std::unique_ptr<CFillCommand> m_pFill;
     std::unique_ptr<CReplaceCommands> m_pReplace;
+    std::unique_ptr<CChecksumCommand> m_pChecksums;
     std::unique_ptr<CValuesWnd> m_pValues;
     bool m_bCtrlDown = false;
     // A drag with the left button selects from the byte it started on.

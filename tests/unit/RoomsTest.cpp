@@ -59,7 +59,7 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     // bytes as the page does use it.
     const std::vector<std::string> all = {"app/",    "frame/",     "document/", "view/",      "dialogs/", "res/",
                                           "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/",
-                                          "compare/", "fill/",   "replace/"};
+                                          "compare/", "fill/",   "replace/", "checksum/"};
     auto except = [&](std::vector<std::string> keep) {
         std::vector<std::string> forbidden;
         for (const std::string& room : all) {
@@ -80,13 +80,17 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         {"res", except({"res/", "platform/"}), {}},
         {"document", except({"document/", "journal/", "platform/", "res/"}), {}},
         {"frame", except({"frame/", "platform/", "res/"}), {}},
-        {"dialogs", except({"dialogs/", "search/", "platform/", "res/"}), {"document/FileOffset.h", "replace/ReplaceAll.h"}},
+        {"dialogs", except({"dialogs/", "search/", "checksum/", "platform/", "res/"}),
+         {"document/FileOffset.h", "replace/ReplaceAll.h"}},
+        // The checksums know no window and no document: only the offset type, the journal's
+        // CRC-32C and the worker thread come from elsewhere.
+        {"checksum", except({"checksum/", "platform/"}), {"document/FileOffset.h", "journal/Crc32c.h"}},
         {"view/input", except({"view/", "search/", "platform/", "res/"}), {"selection/ClipboardData.h"}},
         {"fill", except({"fill/", "platform/"}), {"document/BulkWrite.h"}},
         {"replace", except({"replace/", "search/", "platform/", "res/"}), {"document/WritePiece.h"}},
         {"view",
          except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
-                 "compare/", "platform/", "fill/", "replace/"}),
+                 "compare/", "checksum/", "platform/", "fill/", "replace/"}),
          {}},
         {"app", {}, {}},
     };
@@ -134,7 +138,7 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         {"compare/CompareJobSeam.h", {"compare/CompareJob.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
-                               "selection", "values", "rangesave", "compare"}) {
+                               "selection", "values", "rangesave", "compare", "checksum"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

@@ -125,6 +125,8 @@ const CommandRow kCommands[] = {
     // Without a comparison it is Tab, as it always was.
     {ID_COMPARE_SWITCH_PAGE, -1, nullptr, 0, nullptr, VK_TAB, V | FCONTROL, 0,
      "Переход курсора на другую страницу сравнения", nullptr, Rule::Always},
+    {ID_EDIT_CHECKSUMS, 1, nullptr, 25, "Контрольные &суммы...\tCtrl+Shift+H", 'H', V | FCONTROL | FSHIFT, 0,
+     "Контрольные суммы и хеши выделения или всего файла", "Контрольные суммы", Rule::WhileFile},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
     {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
@@ -237,7 +239,8 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
                            "Выделить &всё\tCtrl+A", "Выделить &диапазон...\tCtrl+E", "&Заполнить выделенное...", "-",
                            "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3", "&Заменить...\tCtrl+H", "-",
                            "&Следующее различие\tF6", "&Предыдущее различие\tShift+F6",
-                           "Взять &байты из второго файла"}));
+                           "Взять &байты из второго файла", "-",
+                           "Контрольные &суммы...\tCtrl+Shift+H"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "&Значения\tCtrl+I", "-",
                            "Перейти на &адрес...\tF5", "-", "BIN",

@@ -9,6 +9,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Plural.h"
 #include "platform/Report.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
@@ -109,9 +110,8 @@ void CSaveRangeCommand::JobEnded()
     m_pJob.reset();
     switch (result.outcome) {
     case RangeSaveResult::Saved:
-        if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-            frame->SetMessageText(
-                AfxLoadString(IDS_SAVE_SAVED).arg(qlonglong(m_nLength)).arg(QFile::decodeName(m_strTarget)));
+        m_pView->ShowNote(AfxLoadString(IDS_SAVE_SAVED)
+                              .arg(CountOf(m_nLength, AfxLoadString(IDS_BYTE_FORMS)), QFile::decodeName(m_strTarget)));
         break;
     case RangeSaveResult::Cancelled: break;
     case RangeSaveResult::Failed:

@@ -30,6 +30,8 @@ void CTolvaneView::OnViewValues()
             shown.count = int(std::min<FileOffset>(kMaxValueBytes, m_page.FileLength() - shown.offset));
             try {
                 doc->ReadBlock(shown.offset, shown.bytes.data(), unsigned(shown.count));
+                // A byte half typed shows as typed, as on the page.
+                m_pTyping->Overlay(shown.offset, shown.bytes.data(), shown.count);
             } catch (const CFileException&) {
                 // The page's own read of the same file says so, once; the window shows no
                 // value it could not read.

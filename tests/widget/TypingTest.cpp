@@ -235,16 +235,17 @@ INSTANTIATE_TEST_SUITE_P(
         DigitCase{"HEX runs on into the next byte", ID_VIEW_HEX, 0x00, "123", "1220", "12", 2, 1, 0, 1},
         DigitCase{"HEX a letter past f is no digit", ID_VIEW_HEX, 0x55, "g", "5520", "55", 1, 0, 0, 0},
         DigitCase{"Backspace is not an edit key", ID_VIEW_HEX, 0x55, "7\b", "5520", "75", 1, 1, 0, 0},
-        DigitCase{"DEC keeps the digits typed over", ID_VIEW_DEC, 123, "2", "7B20", "223", 1, 1, 0, 0},
+        DigitCase{"DEC starts afresh at the first digit", ID_VIEW_DEC, 123, "2", "7B20", "200", 1, 1, 0, 0},
         DigitCase{"DEC past 255 is refused", ID_VIEW_DEC, 0, "3", "0020", "000", 1, 0, 1, 0},
         DigitCase{"DEC 256 is refused at its last digit", ID_VIEW_DEC, 0, "256", "0020", "250", 1, 2, 1, 0},
         DigitCase{"DEC 255 then", ID_VIEW_DEC, 0, "2565", "FF20", "255", 2, 0, 1, 1},
-        DigitCase{"DEC a letter is no digit", ID_VIEW_DEC, 7, "a", "0720", "007", 1, 0, 0, 0},
+        DigitCase{"DEC a HEX letter is refused", ID_VIEW_DEC, 7, "a", "0720", "007", 1, 0, 1, 0},
         DigitCase{"OCT 4 first is past 255", ID_VIEW_OCT, 0, "4", "0020", "000", 1, 0, 1, 0},
         DigitCase{"OCT 377", ID_VIEW_OCT, 0, "377", "FF20", "377", 2, 0, 0, 1},
-        DigitCase{"OCT 8 is no digit", ID_VIEW_OCT, 0, "8", "0020", "000", 1, 0, 0, 0},
+        DigitCase{"OCT 8 is refused", ID_VIEW_OCT, 0, "8", "0020", "000", 1, 0, 1, 0},
+        DigitCase{"OCT 200 over 060", ID_VIEW_OCT, 060, "200", "8020", "200", 2, 0, 0, 1},
         DigitCase{"BIN a byte", ID_VIEW_BIN, 0, "10100101", "A520", "10100101", 2, 0, 0, 1},
-        DigitCase{"BIN 2 is no digit", ID_VIEW_BIN, 0, "2", "0020", "00000000", 1, 0, 0, 0}),
+        DigitCase{"BIN 2 is refused", ID_VIEW_BIN, 0, "2", "0020", "00000000", 1, 0, 1, 0}),
     [](const ::testing::TestParamInfo<DigitCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(TypingTest, OnTheFilesLastByteTheCaretStaysAndEachByteIsOneWrite)
@@ -257,10 +258,13 @@ TEST_F(TypingTest, OnTheFilesLastByteTheCaretStaysAndEachByteIsOneWrite)
     EXPECT_EQ(CaretOffset(), 2);
     EXPECT_EQ(view()->GetCaretRect(), DigitRect(2, 1));
     EXPECT_EQ(g_fileWrites, 1);
-    // Typed again, the last digit is replaced and written again.
+    // A digit after the file's last one has nowhere to go: refused, with the beep and why,
+    // never written over the low digit.
     Type(QStringLiteral("5"));
-    EXPECT_EQ(Disk(2, 1), QByteArray("\x75", 1));
-    EXPECT_EQ(g_fileWrites, 2);
+    EXPECT_EQ(Disk(2, 1), QByteArray("\x7E", 1));
+    EXPECT_EQ(g_fileWrites, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(pane(0), QStringLiteral("Последний байт файла набран: следующей цифры нет"));
     // Right goes nowhere past the last digit of the file.
     Key(Qt::Key_Right);
     EXPECT_EQ(CaretOffset(), 2);
@@ -294,8 +298,8 @@ TEST_F(TypingTest, LeftAndRightGoDigitByDigitAndTheOtherKeysAsEver)
 }
 
 // Esc with a byte half typed puts it back and writes nothing, and the program goes on; with
-// nothing half typed it quits, as without input mode.
-TEST_F(TypingTest, EscPutsAHalfTypedByteBackAndOnlyThenQuits)
+// nothing half typed it leaves input mode; only then, as without input mode, it quits.
+TEST_F(TypingTest, EscPutsAHalfTypedByteBackThenLeavesInputModeAndOnlyThenQuits)
 {
     StartTyping(Counting(64));
     Key(Qt::Key_Right);
@@ -318,9 +322,23 @@ TEST_F(TypingTest, EscPutsAHalfTypedByteBackAndOnlyThenQuits)
     Key(Qt::Key_Down);
     EXPECT_EQ(g_fileWrites, 0);
     EXPECT_EQ(Disk(0, 64), Counting(64));
+    EXPECT_EQ(pane(0), QStringLiteral("Ввод с клавиатуры: Esc - выход из режима"));
+    // Held down, the Esc that leaves input mode does not quit either.
+    QTest::keyPress(view(), Qt::Key_Escape);
+    QApplication::sendEvent(view(), &repeat);
+    QTest::keyRelease(view(), Qt::Key_Escape);
+    Settle();
+    ASSERT_TRUE(frame() && frame()->isVisible()) << "Esc with nothing half typed leaves input mode";
+    EXPECT_FALSE(view()->Typing().IsOn());
+    EXPECT_EQ(pane(0), QStringLiteral("Готово"));
+    DropDown(frame(), 1);
+    EXPECT_FALSE(frame()->GetCommandAction(ID_EDIT_INPUT_MODE)->isChecked());
+    CloseMenus();
+    Activate();
+    EXPECT_EQ(view()->GetCaretRect().width(), 16) << "the caret covers the byte again";
     Key(Qt::Key_Escape);
     Settle();
-    EXPECT_FALSE(frame() && frame()->isVisible()) << "Esc with nothing half typed quits";
+    EXPECT_FALSE(frame() && frame()->isVisible()) << "Esc outside input mode quits";
 }
 
 // The byte half typed is written exactly when the caret leaves it, whatever takes it away, and

@@ -6,10 +6,12 @@
 #include "ShellProbe.h"
 
 #include "res/Resource.h"
+#include "view/ValuesWnd.h"
 
 #include "platform/TestHooks.h"
 
 #include <QClipboard>
+#include <QSettings>
 
 #include <sys/uio.h>
 
@@ -607,4 +609,136 @@ TEST_F(TypingTest, ShiftArrowsSelectInInputModeAndTypingEndsTheSelection)
     EXPECT_FALSE(view()->Page().GetSelection().IsActive());
     EXPECT_EQ(Shown(2), QStringLiteral("92"));
     EXPECT_EQ(g_fileWrites, 0);
+}
+
+// A refused digit says why in the message pane, and the note gives way to the next move.
+TEST_F(TypingTest, ARefusedDigitSaysWhyUntilTheNextMove)
+{
+    struct Case {
+        UINT radix;
+        const char* keys;
+        const char* note;
+    };
+    const Case kCases[] = {
+        {ID_VIEW_BIN, "2", "Цифра «2» не бывает в двоичной записи"},
+        {ID_VIEW_OCT, "9", "Цифра «9» не бывает в восьмеричной записи"},
+        {ID_VIEW_DEC, "b", "Цифра «b» не бывает в десятичной записи"},
+        {ID_VIEW_DEC, "3", "С цифрой «3» байт стал бы 300, а он не больше 255"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.keys);
+        QFile::remove(SettingsPath());  // input mode starts off each time
+        StartTyping(Counting(64), c.radix);
+        beeps = 0;
+        Type(QString::fromLatin1(c.keys));
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(pane(0), QString::fromUtf8(c.note));
+        EXPECT_EQ(g_fileWrites, 0);
+        Key(Qt::Key_Down);
+        EXPECT_EQ(pane(0), QStringLiteral("Ввод с клавиатуры: Esc - выход из режима"));
+        Stop();
+    }
+}
+
+// Ctrl+Z with a byte half typed puts it back: nothing is written, and the step before it stays.
+TEST_F(TypingTest, UndoWithAHalfTypedBytePutsItBackAndWritesNothing)
+{
+    StartTyping(Counting(64));
+    Type(QStringLiteral("ab"));  // byte 0 written: one undo step
+    ASSERT_EQ(g_fileWrites, 1);
+    Type(QStringLiteral("c"));   // byte 1 half typed
+    ASSERT_EQ(Shown(1), QStringLiteral("C1"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g_fileWrites, 1) << "the half byte is not written to be undone";
+    EXPECT_EQ(Disk(0, 2), QByteArray("\xAB\x01", 2));
+    EXPECT_EQ(Shown(1), QStringLiteral("01"));
+    EXPECT_FALSE(view()->Typing().IsHalfTyped());
+    EXPECT_EQ(CaretOffset(), 1);
+    // The next Ctrl+Z is the typed byte's own step.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Disk(0, 2), QByteArray("\x00\x01", 2));
+}
+
+// The half-typed byte is read by the values window as typed, and marked on the page.
+TEST_F(TypingTest, TheValuesWindowReadsAHalfTypedByteAsTyped)
+{
+    StartTyping(Counting(64));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_VALUES));
+    ASSERT_NE(view()->Values(), nullptr);
+    Activate();
+    view()->Values()->Refresh();
+    EXPECT_EQ(view()->Values()->ValueShown(ValueType::UInt8), QStringLiteral("0"));
+    Type(QStringLiteral("f"));
+    view()->Values()->Refresh();
+    EXPECT_EQ(view()->Values()->ValueShown(ValueType::UInt8), QString::number(0xF0));
+}
+
+TEST_F(TypingTest, AHalfTypedByteIsMarkedOnThePage)
+{
+    StartTyping(Counting(64));
+    const QImage before = view()->viewport()->grab().toImage();
+    Type(QStringLiteral("f"));
+    Settle();
+    ASSERT_TRUE(view()->Typing().IsHalfTyped());
+    // The byte's digits are drawn on the selection's paper (the caret stands on its second).
+    const QRgb highlight = view()->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    auto paper = [&](const QImage& image) {
+        const QRect cell = DigitRect(0, 0);
+        const qreal dpr = image.devicePixelRatio();
+        return image.pixel(int((cell.left() + 1) * dpr), int((cell.top() + 1) * dpr)) & 0xFFFFFF;
+    };
+    EXPECT_NE(paper(before), highlight);
+    EXPECT_EQ(paper(view()->viewport()->grab().toImage()), highlight);
+    // Put back, the mark goes.
+    Key(Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(paper(view()->viewport()->grab().toImage()), paper(before));
+}
+
+// Another program changes the byte being typed: the digits typed over its old value are given
+// up with a note, and the byte that program wrote stays.
+TEST_F(TypingTest, AHalfTypedByteChangedByAnotherProgramIsGivenUp)
+{
+    StartTyping(Counting(64));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Type(QStringLiteral("7"));
+    ASSERT_TRUE(view()->Typing().IsHalfTyped());
+    {
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(1));
+        ASSERT_EQ(f.write("\xEE", 1), 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->Typing().IsHalfTyped(); }, 5000));
+    EXPECT_EQ(pane(0), QStringLiteral("Байт по адресу 00000001 изменила другая программа: набранное отменено"));
+    EXPECT_EQ(Shown(1), QStringLiteral("EE"));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Disk(1, 1), QByteArray("\xEE", 1)) << "the stale digits were not written";
+    EXPECT_EQ(g_fileWrites, 0);
+}
+
+// Typing, paste and Enter in a file that takes no change beep and say why.
+TEST_F(TypingTest, ChangesInAReadOnlyFileSayWhy)
+{
+    QFile::remove(SettingsPath());
+    {
+        QSettings settings(SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/InputMode"), 1);
+    }
+    path = MakeFile(QStringLiteral("ro.bin"), Counting(64));
+    ASSERT_TRUE(Start({"-r", path}));
+    const QString why = QStringLiteral("Файл открыт только для просмотра: изменение не записано");
+    Type(QStringLiteral("4"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(pane(0), why);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(pane(0), QStringLiteral("Готово")) << "the note gives way to a move";
+    QGuiApplication::clipboard()->setText(QStringLiteral("41"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(pane(0), why);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(ReadAll(path), Counting(64));
 }

@@ -12,6 +12,7 @@
 #include "res/Resource.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Plural.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
@@ -144,7 +145,8 @@ void CTolvaneView::CopyAs(bool asArray)
     if (length == 0)
         return;
     if (!MayCopy(length)) {
-        AfxMessageBox(AfxLoadString(IDS_COPY_TOO_LARGE).arg(qlonglong(length)).arg(qlonglong(kMaxCopyBytes)),
+        const QString forms = AfxLoadString(IDS_BYTE_FORMS);
+        AfxMessageBox(AfxLoadString(IDS_COPY_TOO_LARGE).arg(CountOf(length, forms), CountOf(kMaxCopyBytes, forms)),
                       MsgIcon::Warning, AfxGetMainWnd());
         return;
     }

@@ -114,7 +114,7 @@ TEST_F(SelectionTest, FurtherShiftKeysKeepTheAnchorAndAPlainMoveEndsIt)
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(Sel().Start(), 7);
     EXPECT_EQ(Sel().End(), 20);
-    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 14 байт (0x00000007–0x00000014)"));
+    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 14 байт (0x00000007–0x00000014)"));
     // Tab moves no caret: the selection stays.
     Key(Qt::Key_Tab);
     EXPECT_TRUE(Sel().IsActive());
@@ -131,7 +131,7 @@ TEST_F(SelectionTest, ShiftCtrlEndSelectsToTheEndInTheAddressColumnsDigits)
     Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Sel().Start(), 10);
     EXPECT_EQ(Sel().End(), 999);
-    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 990 байт (0x0000000A–0x000003E7)"));
+    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 990 байт (0x0000000A–0x000003E7)"));
 }
 
 // --- Mouse -------------------------------------------------------------------------------
@@ -192,7 +192,7 @@ TEST_F(SelectionTest, ATruncationFromOutsideClipsTheSelectionOrEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 150; }, 5000));
     EXPECT_EQ(Sel().Start(), 100);
     EXPECT_EQ(Sel().End(), 149);
-    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 50 байт (0x00000064–0x00000095)"));
+    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 50 байт (0x00000064–0x00000095)"));
     ASSERT_EQ(::truncate(path.constData(), 100), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 100; }, 5000));
     EXPECT_FALSE(Sel().IsActive());

@@ -538,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"BIN", ID_VIEW_BIN, false, "10000001 1", 5, "8101", nullptr},
         PasteCase{"the character pane", ID_VIEW_HEX, true, "AЖ€", 1, "41C688", nullptr},
         PasteCase{"past the end", ID_VIEW_HEX, false, "01 02 03", 62, nullptr,
-                  "Вставка не помещается в файл: вставляется 3 байт, а от адреса 0000003E до конца файла 2 байт. "
+                  "Вставка не помещается в файл: вставляется 3 байта, а от адреса 0000003E до конца файла 2 байта. "
                   "Длина файла не меняется, ничего не записано"},
         PasteCase{"a bad character", ID_VIEW_HEX, false, "41 4G", 0, nullptr,
                   "Символ «G» в позиции 5 не шестнадцатеричная цифра: допустимы цифры 0–9, буквы A–F и пробелы"},

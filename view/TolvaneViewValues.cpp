@@ -26,6 +26,7 @@ void CTolvaneView::OnViewValues()
             if (!doc || !doc->HasFile() || m_page.FileLength() == 0)
                 return shown;
             shown.hasFile = true;
+            shown.addressDigits = m_page.AddressDigits();
             shown.offset = m_page.SelectionOrCaret();
             shown.count = int(std::min<FileOffset>(kMaxValueBytes, m_page.FileLength() - shown.offset));
             try {

@@ -174,3 +174,5 @@ inline constexpr UINT IDS_TYPING_CHANGED_OUTSIDE = 33510;
 inline constexpr UINT IDS_PASTED = 33511;
 inline constexpr UINT IDS_BYTE_FORMS = 33512;
 inline constexpr UINT IDS_VALUES_OFFSET = 33513;
+// The Save dialog's one file type (the Open dialog keeps the framework's own).
+inline constexpr UINT IDS_SAVE_FILTER = 33514;

@@ -146,6 +146,7 @@ constexpr StringResource kStrings[] = {
     {IDS_PASTED, "Вставлено: %1"},
     {IDS_BYTE_FORMS, "байт|байта|байт"},
     {IDS_VALUES_OFFSET, "Адрес %1"},
+    {IDS_SAVE_FILTER, "Все файлы (*)"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},

@@ -49,7 +49,7 @@ void CSaveRangeCommand::OnSaveSelection()
     if (IsRunning() || !doc || !doc->HasFile())
         return;
     QWidget* owner = AfxGetMainWnd();
-    CFileDialog dialog(owner, AfxLoadString(IDS_SAVE_SELECTION_TITLE), AfxLoadString(AFX_IDS_ALLFILTER),
+    CFileDialog dialog(owner, AfxLoadString(IDS_SAVE_SELECTION_TITLE), AfxLoadString(IDS_SAVE_FILTER),
                        CFileDialog::Mode::Save);
     dialog.SetInitialFolder(FolderOf(doc->GetPathName()));
     if (dialog.DoModal() != IDOK)

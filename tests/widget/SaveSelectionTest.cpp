@@ -10,6 +10,7 @@
 #include "res/Resource.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QStatusBar>
 
@@ -42,6 +43,8 @@ protected:
     {
         FileDialogAnswerer answerer([&](QFileDialog* d) {
             acceptMode = d->acceptMode();
+            if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                fileType = types->currentText();
             d->selectFile(QFile::decodeName(target));
             static_cast<QDialog*>(d)->accept();
         });
@@ -66,6 +69,7 @@ protected:
 
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
     QStringList dialogTitles;
+    QString fileType;  // as the dialog's file type box shows it
 };
 
 TEST_F(SaveSelectionTest, TheSelectedBytesBecomeTheNewFile)
@@ -75,6 +79,7 @@ TEST_F(SaveSelectionTest, TheSelectedBytesBecomeTheNewFile)
     SaveAs(Target("part.bin"));
     EXPECT_EQ(dialogTitles, QStringList{QStringLiteral("Сохранение выделенного")});
     EXPECT_EQ(acceptMode, QFileDialog::AcceptSave);
+    EXPECT_EQ(fileType, QStringLiteral("Все файлы (*)")) << "the file type in Russian";
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadAll(Target("part.bin")), Counting(1000).mid(300, 40));
     EXPECT_EQ(Others(), QStringList{QStringLiteral("part.bin")});

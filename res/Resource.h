@@ -176,3 +176,7 @@ inline constexpr UINT IDS_BYTE_FORMS = 33512;
 inline constexpr UINT IDS_VALUES_OFFSET = 33513;
 // The Save dialog's one file type (the Open dialog keeps the framework's own).
 inline constexpr UINT IDS_SAVE_FILTER = 33514;
+// The kinds of the Save dialog's entries (%1 a file name's suffix).
+inline constexpr UINT IDS_SAVE_KIND_FOLDER = 33515;
+inline constexpr UINT IDS_SAVE_KIND_FILE = 33516;
+inline constexpr UINT IDS_SAVE_KIND_FILE_OF_TYPE = 33517;

@@ -147,6 +147,9 @@ constexpr StringResource kStrings[] = {
     {IDS_BYTE_FORMS, "байт|байта|байт"},
     {IDS_VALUES_OFFSET, "Адрес %1"},
     {IDS_SAVE_FILTER, "Все файлы (*)"},
+    {IDS_SAVE_KIND_FOLDER, "Папка"},
+    {IDS_SAVE_KIND_FILE, "Файл"},
+    {IDS_SAVE_KIND_FILE_OF_TYPE, "Файл %1"},
 
     // The window's system menu.
     {61184, "Изменение размеров окна"},

@@ -52,6 +52,11 @@ void CSaveRangeCommand::OnSaveSelection()
     CFileDialog dialog(owner, AfxLoadString(IDS_SAVE_SELECTION_TITLE), AfxLoadString(IDS_SAVE_FILTER),
                        CFileDialog::Mode::Save);
     dialog.SetInitialFolder(FolderOf(doc->GetPathName()));
+    // The list's sizes, kinds and dates in Russian, as the rest of the program speaks.
+    dialog.SetDetailsLocale(QLocale(QLocale::Russian, QLocale::Russia),
+                            {AfxLoadString(IDS_SAVE_KIND_FOLDER), AfxLoadString(IDS_SAVE_KIND_FILE),
+                             AfxLoadString(IDS_SAVE_KIND_FILE_OF_TYPE), AfxLoadString(IDS_BYTE_FORMS),
+                             AfxLoadString(IDS_SIZE_UNITS)});
     if (dialog.DoModal() != IDOK)
         return;
     const QByteArray target = dialog.GetPathName();

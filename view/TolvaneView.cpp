@@ -18,9 +18,11 @@
 #include "platform/WinApp.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -142,12 +144,24 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
     // Every command the user gives ends the typing of the caret's byte first: it is written
     // before the command moves, writes, opens or closes anything. Undo is the one exception:
     // with a byte half typed, putting it back is the step it undoes, and nothing is written.
-    if (!pCmdUI) {
-        ClearNote();
-        if (nID == ID_EDIT_UNDO && m_pTyping->PutBack())
-            return true;
-        m_pTyping->Commit();
-    }
+    if (pCmdUI)
+        return DispatchCommand<V>(this, kMap, nID, pCmdUI) || CView::OnCmdMsg(nID, pCmdUI);
+    // A note gives way to the command; the idle text comes back only where the command put no
+    // note of its own, so that an undo after an undo rewrites the pane once.
+    const bool hadNote = std::exchange(m_bNote, false);
+    // The command may close the window: the view is asked again only while it is there.
+    struct RestoreIdle {
+        QPointer<CTolvaneView> view;
+        bool hadNote;
+        ~RestoreIdle()
+        {
+            if (hadNote && view && !view->m_bNote)
+                view->ShowMessagePane();
+        }
+    } restore{this, hadNote};
+    if (nID == ID_EDIT_UNDO && m_pTyping->PutBack())
+        return true;
+    m_pTyping->Commit();
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;
     return CView::OnCmdMsg(nID, pCmdUI);

@@ -1,5 +1,6 @@
 #include "platform/ControlBars.h"
 
+#include "platform/ElideText.h"
 #include "platform/FrameWnd.h"
 #include "platform/Resources.h"
 
@@ -57,6 +58,9 @@ class StatusPane : public QLabel
 public:
     using QLabel::QLabel;
 
+    // The pane's text is cut at a word with "…" where it is longer than the pane.
+    void SetElided(bool on) { m_bElided = on; }
+
 protected:
     void changeEvent(QEvent* e) override
     {
@@ -69,6 +73,15 @@ protected:
 
     void paintEvent(QPaintEvent* e) override
     {
+        if (m_bElided && !text().isEmpty()) {
+            const QRect room = contentsRect().adjusted(margin() + indent(), 0, -margin(), 0);
+            if (fontMetrics().horizontalAdvance(text()) > room.width()) {
+                QPainter painter(this);
+                painter.setPen(palette().color(foregroundRole()));
+                painter.drawText(room, int(alignment()), ElideAtWord(text(), fontMetrics(), room.width()));
+                return;
+            }
+        }
         if (!DrawnAsGlyphs())
             QLabel::paintEvent(e);
     }
@@ -156,6 +169,7 @@ private:
     }
 
     bool m_bGlyphsKnown = false;
+    bool m_bElided = false;
     QRawFont m_raw;
     std::array<quint32, 95> m_glyphs{};
     std::array<qreal, 95> m_advances{};
@@ -265,6 +279,7 @@ bool CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             // The message pane: stretches, no border, shows prompts and the idle text.
             pane->setObjectName(QLatin1String(kMessagePaneName));
             pane->setFrameStyle(QFrame::NoFrame);
+            pane->SetElided(true);
             // A long prompt is cut at the pane's edge; it must never widen the window.
             pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             pane->setMinimumWidth(0);

@@ -1,6 +1,7 @@
 #include "platform/FileDialog.h"
 
 #include "platform/Afx.h"
+#include "platform/Plural.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QScreen>
@@ -60,6 +62,59 @@ QStringList SampleTexts(int column)
     }
     return texts;
 }
+
+// The list's details in the words and forms of a locale of the program's choosing, rather than
+// the system's: sizes, the kind of each entry, and dates.
+class LocalDetails : public QIdentityProxyModel
+{
+public:
+    LocalDetails(QObject* parent, const QLocale& locale, const CFileDialog::Kinds& kinds)
+        : QIdentityProxyModel(parent), m_locale(locale), m_kinds(kinds)
+    {
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case kSizeColumn:
+            if (files->isDir(source))
+                break;
+            return Size(files->size(source));
+        case kTypeColumn: {
+            if (files->isDir(source))
+                return m_kinds.folder;
+            const QString suffix = files->fileInfo(source).suffix();
+            return suffix.isEmpty() ? m_kinds.file : QString(m_kinds.fileOfType).replace(QLatin1String("%1"), suffix);
+        }
+        case kDateColumn: return m_locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        default: break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // Bytes below a KiB, else two decimals of the largest binary unit that keeps one whole.
+    QString Size(qint64 bytes) const
+    {
+        const QStringList units = m_kinds.units.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (bytes < 1024 || units.isEmpty())
+            return CountOf(bytes, m_kinds.bytes);
+        double value = double(bytes);
+        qsizetype unit = -1;
+        while (value >= 1024 && unit + 1 < units.size()) {
+            value /= 1024;
+            ++unit;
+        }
+        return m_locale.toString(value, 'f', 2) + QChar(0x00A0) + units[unit];
+    }
+
+    QLocale m_locale;
+    CFileDialog::Kinds m_kinds;
+};
 
 // The width a cell of the list needs for text, as the list's delegate reckons it.
 int CellWidth(const QTreeView* list, const QString& text)
@@ -210,6 +265,11 @@ CFileDialog::CFileDialog(QWidget* pParentWnd, const QString& title, const QStrin
 }
 
 CFileDialog::~CFileDialog() = default;
+
+void CFileDialog::SetDetailsLocale(const QLocale& locale, const Kinds& kinds)
+{
+    m_pDialog->setProxyModel(new LocalDetails(m_pDialog.get(), locale, kinds));
+}
 
 bool CFileDialog::SetInitialFolder(const QByteArray& folder)
 {

@@ -8,6 +8,7 @@
 // while the list fills and from folder to folder.
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <memory>
 
@@ -33,6 +34,17 @@ public:
     // folder the dialog can list and name exactly; false, changing nothing, when not. Without
     // one the dialog starts in the working directory.
     bool SetInitialFolder(const QByteArray& folder);
+
+    // The list's sizes and dates written as locale writes them, not as the system does, and the
+    // kind of each entry in these words (fileOfType: %1 the name's suffix).
+    struct Kinds {
+        QString folder;
+        QString file;
+        QString fileOfType;
+        QString bytes;  // the noun after a count of bytes, in its three forms (platform/Plural.h)
+        QString units;  // KiB and up, one word each, separated by spaces
+    };
+    void SetDetailsLocale(const QLocale& locale, const Kinds& kinds);
 
     // Runs the dialog modally; IDOK when a file was chosen, else IDCANCEL.
     int DoModal();

@@ -541,7 +541,15 @@ bool CFrameWnd::TranslateAccelerator(QKeyEvent* e)
     const unsigned held = HeldModifiers(mods);
     for (const AcceleratorResource& a : m_accelerators) {
         if (a.key == vk && (a.fVirt | FVIRTKEY) == held) {
-            // A matched key never reaches the view, whether or not its command may run.
+            // A matched key never reaches the view, whether or not its command may run; the
+            // view may say why a key's command does not run now.
+            CCmdUI ui(a.command);
+            UpdateCommand(&ui);
+            if (!ui.m_bEnabled) {
+                if (m_pView)
+                    AfxCallHandler([&] { m_pView->OnCommandKeyRefused(a.command); });
+                return true;
+            }
             ExecuteCommand(a.command);
             return true;
         }

@@ -59,6 +59,9 @@ public:
     // the modifiers as an accelerator does (FVIRTKEY with FCONTROL, FSHIFT, FALT); bRepeat: the
     // key is held. True: the view took it, and no accelerator sees it.
     virtual bool PreTranslateKeyDown(UINT nChar, unsigned fVirt, bool bRepeat);
+    // The key of a command that is disabled now was pressed: the view may say why. Nothing by
+    // default.
+    virtual void OnCommandKeyRefused(UINT nID) { (void)nID; }
 
     // Own commands, then the document's.
     bool RouteCmdMsg(UINT nID, CCmdUI* pCmdUI);

@@ -268,3 +268,27 @@ inline constexpr int IDC_CHECKSUM_XOROUT = 33456;
 inline constexpr int IDC_CHECKSUM_REFIN = 33457;
 inline constexpr int IDC_CHECKSUM_REFOUT = 33458;
 inline constexpr int IDC_CHECKSUM_ALGORITHM = 33470;  // to 33492, one box for each algorithm
+// The view's notes and refusals in the message pane: a digit the radix or the byte does not take
+// (%1 the digit, %2 the value it would make), input mode's idle text, why a change is refused,
+// a half-typed byte another program changed (%1 its address), a paste done (%1 the count with its
+// noun), the noun "byte" in its three forms after a count, and the values window's offset line.
+inline constexpr UINT IDS_DIGIT_NOT_BIN = 33500;
+inline constexpr UINT IDS_DIGIT_NOT_OCT = 33501;
+inline constexpr UINT IDS_DIGIT_NOT_DEC = 33502;
+inline constexpr UINT IDS_DIGIT_TOO_LARGE = 33503;
+inline constexpr UINT IDS_DIGIT_PAST_END = 33504;
+inline constexpr UINT IDS_INPUT_MODE_IDLE = 33505;
+inline constexpr UINT IDS_EDIT_READ_ONLY = 33506;
+inline constexpr UINT IDS_EDIT_DEVICE_READ_ONLY = 33507;
+inline constexpr UINT IDS_EDIT_JOB_RUNNING = 33508;
+inline constexpr UINT IDS_EDIT_EMPTY = 33509;
+inline constexpr UINT IDS_TYPING_CHANGED_OUTSIDE = 33510;
+inline constexpr UINT IDS_PASTED = 33511;
+inline constexpr UINT IDS_BYTE_FORMS = 33512;
+inline constexpr UINT IDS_VALUES_OFFSET = 33513;
+// The Save dialog's one file type (the Open dialog keeps the framework's own).
+inline constexpr UINT IDS_SAVE_FILTER = 33514;
+// The kinds of the Save dialog's entries (%1 a file name's suffix).
+inline constexpr UINT IDS_SAVE_KIND_FOLDER = 33515;
+inline constexpr UINT IDS_SAVE_KIND_FILE = 33516;
+inline constexpr UINT IDS_SAVE_KIND_FILE_OF_TYPE = 33517;

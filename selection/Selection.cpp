@@ -1,5 +1,7 @@
 #include "selection/Selection.h"
 
+#include "platform/Plural.h"
+
 #include <algorithm>
 
 namespace {
@@ -40,7 +42,7 @@ QString SelectionPaneText(const Selection& selection, FileOffset fileLength)
     auto hex = [digits](FileOffset offset) {
         return QStringLiteral("%1").arg(qulonglong(offset), digits, 16, QLatin1Char('0')).toUpper();
     };
-    return QStringLiteral("Выделено: %1 байт (0x%2–0x%3)")
-        .arg(qlonglong(selection.Length()))
+    return QStringLiteral("Выделено: %1 (0x%2–0x%3)")
+        .arg(CountOf(selection.Length(), QStringLiteral("байт|байта|байт")))
         .arg(hex(selection.Start()), hex(selection.End()));
 }

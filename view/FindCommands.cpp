@@ -144,7 +144,9 @@ void CFindCommands::JobEnded()
             AfxMessageBox(AfxLoadString(IDS_FIND_FILE_CHANGED), MsgIcon::Warning, owner);
             return;
         }
-        m_pView->MoveToOffset(FileOffset(result.offset));
+        // The hit selected, the caret on its first byte.
+        m_pView->MoveToOffset(FileOffset(result.offset), PageMove::Select::Range,
+                              FileOffset(result.offset) + m - 1);
         break;
     }
     }

@@ -40,6 +40,13 @@ PageChange PageModel::Move(const PageMove& move)
         change.selection = selection.IsActive();
         selection.Clear();
         break;
+    case PageMove::Select::Range: {
+        const Selection before = selection;
+        selection.Clear();
+        selection.Extend(move.selectFrom >= 0 ? move.selectFrom : to.Offset(), to.Offset());
+        change.selection = !(before == selection);
+        break;
+    }
     case PageMove::Select::Extend: {
         const FileOffset from = move.selectFrom >= 0 ? move.selectFrom : change.from;
         // A selecting move that leaves the caret where it was starts nothing: Shift+Left on

@@ -36,10 +36,12 @@ struct PageMove {
         Keep,    // the selection stays as it is
         Extend,  // it runs from selectFrom (or its anchor) to the caret's new byte
         End,     // it ends
+        Range,   // it becomes selectFrom .. the caret's new byte, whatever it was
     };
     PagePosition to;
     Select select = Select::Keep;
     // Extend: where a new selection is anchored; -1 is the caret's byte before the move.
+    // Range: the selection's other end.
     FileOffset selectFrom = -1;
     // The page read afresh although its top stays: bytes were written, the length or the
     // layout changed.

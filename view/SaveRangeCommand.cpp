@@ -9,6 +9,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Plural.h"
 #include "platform/Report.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
@@ -48,9 +49,14 @@ void CSaveRangeCommand::OnSaveSelection()
     if (IsRunning() || !doc || !doc->HasFile())
         return;
     QWidget* owner = AfxGetMainWnd();
-    CFileDialog dialog(owner, AfxLoadString(IDS_SAVE_SELECTION_TITLE), AfxLoadString(AFX_IDS_ALLFILTER),
+    CFileDialog dialog(owner, AfxLoadString(IDS_SAVE_SELECTION_TITLE), AfxLoadString(IDS_SAVE_FILTER),
                        CFileDialog::Mode::Save);
     dialog.SetInitialFolder(FolderOf(doc->GetPathName()));
+    // The list's sizes, kinds and dates in Russian, as the rest of the program speaks.
+    dialog.SetDetailsLocale(QLocale(QLocale::Russian, QLocale::Russia),
+                            {AfxLoadString(IDS_SAVE_KIND_FOLDER), AfxLoadString(IDS_SAVE_KIND_FILE),
+                             AfxLoadString(IDS_SAVE_KIND_FILE_OF_TYPE), AfxLoadString(IDS_BYTE_FORMS),
+                             AfxLoadString(IDS_SIZE_UNITS)});
     if (dialog.DoModal() != IDOK)
         return;
     const QByteArray target = dialog.GetPathName();
@@ -109,9 +115,8 @@ void CSaveRangeCommand::JobEnded()
     m_pJob.reset();
     switch (result.outcome) {
     case RangeSaveResult::Saved:
-        if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-            frame->SetMessageText(
-                AfxLoadString(IDS_SAVE_SAVED).arg(qlonglong(m_nLength)).arg(QFile::decodeName(m_strTarget)));
+        m_pView->ShowNote(AfxLoadString(IDS_SAVE_SAVED)
+                              .arg(CountOf(m_nLength, AfxLoadString(IDS_BYTE_FORMS)), QFile::decodeName(m_strTarget)));
         break;
     case RangeSaveResult::Cancelled: break;
     case RangeSaveResult::Failed:

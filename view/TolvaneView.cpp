@@ -17,14 +17,17 @@
 
 #include "platform/FrameWnd.h"
 #include "platform/MessageBox.h"
+#include "platform/Report.h"
 #include "platform/Resources.h"
 #include "platform/Runtime.h"
 #include "platform/WinApp.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -73,6 +76,9 @@ namespace {
 // name's own words, why a change is not written.
 constexpr EditNeeds kChangeValueNeeds{.byte = true, .named = false};
 
+// How often a drag held past the page's edge scrolls it by a line.
+constexpr int kDragScrollMs = 50;
+
 }  // namespace
 
 CTolvaneView::CTolvaneView()
@@ -88,6 +94,8 @@ CTolvaneView::CTolvaneView()
     m_page.SetCharset(1);
     m_dlgSymbol.m_pCharTable = m_page.CharTable();
     m_pTyping = std::make_unique<CTypingCommands>(this);
+    m_dragScroll.setInterval(kDragScrollMs);
+    connect(&m_dragScroll, &QTimer::timeout, this, [this] { AfxCallHandler([this] { DragScrollStep(); }); });
 }
 
 CTolvaneView::~CTolvaneView() = default;
@@ -154,9 +162,27 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_REPLACE, &V::OnUpdateReplace),
     };
     // Every command the user gives ends the typing of the caret's byte first: it is written
-    // before the command moves, writes, opens or closes anything.
-    if (!pCmdUI)
-        m_pTyping->Commit();
+    // before the command moves, writes, opens or closes anything. Undo is the one exception:
+    // with a byte half typed, putting it back is the step it undoes, and nothing is written.
+    if (pCmdUI)
+        return m_pCompare->OnCmdMsg(nID, pCmdUI) || DispatchCommand<V>(this, kMap, nID, pCmdUI)
+               || CView::OnCmdMsg(nID, pCmdUI);
+    // A note gives way to the command; the idle text comes back only where the command put no
+    // note of its own, so that an undo after an undo rewrites the pane once.
+    const bool hadNote = std::exchange(m_bNote, false);
+    // The command may close the window: the view is asked again only while it is there.
+    struct RestoreIdle {
+        QPointer<CTolvaneView> view;
+        bool hadNote;
+        ~RestoreIdle()
+        {
+            if (hadNote && view && !view->m_bNote)
+                view->ShowMessagePane();
+        }
+    } restore{this, hadNote};
+    if (nID == ID_EDIT_UNDO && m_pTyping->PutBack())
+        return true;
+    m_pTyping->Commit();
     if (m_pCompare->OnCmdMsg(nID, pCmdUI))
         return true;
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
@@ -188,6 +214,49 @@ void CTolvaneView::OnUpdateEdit(CCmdUI* pCmdUI)
 void CTolvaneView::OnUpdateChangeValue(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(CanEdit(kChangeValueNeeds));
+}
+
+void CTolvaneView::ShowNote(const QString& text)
+{
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) {
+        frame->SetMessageText(text);
+        m_bNote = true;
+    }
+}
+
+void CTolvaneView::ClearNote()
+{
+    if (!m_bNote)
+        return;
+    m_bNote = false;
+    ShowMessagePane();
+}
+
+void CTolvaneView::SayRefused(EditRefusal why)
+{
+    AfxMessageBeep();
+    const CTolvaneDoc* doc = GetDocument();
+    UINT text = 0;
+    switch (why) {
+    case EditRefusal::ReadOnly: text = doc && doc->IsBlockDevice() ? IDS_EDIT_DEVICE_READ_ONLY : IDS_EDIT_READ_ONLY; break;
+    case EditRefusal::NameLost: text = doc ? CTolvaneDoc::LostNameText(doc->GetPathState()).status : 0; break;
+    case EditRefusal::JobRunning: text = IDS_EDIT_JOB_RUNNING; break;
+    case EditRefusal::Empty: text = IDS_EDIT_EMPTY; break;
+    case EditRefusal::NoFile:
+    case EditRefusal::None: break;
+    }
+    if (text != 0)
+        ShowNote(AfxLoadString(text));
+}
+
+void CTolvaneView::OnCommandKeyRefused(UINT nID)
+{
+    // The keys that would change the file: their refusal says why instead of nothing at all.
+    if (nID != ID_EDIT_PASTE && nID != ID_CHANGE_VALUE)
+        return;
+    const EditRefusal why = EditRefused();
+    if (why != EditRefusal::None && why != EditRefusal::NoFile)
+        SayRefused(why);
 }
 
 void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
@@ -306,6 +375,9 @@ void CTolvaneView::BeforeMove(FileOffset offset, bool paneChanged)
 void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
 {
     const bool anew = move.reread || move.rescale || move.remakeCaret;
+    // A note said what was; the caret on another byte is past it.
+    if (change.Moved() || change.pane)
+        ClearNote();
     // A move that ends the selection ends a drag too.
     if (move.select == PageMove::Select::End)
         m_bDragging = false;
@@ -361,8 +433,16 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     const GlyphRule separator[6] = {{x0, pal.color(QPalette::Button)},     {x0 + 1, pal.color(QPalette::Base)},
                                     {x0 + 2, pal.color(QPalette::Button)}, {x0 + 3, pal.color(QPalette::Button)},
                                     {x0 + 4, pal.color(QPalette::Dark)},   {x0 + 5, QColor(Qt::black)}};
-    // Nothing selected, nothing marked: the page is composed as it always was.
-    const std::vector<GlyphMark> marks = m_pCompare->Marks(0, SelectionMarks());
+    // Nothing selected, nothing marked: the page is composed as it always was. A byte half
+    // typed is marked too, its digits in the selection's colours, until it is written or put back.
+    std::vector<GlyphMark> marks = m_pCompare->Marks(0, SelectionMarks());
+    if (m_pTyping->IsHalfTyped()) {
+        const FileOffset i = m_pTyping->HalfTypedOffset() - m_page.Top();
+        if (i >= 0 && i < g.pageBytes) {
+            const int column = DigitColumn(g, m_page.Digits(), int(i));
+            marks.push_back({int(i) / g.bytesPerLine, column, column + m_page.Digits() - 1});
+        }
+    }
     const GlyphPage page{reinterpret_cast<const unsigned char*>(text),
                          g.rows,
                          g.lineLength,
@@ -666,12 +746,13 @@ void CTolvaneView::OnGotoAddress()
     m_dlgGoto.m_bLargeFile = m_page.FileLength() > kLargestSmallFile;
     if (m_dlgGoto.DoModal() != IDOK)
         return;
-    MoveToOffset(m_dlgGoto.m_nAddress);
+    // A jump is a caret move as any other: the selection ends.
+    MoveToOffset(m_dlgGoto.m_nAddress, PageMove::Select::End);
     if (m_dlgGoto.m_nAddress >= m_page.FileLength())
         AfxMessageBox(AfxLoadString(IDS_ADDRESS_BEYOND_END), MsgIcon::None, AfxGetMainWnd());
 }
 
-void CTolvaneView::MoveToOffset(FileOffset A)
+void CTolvaneView::MoveToOffset(FileOffset A, PageMove::Select select, FileOffset selectFrom)
 {
     const FileOffset N = m_page.FileLength();
     const int P = m_page.PageBytes();
@@ -684,7 +765,7 @@ void CTolvaneView::MoveToOffset(FileOffset A)
         to.caret = int(std::min<FileOffset>(A - to.top, P));
     }
     // Beyond the end the clamp puts the caret on the file's last byte.
-    m_page.Move({.to = to, .reread = true});
+    m_page.Move({.to = to, .select = select, .selectFrom = selectFrom, .reread = true});
 }
 
 void CTolvaneView::ShowOpenNote()

@@ -20,6 +20,7 @@
 #include "platform/View.h"
 
 #include <QByteArray>
+#include <QTimer>
 
 #include <memory>
 #include <span>
@@ -53,7 +54,9 @@ public:
     // Shows offset A as go to address does: the page starts at A, or near the end the last page
     // shows it; the caret goes onto A (the file's last byte when A is past the end), in its pane.
     // The page is read afresh.
-    void MoveToOffset(FileOffset A);
+    // select and selectFrom as a move's (PageMove): go to address ends the selection, a find
+    // hit is selected.
+    void MoveToOffset(FileOffset A, PageMove::Select select = PageMove::Select::Keep, FileOffset selectFrom = -1);
     // The page read afresh where it stands, and shown.
     void Refresh() { m_page.Refresh(); }
 
@@ -157,8 +160,15 @@ public:
     // The window shows the values as the file now stands (after a move, a write, a change).
     void ShowValues();
 
-    // Pane 0 while nothing else is shown there: the selection, or what became of the file's name.
+    // Pane 0 while nothing else is shown there: the selection, what became of the file's name,
+    // or that input mode is on.
     void ShowMessagePane();
+    // A note in pane 0 (a refusal, what a command did), which the next caret move or command
+    // clears.
+    void ShowNote(const QString& text);
+    // Why a change is refused, with the beep: the edit gate's reason in pane 0.
+    void SayRefused(EditRefusal why);
+    void OnCommandKeyRefused(UINT nID) override;
 
 private:
     // PageClient: what the page asks of the view.
@@ -242,7 +252,16 @@ private:
     std::unique_ptr<CReplaceCommands> m_pReplace;
     std::unique_ptr<CChecksumCommand> m_pChecksums;
     std::unique_ptr<CValuesWnd> m_pValues;
+    void ClearNote();
+    // A drag held beyond the page's top or bottom scrolls a line at a time, extending the
+    // selection, until the pointer is back or the button released.
+    void DragScrollStep();
+
     bool m_bCtrlDown = false;
+    bool m_bNote = false;  // a note stands in pane 0
+    QTimer m_dragScroll;
+    int m_nDragStep = 0;  // -1 up, +1 down
+    QPoint m_dragPoint;
     // A drag with the left button selects from the byte it started on.
     bool m_bDragging = false;
     FileOffset m_nDragFrom = 0;

@@ -13,6 +13,8 @@ void CTolvaneView::FollowFile()
     CTolvaneDoc* doc = GetDocument();
     if (!doc)
         return;
+    // A byte half typed over a value another program has changed is given up first.
+    m_pTyping->CheckOnDisk();
     // Where the view stands stays; only what the new length no longer allows moves: a page
     // past the end becomes the last page, and the caret keeps its byte, or goes to the last
     // byte when its own is gone.

@@ -13,6 +13,7 @@
 #include "res/Resource.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Plural.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
@@ -67,12 +68,25 @@ void CTolvaneView::ShowMessagePane()
         if (status != 0)
             text = AfxLoadString(status);
     }
+    if (text.isEmpty() && m_pTyping && m_pTyping->IsActive())
+        text = AfxLoadString(IDS_INPUT_MODE_IDLE);
     frame->SetIdleMessage(text);
 }
 
 void CTolvaneView::OnMouseMove(UINT nFlags, QPoint point)
 {
     if (m_bDragging && (nFlags & MK_LBUTTON)) {
+        // Held above the page's first line or below its last, the drag scrolls the page and
+        // goes on selecting until the pointer comes back or the button is released.
+        const int bottom = m_page.Rows() * m_page.LineHeight();
+        m_nDragStep = point.y() < 0 ? -1 : point.y() >= bottom ? 1 : 0;
+        m_dragPoint = point;
+        if (m_nDragStep != 0 && !m_dragScroll.isActive()) {
+            DragScrollStep();
+            m_dragScroll.start();
+        } else if (m_nDragStep == 0) {
+            m_dragScroll.stop();
+        }
         // Only a byte the pointer is over: beyond the page, or past the file's end, the
         // selection stays as it was.
         const HitResult hit = HitTestPoint(point.x(), point.y(), m_page.Geometry(), m_page.Digits(),
@@ -83,9 +97,29 @@ void CTolvaneView::OnMouseMove(UINT nFlags, QPoint point)
     CView::OnMouseMove(nFlags, point);
 }
 
+void CTolvaneView::DragScrollStep()
+{
+    if (!m_bDragging || m_nDragStep == 0 || m_page.FileLength() == 0) {
+        m_dragScroll.stop();
+        return;
+    }
+    // A line further, the caret on the line that came into the page, in the column under the
+    // pointer where it is over the bytes.
+    const PageGeometry& g = m_page.Geometry();
+    const int row = m_nDragStep < 0 ? 0 : g.rows - 1;
+    const HitResult hit = HitTestPoint(std::max(m_dragPoint.x(), 0), row * m_page.LineHeight(), g, m_page.Digits(),
+                                       m_page.CharWidth(), m_page.LineHeight(), m_page.Top(), m_page.FileLength());
+    const int column = hit.hit ? hit.index % g.bytesPerLine : m_page.Caret() % std::max(g.bytesPerLine, 1);
+    PagePosition to = m_page.Position();
+    to.top += m_nDragStep * g.bytesPerLine;
+    to.caret = row * g.bytesPerLine + column;
+    m_page.Move({.to = to, .select = PageMove::Select::Extend, .selectFrom = m_nDragFrom});
+}
+
 void CTolvaneView::OnLButtonUp(UINT nFlags, QPoint point)
 {
     m_bDragging = false;
+    m_dragScroll.stop();
     CView::OnLButtonUp(nFlags, point);
 }
 
@@ -107,7 +141,8 @@ void CTolvaneView::CopyAs(int as)
     if (length == 0)
         return;
     if (!MayCopy(length)) {
-        AfxMessageBox(AfxLoadString(IDS_COPY_TOO_LARGE).arg(qlonglong(length)).arg(qlonglong(kMaxCopyBytes)),
+        const QString forms = AfxLoadString(IDS_BYTE_FORMS);
+        AfxMessageBox(AfxLoadString(IDS_COPY_TOO_LARGE).arg(CountOf(length, forms), CountOf(kMaxCopyBytes, forms)),
                       MsgIcon::Warning, AfxGetMainWnd());
         return;
     }

@@ -52,18 +52,16 @@ void ShowStep(CTolvaneView& view, const CTolvaneDoc::StepResult& step, bool undo
     if (FileOffset(view.GetDocument()->GetFileLength()) != view.Page().FileLength())
         view.FollowFile();
     if (view.Page().FileLength() > 0)
-        view.MoveToOffset(step.offset);
+        view.MoveToOffset(step.offset, PageMove::Select::End);
     const QString address = QStringLiteral("%1")
                                 .arg(std::uint64_t(step.offset), view.Page().AddressDigits(), 16, QLatin1Char('0'))
                                 .toUpper();
     switch (step.outcome) {
     case Outcome::Written:
-        AfxGetMainWnd()->SetMessageText(
-            Fill(undo ? IDS_UNDONE : IDS_REDONE, address, HexBytes(step.from), HexBytes(step.to)));
+        view.ShowNote(Fill(undo ? IDS_UNDONE : IDS_REDONE, address, HexBytes(step.from), HexBytes(step.to)));
         break;
     case Outcome::Already:
-        AfxGetMainWnd()->SetMessageText(
-            Fill(undo ? IDS_UNDONE_ALREADY : IDS_REDONE_ALREADY, address, HexBytes(step.to)));
+        view.ShowNote(Fill(undo ? IDS_UNDONE_ALREADY : IDS_REDONE_ALREADY, address, HexBytes(step.to)));
         break;
     case Outcome::Changed:
         AfxMessageBox(Fill(undo ? IDS_UNDO_CHANGED : IDS_REDO_CHANGED, address, HexBytes(step.found),
@@ -81,7 +79,9 @@ void ShowStep(CTolvaneView& view, const CTolvaneDoc::StepResult& step, bool undo
 void CTolvaneView::OnUpdateEditStep(CCmdUI* pCmdUI)
 {
     const CTolvaneDoc* doc = GetDocument();
-    const bool step = doc && (pCmdUI->m_nID == ID_EDIT_UNDO ? doc->CanUndo() : doc->CanRedo());
+    const bool undo = pCmdUI->m_nID == ID_EDIT_UNDO;
+    // A byte half typed is a step of its own to undo: putting it back.
+    const bool step = doc && (undo ? doc->CanUndo() || m_pTyping->IsHalfTyped() : doc->CanRedo());
     // A step restores bytes of a file another program may have cut: it needs no byte to stand on.
     pCmdUI->Enable(step && CanEdit({.byte = false}));
 }

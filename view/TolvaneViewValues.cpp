@@ -26,10 +26,13 @@ void CTolvaneView::OnViewValues()
             if (!doc || !doc->HasFile() || m_page.FileLength() == 0)
                 return shown;
             shown.hasFile = true;
+            shown.addressDigits = m_page.AddressDigits();
             shown.offset = m_page.SelectionOrCaret();
             shown.count = int(std::min<FileOffset>(kMaxValueBytes, m_page.FileLength() - shown.offset));
             try {
                 doc->ReadBlock(shown.offset, shown.bytes.data(), unsigned(shown.count));
+                // A byte half typed shows as typed, as on the page.
+                m_pTyping->Overlay(shown.offset, shown.bytes.data(), shown.count);
             } catch (const CFileException&) {
                 // The page's own read of the same file says so, once; the window shows no
                 // value it could not read.

@@ -8,6 +8,8 @@
 
 #include "platform/FrameWnd.h"
 #include "platform/MessageBox.h"
+#include "platform/Plural.h"
+#include "platform/Resources.h"
 #include "platform/Report.h"
 #include "platform/WinApp.h"
 
@@ -42,6 +44,8 @@ void CTypingCommands::OnInputMode()
         app->WriteProfileInt(kSection, kInputMode, m_bOn ? 1 : 0);
     Follow();
     Remake();
+    // Pane 0's idle text says the mode is on.
+    m_pView->ShowMessagePane();
 }
 
 void CTypingCommands::Remake()
@@ -169,29 +173,60 @@ bool CTypingCommands::OnKeyDown(UINT nChar)
     return true;
 }
 
+QString CTypingCommands::RefusalText(const TypingOutcome& out, char32_t ch)
+{
+    const QString digit = QString::fromUcs4(&ch, 1);
+    switch (out.refusal) {
+    case TypingRefusal::NotOfRadix: {
+        static constexpr UINT kNotOf[] = {IDS_DIGIT_NOT_BIN, IDS_DIGIT_NOT_OCT, IDS_DIGIT_NOT_DEC};
+        const int radix = m_state.Radix();
+        return radix >= 0 && radix <= 2 ? AfxLoadString(kNotOf[radix]).arg(digit) : QString();
+    }
+    case TypingRefusal::TooLarge: return AfxLoadString(IDS_DIGIT_TOO_LARGE).arg(digit).arg(out.wouldBe);
+    case TypingRefusal::PastEnd: return AfxLoadString(IDS_DIGIT_PAST_END);
+    case TypingRefusal::None: break;
+    }
+    return QString();
+}
+
 bool CTypingCommands::OnChar(UINT nChar)
 {
-    if (!IsActive() || !m_pView->Page().Data())
+    if (!m_pView->Page().Data())
         return false;
+    const char32_t ch = char32_t(nChar);
+    if (!IsActive()) {
+        // Input mode on over a file that takes no change: a character typed says why, where
+        // it would otherwise do nothing at all.
+        if (!m_bOn || ch < 0x20 || ch == 0x7F || m_pView->EditRefused() == EditRefusal::None)
+            return false;
+        m_pView->SayRefused(m_pView->EditRefused());
+        return true;
+    }
     Follow();
     const PageModel& page = m_pView->Page();
-    const char32_t ch = char32_t(nChar);
     TypingOutcome out;
     if (page.Pane() == 0) {
         out = m_state.TypeDigit(ch, page.CaretByte());
         if (out.result == TypingResult::Refused) {
             AfxMessageBeep();
+            m_pView->ShowNote(RefusalText(out, ch));
             return true;
         }
     } else {
         const EncodedChar encoded = m_encoder.Encode(ch);
         if (encoded.kind == CharEncoding::NotInCodePage) {
             AfxMessageBeep();
-            AfxGetMainWnd()->SetMessageText(CCharEncoder::NotInCodePageMessage(ch, page.CodePageName()));
+            m_pView->ShowNote(CCharEncoder::NotInCodePageMessage(ch, page.CodePageName()));
             return true;
         }
-        if (encoded.kind == CharEncoding::Byte)
+        if (encoded.kind == CharEncoding::Byte) {
             out = m_state.TypeByte(encoded.byte);
+            if (out.result == TypingResult::Refused) {
+                AfxMessageBeep();
+                m_pView->ShowNote(RefusalText(out, ch));
+                return true;
+            }
+        }
     }
     if (out.result != TypingResult::Accepted)
         return false;
@@ -208,6 +243,21 @@ bool CTypingCommands::OnEscape(bool bRepeat)
     if (bRepeat)
         return m_bEscTaken;
     m_bEscTaken = false;
+    if (!m_state.IsHalfTyped()) {
+        // Nothing to put back: in input mode Esc leaves it; only outside it is Esc the key to quit.
+        if (!m_bOn)
+            return false;
+        OnInputMode();
+        m_bEscTaken = true;
+        return true;
+    }
+    PutBack();
+    m_bEscTaken = true;
+    return true;
+}
+
+bool CTypingCommands::PutBack()
+{
     if (!m_state.IsHalfTyped())
         return false;
     const FileOffset offset = m_state.Offset();
@@ -219,14 +269,40 @@ bool CTypingCommands::OnEscape(bool bRepeat)
     m_pView->ShowByteAt(offset, onDisk);
     m_pView->PlaceCaret();
     m_pView->ShowByteInfo();
-    m_bEscTaken = true;
     return true;
+}
+
+void CTypingCommands::CheckOnDisk()
+{
+    CTolvaneDoc* doc = m_pView->GetDocument();
+    if (!m_state.IsHalfTyped() || !doc)
+        return;
+    const FileOffset offset = m_state.Offset();
+    unsigned char onDisk = m_state.OriginalValue();
+    try {
+        doc->ReadBlock(offset, &onDisk, 1);
+    } catch (const CFileException&) {
+        return;  // the page's own read, just after, says so
+    }
+    if (onDisk == m_state.OriginalValue())
+        return;
+    // Its digits were typed over a value that is gone: written, they would put half of a stale
+    // byte over another program's.
+    m_state.Escape();
+    m_pView->ShowByteAt(offset, onDisk);
+    m_pView->PlaceCaret();
+    const QString address = QStringLiteral("%1")
+                                .arg(std::uint64_t(offset), m_pView->Page().AddressDigits(), 16, QLatin1Char('0'))
+                                .toUpper();
+    m_pView->ShowNote(AfxLoadString(IDS_TYPING_CHANGED_OUTSIDE).arg(address));
 }
 
 void CTypingCommands::OnPaste()
 {
-    if (!m_pView->CanEdit())
+    if (const EditRefusal why = m_pView->EditRefused(); why != EditRefusal::None) {
+        m_pView->SayRefused(why);
         return;
+    }
     const PageModel& page = m_pView->Page();
     // The clipboard's raw bytes where it has them, else its text as the pane reads it.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -239,12 +315,24 @@ void CTypingCommands::OnPaste()
     // Measured against the file as it is now: another program may have cut it since the page
     // was read.
     m_pView->FollowFile();
-    const FileOffset offset = page.CaretOffset();
-    const QString beyond = PasteRangeMessage(offset, qint64(parse.bytes.size()), page.FileLength());
+    // Over a selection the paste starts at its first byte, whichever way it was made.
+    const FileOffset offset = page.SelectionOrCaret();
+    const FileOffset count = FileOffset(parse.bytes.size());
+    const QString beyond = PasteRangeMessage(offset, qint64(count), page.FileLength());
     if (!beyond.isEmpty()) {
         AfxMessageBox(beyond, MsgIcon::Warning, AfxGetMainWnd());
         return;
     }
     // One write: one record, one sync of the file, one undo step. A failure ends the command.
-    m_pView->ApplyWrite(offset, parse.bytes);
+    if (!m_pView->ApplyWrite(offset, parse.bytes))
+        return;
+    // The bytes pasted are selected, the caret on the first; the page stays where it can.
+    const FileOffset last = offset + count - 1;
+    if (offset >= page.Top() && offset - page.Top() < page.PageBytes())
+        m_pView->MoveTo({.to = {page.Top(), int(offset - page.Top()), page.Pane()},
+                         .select = PageMove::Select::Range,
+                         .selectFrom = last});
+    else
+        m_pView->MoveToOffset(offset, PageMove::Select::Range, last);
+    m_pView->ShowNote(AfxLoadString(IDS_PASTED).arg(CountOf(count, AfxLoadString(IDS_BYTE_FORMS))));
 }

@@ -50,9 +50,19 @@ public:
     bool OnKeyDown(UINT nChar);
     // A character typed at the caret; true when taken.
     bool OnChar(UINT nChar);
-    // Esc before the accelerators see it: true when it put a half-typed byte back (its own
-    // repeats are taken too, so that holding it does not quit).
+    // Esc before the accelerators see it: true when it put a half-typed byte back, or, with
+    // nothing half typed, left input mode (its own repeats are taken too, so that holding it
+    // does not quit).
     bool OnEscape(bool bRepeat);
+    // A half-typed byte put back as it was, nothing written (Esc, and Ctrl+Z: that is the step
+    // it undoes). False when there was none.
+    bool PutBack();
+    bool IsHalfTyped() const { return m_state.IsHalfTyped(); }
+    // The offset of the byte half typed, for the page to mark it.
+    FileOffset HalfTypedOffset() const { return m_state.Offset(); }
+    // Another program may have changed the file: a half-typed byte whose value on disk is no
+    // longer the one its digits were typed over is given up, with a note.
+    void CheckOnDisk();
 
     // The digit of the caret's byte the caret stands on in the numeric pane, 0 outside input mode.
     int CaretDigit() const;
@@ -68,6 +78,8 @@ private:
     // After typing: the view's caret by step bytes, the caret drawn at its digit, the status.
     void Step(int byteStep);
     void Remake();
+    // Why a digit or character was refused, for the message pane.
+    QString RefusalText(const TypingOutcome& out, char32_t ch);
 
     CTolvaneView* m_pView;
     bool m_bOn = false;

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QScreen>
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -34,9 +38,34 @@ const QString kGroup = QStringLiteral("Values Window");
 class ValueDelegate : public QStyledItemDelegate
 {
 public:
-    ValueDelegate(QObject* parent, std::function<void(int, const QString&)> commit)
+    // commit: the row, the text, and whether Enter ended the edit (rather than leaving it).
+    ValueDelegate(QObject* parent, std::function<void(int, const QString&, bool)> commit)
         : QStyledItemDelegate(parent), m_commit(std::move(commit))
     {
+    }
+
+    // The next editor opens with this text instead of the cell's: a refused value typed again.
+    void Retype(const QString& text) { m_retype = text; }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && m_retype) {
+            line->setText(*m_retype);
+            m_retype.reset();
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    bool eventFilter(QObject* editor, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                m_byEnter = true;
+        }
+        return QStyledItemDelegate::eventFilter(editor, e);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -49,12 +78,15 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
+        const bool byEnter = std::exchange(m_byEnter, false);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            m_commit(index.row(), line->text());
+            m_commit(index.row(), line->text(), byEnter);
     }
 
 private:
-    std::function<void(int, const QString&)> m_commit;
+    std::function<void(int, const QString&, bool)> m_commit;
+    mutable std::optional<QString> m_retype;
+    mutable bool m_byEnter = false;
 };
 
 }  // namespace
@@ -73,11 +105,13 @@ CValuesWnd::CValuesWnd(QWidget* owner) : QWidget(owner, Qt::Tool)
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setWordWrap(false);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
-    m_pTable->setItemDelegateForColumn(1, new ValueDelegate(m_pTable, [this](int row, const QString& text) {
+    m_pDelegate = new ValueDelegate(m_pTable, [this](int row, const QString& text, bool byEnter) {
         // Taken up once the editor has closed: a message about the value is a modal box,
         // which must not run inside the table's own commit.
-        QMetaObject::invokeMethod(this, [this, row, text] { Commit(row, text); }, Qt::QueuedConnection);
-    }));
+        QMetaObject::invokeMethod(this, [this, row, text, byEnter] { Commit(row, text, byEnter); },
+                                  Qt::QueuedConnection);
+    });
+    m_pTable->setItemDelegateForColumn(1, static_cast<ValueDelegate*>(m_pDelegate));
     for (int r = 0; r < int(rows.size()); ++r) {
         auto* name = new QTableWidgetItem(rows[size_t(r)].name);
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -106,8 +140,14 @@ CValuesWnd::CValuesWnd(QWidget* owner) : QWidget(owner, Qt::Tool)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The offset the values are read at, above them: the selection's start is not always where
+    // the caret is.
+    m_pOffset = new QLabel(this);
+    m_pOffset->setContentsMargins(fm.averageCharWidth(), 2, fm.averageCharWidth(), 2);
+    layout->addWidget(m_pOffset);
     layout->addWidget(m_pTable);
-    int height = m_pTable->horizontalHeader()->sizeHint().height() + 2 * m_pTable->frameWidth();
+    int height = m_pOffset->sizeHint().height() + m_pTable->horizontalHeader()->sizeHint().height() +
+                 2 * m_pTable->frameWidth();
     for (int r = 0; r < m_pTable->rowCount(); ++r)
         height += m_pTable->rowHeight(r);
     resize(m_pTable->columnWidth(0) + m_pTable->columnWidth(1) + 2 * m_pTable->frameWidth() +
@@ -146,22 +186,39 @@ void CValuesWnd::PlaceBeside()
     QWidget* owner = parentWidget();
     if (!owner)
         return;
-    // Beside the main window: to its right where the screen has room, else to its left, else at
-    // the screen's right edge over it.
+    // Beside the main window: to its right where the screen has room, else to its left, else
+    // below it, else above it; only where there is room nowhere, at the screen's edge over it.
     const QRect outer = owner->frameGeometry();
     const QScreen* screen = owner->screen();
     const QRect room = screen ? screen->availableGeometry() : QRect(outer.topLeft(), outer.size() * 3);
     const int frame = frameGeometry().width() - geometry().width();
     const int width = size().width() + std::max(frame, 0);
-    const int height = std::min(size().height(), room.height());
+    int height = std::min(size().height(), room.height());
+    const int frameHeight = std::max(frameGeometry().height() - geometry().height(), 0);
+    // Below or above, a window shorter than it would be still shows its first rows, and the
+    // rest scroll: a third of it is enough to be worth the place.
+    const int roomBelow = room.bottom() - outer.bottom() - frameHeight;
+    const int roomAbove = outer.top() - room.top() - frameHeight;
+    const int enough = height / 3;
     int left = outer.right() + 1;
-    if (left + width - 1 > room.right()) {
-        if (outer.left() - width >= room.left())
-            left = outer.left() - width;
-        else  // no room on either side: at the screen's edge on the side with more of it
-            left = room.right() - outer.right() >= outer.left() - room.left() ? room.right() + 1 - width : room.left();
+    int top = std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height));
+    const int underLeft = std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - width));
+    if (left + width - 1 <= room.right()) {
+        // to the right
+    } else if (outer.left() - width >= room.left()) {
+        left = outer.left() - width;
+    } else if (roomBelow >= enough) {
+        left = underLeft;
+        top = outer.bottom() + 1;
+        height = std::min(height, roomBelow);
+    } else if (roomAbove >= enough) {
+        left = underLeft;
+        height = std::min(height, roomAbove);
+        top = outer.top() - height - frameHeight;
+    } else {
+        // No room on any side: at the screen's edge on the side with more of it.
+        left = room.right() - outer.right() >= outer.left() - room.left() ? room.right() + 1 - width : room.left();
     }
-    const int top = std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height));
     resize(size().width(), height);
     move(left, top);
 }
@@ -232,6 +289,12 @@ void CValuesWnd::Refresh()
     m_pending.stop();
     m_sinceRefresh.start();
     m_shown = fetch ? fetch() : Bytes();
+    m_pOffset->setText(m_shown.hasFile ? AfxLoadString(IDS_VALUES_OFFSET)
+                                             .arg(QStringLiteral("%1")
+                                                      .arg(qulonglong(m_shown.offset), m_shown.addressDigits, 16,
+                                                           QLatin1Char('0'))
+                                                      .toUpper())
+                                       : QString());
     const std::span<const unsigned char> available(m_shown.bytes.data(), size_t(m_shown.hasFile ? m_shown.count : 0));
     const std::vector<ValueRow>& rows = ValueRows();
     for (int r = 0; r < int(rows.size()); ++r) {
@@ -247,6 +310,11 @@ void CValuesWnd::Refresh()
         if (item->flags() != flags)
             item->setFlags(flags);
     }
+}
+
+QString CValuesWnd::OffsetShown() const
+{
+    return m_pOffset->text();
 }
 
 int CValuesWnd::RowOf(ValueType type) const
@@ -283,7 +351,7 @@ void CValuesWnd::StartEdit(int row)
     m_pTable->editItem(item);
 }
 
-void CValuesWnd::Commit(int row, const QString& text)
+void CValuesWnd::Commit(int row, const QString& text, bool byEnter)
 {
     const std::vector<ValueRow>& rows = ValueRows();
     if (row < 0 || row >= int(rows.size()))
@@ -294,9 +362,23 @@ void CValuesWnd::Commit(int row, const QString& text)
         return;
     const EncodedValue value = r.encode(text);
     if (!value.Ok()) {
+        // Left, not entered, after its refusal: the value is given up, said once already.
+        if (!byEnter && text == m_strRefused) {
+            m_strRefused.clear();
+            return;
+        }
         AfxMessageBox(value.error->message, MsgIcon::Warning, this);
+        // The editor opens again with the text as typed, to be mended rather than typed anew.
+        m_strRefused = text;
+        static_cast<ValueDelegate*>(m_pDelegate)->Retype(text);
+        QTableWidgetItem* item = m_pTable->item(row, 1);
+        if (item && (item->flags() & Qt::ItemIsEditable)) {
+            m_pTable->setCurrentItem(item);
+            m_pTable->editItem(item);
+        }
         return;
     }
+    m_strRefused.clear();
     if (write)
         write(m_nEditOffset, value.bytes);
     Refresh();

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 
+class QLabel;
 class QTableWidget;
 
 class CValuesWnd : public QWidget
@@ -29,6 +30,8 @@ public:
         int count = 0;
         // Whether a typed value may be written there now.
         bool writable = false;
+        // The address column's digits, for the offset shown above the values.
+        int addressDigits = 8;
     };
 
     // owner: the main window, which the tool window stays above and beside.
@@ -54,18 +57,23 @@ public:
     QString ValueShown(ValueType type) const;
     bool IsEditable(ValueType type) const;
     QTableWidget* Table() const { return m_pTable; }
+    // The line above the values: the offset they are read at.
+    QString OffsetShown() const;
 
 protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
     void StartEdit(int row);
-    void Commit(int row, const QString& text);
+    void Commit(int row, const QString& text, bool byEnter);
     void SavePlace() const;
     bool RestorePlace();
     void PlaceBeside();
 
     QTableWidget* m_pTable = nullptr;
+    QLabel* m_pOffset = nullptr;
+    QObject* m_pDelegate = nullptr;  // the value column's, which may reopen a refused edit
+    QString m_strRefused;            // the text last refused, while its editor is open again
     Bytes m_shown;
     FileOffset m_nEditOffset = 0;
     bool m_bPlaced = false;

@@ -41,9 +41,17 @@ e2e_key ctrl+z
 e2e_wait_byte "$FILE" 32 "$(od -An -tx1 -j 32 -N 1 "$ORIGINAL" | tr -d ' \n')"
 cmp "$FILE" "$ORIGINAL" >&2 || e2e_fail "one undo left the file other than before the typing"
 
+grep -q '^InputMode=1' "$XDG_CONFIG_HOME/Pemu/Tolvane.conf" ||
+    e2e_fail "input mode is not remembered in the settings: $(cat "$XDG_CONFIG_HOME/Pemu/Tolvane.conf" 2>&1)"
+
+# In input mode with nothing half typed Esc leaves the mode and the program goes on; outside it
+# Esc quits.
+e2e_key Escape
+sleep 0.5
+kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "Esc in input mode quit instead of leaving the mode"
 e2e_key Escape
 e2e_wait_exit 10
 [ "$E2E_APP_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_APP_STATUS, expected 0"
-grep -q '^InputMode=1' "$XDG_CONFIG_HOME/Pemu/Tolvane.conf" ||
-    e2e_fail "input mode is not remembered in the settings: $(cat "$XDG_CONFIG_HOME/Pemu/Tolvane.conf" 2>&1)"
-e2e_note "passed: Ins, CAFE and a digit typed, written as the caret left each byte, undone in one step"
+grep -q '^InputMode=0' "$XDG_CONFIG_HOME/Pemu/Tolvane.conf" ||
+    e2e_fail "leaving input mode is not remembered: $(cat "$XDG_CONFIG_HOME/Pemu/Tolvane.conf" 2>&1)"
+e2e_note "passed: Ins, CAFE and a digit typed, written as the caret left each byte, undone in one step, Esc left input mode then quit"

@@ -103,14 +103,14 @@ TEST(SelectionTest, PaneTextGivesTheOffsetsInTheAddressColumnsDigits)
         const char* text;
     };
     const Case cases[] = {
-        {0x10, 0x13, 0x100, "Выделено: 4 байт (0x00000010–0x00000013)"},
-        {0x13, 0x10, 0x100, "Выделено: 4 байт (0x00000010–0x00000013)"},
-        {0xAB, 0xAB, 0x100, "Выделено: 1 байт (0x000000AB–0x000000AB)"},
-        {0, k4GiB - 1, k4GiB, "Выделено: 4294967296 байт (0x00000000–0xFFFFFFFF)"},
+        {0x10, 0x13, 0x100, "Выделено: 4 байта (0x00000010–0x00000013)"},
+        {0x13, 0x10, 0x100, "Выделено: 4 байта (0x00000010–0x00000013)"},
+        {0xAB, 0xAB, 0x100, "Выделено: 1 байт (0x000000AB–0x000000AB)"},
+        {0, k4GiB - 1, k4GiB, "Выделено: 4294967296 байт (0x00000000–0xFFFFFFFF)"},
         // Past 4 GiB the column widens, and a small selection near the start keeps its width.
-        {0, 1, k4GiB + 1, "Выделено: 2 байт (0x000000000–0x000000001)"},
+        {0, 1, k4GiB + 1, "Выделено: 2 байта (0x000000000–0x000000001)"},
         {0, kMaxFileLength - 1, kMaxFileLength,
-         "Выделено: 9223372036854775807 байт (0x0000000000000000–0x7FFFFFFFFFFFFFFE)"},
+         "Выделено: 9223372036854775807 байт (0x0000000000000000–0x7FFFFFFFFFFFFFFE)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SelectionPaneText(Selected(c.anchor, c.caret), c.fileLength).toStdString(), c.text);

@@ -134,7 +134,10 @@ TEST_P(TypingScript, WritesEachByteOnceWhenTheCaretLeavesIt)
 const ScriptCase kHexCases[] = {
     {"ReplacesAndAdvances", 3, {0x00, 0x11, 0x22}, 0, "4D", "AA", {{1, 0, 0x4D, true}}, 1, 0, false},
     {"EitherCaseOneRun", 3, {0x00, 0x11, 0x22}, 0, "4d5A", "AAAA", {{1, 0, 0x4D, true}, {3, 1, 0x5A, false}}, 2, 0, false},
-    {"LastByteKeepsTheCaret", 3, {0x00, 0x11, 0x22}, 2, "4DE", "AAA", {{1, 2, 0x4D, true}, {2, 2, 0x4E, true}}, 2, 1, false},
+    // The last byte complete, a digit after it has nowhere to go: refused, not written over
+    // the low digit; a move of the caret takes typing up again.
+    {"LastByteKeepsTheCaret", 3, {0x00, 0x11, 0x22}, 2, "4DE", "AAR", {{1, 2, 0x4D, true}}, 2, 1, false},
+    {"LastByteAfterAMove", 3, {0x00, 0x11, 0x22}, 2, "4D<E", "AAAA", {{1, 2, 0x4D, true}}, 2, 1, true},
     {"HalfTypedWritesNothing", 3, {0x00, 0x11, 0x22}, 1, "7", "A", {}, 1, 1, true},
     {"EscPutsTheByteBack", 3, {0x00, 0x11, 0x22}, 1, "7!", "AA", {}, 1, 0, false},
     {"EscWithNothingHalfTyped", 3, {0x00, 0x11, 0x22}, 1, "!", "I", {}, 1, 0, false},
@@ -157,7 +160,7 @@ const ScriptCase kHexCases[] = {
     {"PlaceOnTheSameByteWritesNothing", 3, {0x00, 0x11, 0x22}, 0, "4@0", "AI", {}, 0, 1, true},
     {"WholeBytesOneRun", 3, {0x00, 0x11, 0x22}, 0, "=41=42", "AA", {{0, 0, 0x41, true}, {1, 1, 0x42, false}}, 2, 0, false},
     {"WholeByteOverAHalfTypedOne", 3, {0x00, 0x11, 0x22}, 0, "7=41", "AA", {{1, 0, 0x41, true}}, 1, 0, false},
-    {"WholeByteOnTheLastByte", 3, {0x00, 0x11, 0x22}, 2, "=41=42", "AA", {{0, 2, 0x41, true}, {1, 2, 0x42, true}}, 2, 0, false},
+    {"WholeByteOnTheLastByte", 3, {0x00, 0x11, 0x22}, 2, "=41=42", "AR", {{0, 2, 0x41, true}}, 2, 0, false},
     {"EmptyFile", 3, {}, 0, "4<>=41#", "IIIII", {}, 0, 0, false},
 };
 INSTANTIATE_TEST_SUITE_P(Hex, TypingScript, ::testing::ValuesIn(kHexCases),
@@ -168,9 +171,12 @@ const ScriptCase kDecCases[] = {
     {"AboveTheByteIsRefused", 2, {0, 99, 200}, 0, "3", "R", {}, 0, 0, false},
     // A refused digit starts no typing: Esc after it has nothing to put back.
     {"RefusedThenEsc", 2, {0, 99, 200}, 0, "3!", "RI", {}, 0, 0, false},
-    {"RefusedByTheOtherDigits", 2, {0, 99, 200}, 1, "21", "RA", {}, 1, 1, true},
+    // The first digit starts the value afresh: "2" over 099 is 200, not 299.
+    {"TheFirstDigitStartsAfresh", 2, {0, 99, 200}, 1, "21", "AA", {}, 1, 2, true},
+    {"RefusedByTheOtherDigits", 2, {0, 99, 200}, 2, ">6", "AR", {}, 2, 1, false},
     {"EachDigitAgainst255", 2, {0, 99, 200}, 2, "26565", "ARARA", {{4, 2, 255, true}}, 2, 2, false},
-    {"NotDigits", 2, {0, 99, 200}, 0, "a/:", "III", {}, 0, 0, false},
+    // A digit of HEX is no digit of DEC: refused, with its reason; other characters are no digits.
+    {"NotDigits", 2, {0, 99, 200}, 0, "a/:", "RII", {}, 0, 0, false},
     {"EscReturnsToWhereTypingBegan", 2, {0, 99, 200}, 0, ">5!", "AAA", {}, 0, 1, false},
     {"RunOfThree", 2, {0, 99, 200}, 0, "001002003", "AAAAAAAAA", {{2, 0, 1, true}, {5, 1, 2, false}, {8, 2, 3, false}}, 2, 2, false},
 };
@@ -180,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Dec, TypingScript, ::testing::ValuesIn(kDecCases),
 const ScriptCase kOctCases[] = {
     {"ReplacesAndAdvances", 1, {0x00, 0xFF}, 0, "377", "AAA", {{2, 0, 0xFF, true}}, 1, 0, false},
     {"AboveTheByteIsRefused", 1, {0x00, 0xFF}, 0, "4", "R", {}, 0, 0, false},
-    {"NotDigits", 1, {0x00, 0xFF}, 0, "89a", "III", {}, 0, 0, false},
+    {"NotDigits", 1, {0x00, 0xFF}, 0, "89a", "RRR", {}, 0, 0, false},
+    {"TwoHundredOverSixty", 1, {0x30, 0xFF}, 0, "200", "AAA", {{2, 0, 0x80, true}}, 1, 0, false},
     {"LastByte", 1, {0x00, 0xFF}, 1, "077", "AAA", {{2, 1, 0x3F, true}}, 1, 2, false},
     {"LeftAcrossBytes", 1, {0x00, 0xFF}, 1, "<", "A", {}, 0, 2, false},
 };
@@ -190,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Oct, TypingScript, ::testing::ValuesIn(kOctCases),
 const ScriptCase kBinCases[] = {
     {"ReplacesAndAdvances", 0, {0x00, 0xFF}, 0, "10110011", "AAAAAAAA", {{7, 0, 0xB3, true}}, 1, 0, false},
     {"HalfTyped", 0, {0x00, 0xFF}, 1, "0", "A", {}, 1, 1, true},
-    {"NotDigits", 0, {0x00, 0xFF}, 0, "2a", "II", {}, 0, 0, false},
+    {"NotDigits", 0, {0x00, 0xFF}, 0, "2ag", "RRI", {}, 0, 0, false},
     {"RightAcrossBytesWrites", 0, {0x00, 0xFF}, 0, ">>>>>>1>", "AAAAAAAA", {{7, 0, 0x02, true}}, 1, 0, false},
 };
 INSTANTIATE_TEST_SUITE_P(Bin, TypingScript, ::testing::ValuesIn(kBinCases),
@@ -296,7 +303,44 @@ TEST(TypingFileLength, TheLastByteOfTheLargestFile)
     EXPECT_EQ(state.Offset(), kMaxFileLength - 1);
     EXPECT_EQ(state.TypeByte(0x42).write, (TypedByte{kMaxFileLength - 1, 0x42, false}));
     EXPECT_EQ(state.Offset(), kMaxFileLength - 1);
-    EXPECT_EQ(state.TypeByte(0x43).write, (TypedByte{kMaxFileLength - 1, 0x43, true}));
+    // The last byte is typed: the next has nowhere to go.
+    const TypingOutcome past = state.TypeByte(0x43);
+    EXPECT_EQ(past.result, TypingResult::Refused);
+    EXPECT_EQ(past.refusal, TypingRefusal::PastEnd);
+    EXPECT_EQ(past.write, std::nullopt);
+}
+
+// Why a digit is refused, for the message pane to say.
+TEST(TypingRefusals, EachSaysWhy)
+{
+    struct Case {
+        const char* what;
+        int radix;
+        const char* before;  // typed first, accepted
+        char32_t digit;
+        TypingRefusal why;
+        int wouldBe;
+    };
+    const Case kCases[] = {
+        {"two in BIN", 0, "", U'2', TypingRefusal::NotOfRadix, 0},
+        {"eight in OCT", 1, "", U'8', TypingRefusal::NotOfRadix, 0},
+        {"a in DEC", 2, "", U'a', TypingRefusal::NotOfRadix, 0},
+        {"four first in OCT", 1, "", U'4', TypingRefusal::TooLarge, 256},
+        {"three first in DEC", 2, "", U'3', TypingRefusal::TooLarge, 300},
+        {"256 in DEC", 2, "25", U'6', TypingRefusal::TooLarge, 256},
+        {"past the last byte", 3, "4142", U'4', TypingRefusal::PastEnd, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CTypingState state(c.radix, 2);
+        for (const char* p = c.before; *p; ++p)
+            ASSERT_EQ(state.TypeDigit(char32_t(*p), 0).result, TypingResult::Accepted);
+        const TypingOutcome out = state.TypeDigit(c.digit, 0);
+        EXPECT_EQ(out.result, TypingResult::Refused);
+        EXPECT_EQ(out.refusal, c.why);
+        EXPECT_EQ(out.wouldBe, c.wouldBe);
+        EXPECT_EQ(out.write, std::nullopt);
+    }
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ TEST_F(DeviceTest, ADeviceFromTheCommandLineShowsItsLengthAndLastByteForViewing)
     int opened = WithDialog([&] { Key(Qt::Key_Return); }, [](CDialog& d) { d.ClickButton(IDOK); });
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(boxes.empty());
+    // The refused key says why, and what allows it.
+    EXPECT_EQ(pane(0), QStringLiteral("Запись на устройство не разрешена: Правка > Разрешить запись на устройство"));
 }
 
 // The command is a device's: grey without a file and for a regular file, viewed or edited.

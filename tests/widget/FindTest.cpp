@@ -498,3 +498,25 @@ TEST_F(FindTest, TheLargestFileIsSearchedToBothEnds)
 }
 
 }  // namespace
+
+// A hit is selected, the caret on its first byte; the next hit selects that one instead.
+TEST_F(FindTest, AHitIsSelectedWithTheCaretOnItsFirstByte)
+{
+    QByteArray bytes(4096, '\0');
+    for (int at : {0x230, 0x901})
+        bytes.replace(at, 3, "MZP");
+    StartOn(bytes);
+    Find(QStringLiteral("4d5a50"));
+    const Selection& sel = view()->Page().GetSelection();
+    ASSERT_TRUE(sel.IsActive());
+    EXPECT_EQ(sel.Start(), 0x230);
+    EXPECT_EQ(sel.End(), 0x232);
+    EXPECT_EQ(view()->CaretOffset(), 0x230);
+    Repeat(false);
+    EXPECT_EQ(sel.Start(), 0x901);
+    EXPECT_EQ(sel.End(), 0x903);
+    EXPECT_EQ(view()->CaretOffset(), 0x901);
+    // A plain move ends it, as any other.
+    Key(Qt::Key_Right);
+    EXPECT_FALSE(view()->Page().GetSelection().IsActive());
+}

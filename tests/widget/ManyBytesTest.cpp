@@ -274,9 +274,12 @@ TEST_F(ManyBytesTest, ACopyFromTheCharacterPaneComesBackByteForByte)
     ASSERT_TRUE(data && RawBytesOf(*data));
     EXPECT_EQ(*RawBytesOf(*data), bytes);
     EXPECT_EQ(data->text().size(), 8);
-    // Pasted over the second half, in the other pane.
+    // Pasted over the second half, in the other pane: a plain Right ends the selection, which a
+    // paste would otherwise start at.
     Key(Qt::Key_Tab);
-    PutAt(0, 8);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(view()->CaretOffset(), 8);
+    ASSERT_FALSE(view()->Page().GetSelection().IsActive());
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(ReadAll(path), bytes + bytes);
     ASSERT_TRUE(frame()->ExecuteCommand(ID_EDIT_COPY_BASE64));

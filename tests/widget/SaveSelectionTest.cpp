@@ -10,7 +10,12 @@
 #include "res/Resource.h"
 
 #include <QDir>
+#include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTreeView>
 #include <QStatusBar>
 
 #include <sys/stat.h>
@@ -42,6 +47,8 @@ protected:
     {
         FileDialogAnswerer answerer([&](QFileDialog* d) {
             acceptMode = d->acceptMode();
+            if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                fileType = types->currentText();
             ChooseInFileDialog(d, QFile::decodeName(target));
         });
         ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_SAVE_SELECTION));
@@ -65,6 +72,7 @@ protected:
 
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
     QStringList dialogTitles;
+    QString fileType;  // as the dialog's file type box shows it
 };
 
 TEST_F(SaveSelectionTest, TheSelectedBytesBecomeTheNewFile)
@@ -74,6 +82,7 @@ TEST_F(SaveSelectionTest, TheSelectedBytesBecomeTheNewFile)
     SaveAs(Target("part.bin"));
     EXPECT_EQ(dialogTitles, QStringList{QStringLiteral("Сохранение выделенного")});
     EXPECT_EQ(acceptMode, QFileDialog::AcceptSave);
+    EXPECT_EQ(fileType, QStringLiteral("Все файлы (*)")) << "the file type in Russian";
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadAll(Target("part.bin")), Counting(1000).mid(300, 40));
     EXPECT_EQ(Others(), QStringList{QStringLiteral("part.bin")});
@@ -197,4 +206,43 @@ TEST_F(SaveSelectionTest, AFailedSaveIsReportedOnceAndLeavesNothing)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
     EXPECT_TRUE(Others().isEmpty());
+}
+
+// The Save dialog's list speaks Russian: sizes with Russian units, the kind of each entry and
+// dates as a Russian reader writes them, whatever the system's locale.
+TEST_F(SaveSelectionTest, TheDialogsListGivesSizesKindsAndDatesInRussian)
+{
+    StartOn(Counting(3000));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    Select(0, 10);
+    QStringList data, sub;
+    FileDialogAnswerer answerer([&](QFileDialog* d) {
+        auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel* model = list->model();
+        auto row = [&](const QString& name) {
+            QStringList texts;
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                if (model->index(r, 0, root).data().toString() != name)
+                    continue;
+                for (int c = 1; c <= 3; ++c)
+                    texts << model->index(r, c, root).data().toString();
+            }
+            return texts;
+        };
+        QTest::qWaitFor([&] { return !row(QStringLiteral("data.bin")).isEmpty() && !row(QStringLiteral("sub")).isEmpty(); },
+                        5000);
+        data = row(QStringLiteral("data.bin"));
+        sub = row(QStringLiteral("sub"));
+        d->reject();
+    });
+    frame()->ExecuteCommand(ID_FILE_SAVE_SELECTION);
+    ASSERT_EQ(data.size(), 3);
+    EXPECT_EQ(data[0], QStringLiteral("2,93\u00A0КиБ"));
+    EXPECT_EQ(data[1], QStringLiteral("Файл bin"));
+    const QDateTime modified = QFileInfo(QFile::decodeName(path)).lastModified();
+    EXPECT_EQ(data[2], QLocale(QLocale::Russian, QLocale::Russia).toString(modified, QLocale::ShortFormat));
+    ASSERT_EQ(sub.size(), 3);
+    EXPECT_EQ(sub[1], QStringLiteral("Папка"));
 }

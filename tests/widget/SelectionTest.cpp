@@ -3,10 +3,13 @@
 // outside clips what is selected.
 
 #include "../unit/KeyCases.h"
+#include "DialogProbe.h"
 #include "ViewFixture.h"
 
 #include "res/Resource.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -111,7 +114,7 @@ TEST_F(SelectionTest, FurtherShiftKeysKeepTheAnchorAndAPlainMoveEndsIt)
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(Sel().Start(), 7);
     EXPECT_EQ(Sel().End(), 20);
-    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 14 байт (0x00000007–0x00000014)"));
+    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 14 байт (0x00000007–0x00000014)"));
     // Tab moves no caret: the selection stays.
     Key(Qt::Key_Tab);
     EXPECT_TRUE(Sel().IsActive());
@@ -128,7 +131,7 @@ TEST_F(SelectionTest, ShiftCtrlEndSelectsToTheEndInTheAddressColumnsDigits)
     Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Sel().Start(), 10);
     EXPECT_EQ(Sel().End(), 999);
-    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 990 байт (0x0000000A–0x000003E7)"));
+    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 990 байт (0x0000000A–0x000003E7)"));
 }
 
 // --- Mouse -------------------------------------------------------------------------------
@@ -189,7 +192,7 @@ TEST_F(SelectionTest, ATruncationFromOutsideClipsTheSelectionOrEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 150; }, 5000));
     EXPECT_EQ(Sel().Start(), 100);
     EXPECT_EQ(Sel().End(), 149);
-    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 50 байт (0x00000064–0x00000095)"));
+    EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 50 байт (0x00000064–0x00000095)"));
     ASSERT_EQ(::truncate(path.constData(), 100), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 100; }, 5000));
     EXPECT_FALSE(Sel().IsActive());
@@ -287,4 +290,101 @@ TEST_F(SelectionPaintTest, TheComposedSelectionIsThePictureGlyphRunsDraw)
         }
     }
     EXPECT_LE(worst, 2);
+}
+
+// --- Moves that end or make a selection -----------------------------------------------
+
+// A Shift+click after the page has scrolled anchors at the caret's byte in the file, not at its
+// place on the page.
+TEST_F(SelectionTest, AShiftClickAfterAScrollAnchorsAtTheCaretsOffset)
+{
+    StartOn(Counting(1000));
+    PutAt(0, 5);
+    view()->OnVScroll(SB_LINEDOWN, 0);
+    view()->OnVScroll(SB_LINEDOWN, 0);
+    ASSERT_EQ(view()->Page().Top(), 32);
+    ASSERT_EQ(CaretOffset(), 37);
+    Click(CellCentre(10, 0), Qt::ShiftModifier);
+    EXPECT_EQ(Sel().anchor, 37);
+    EXPECT_EQ(Sel().caret, 42);
+}
+
+// Undo and go to address end the selection as the other caret moves do.
+TEST_F(SelectionTest, UndoAndGoToAddressEndTheSelection)
+{
+    StartOn(Counting(1000));
+    doc()->WriteByte(300, 0xEE);
+    PutAt(0, 5);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(Sel().IsActive());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CaretOffset(), 300);
+    EXPECT_FALSE(Sel().IsActive());
+
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(Sel().IsActive());
+    const int opened = WithDialog([&] { frame()->ExecuteCommand(ID_GOTO_ADDRESS); },
+                                  [](CDialog& d) {
+                                      Type(d, IDC_ADDRESS, QStringLiteral("40"));
+                                      d.ClickButton(IDOK);
+                                  });
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(CaretOffset(), 40);
+    EXPECT_FALSE(Sel().IsActive());
+}
+
+// A paste over a selection starts at its first byte, whichever end the caret is at, selects
+// what it wrote and says how much, in the noun's right form.
+TEST_F(SelectionTest, APasteOverASelectionStartsAtItsStartAndSelectsWhatItWrote)
+{
+    struct Case {
+        const char* clip;
+        QByteArray written;
+        const char* note;
+    };
+    const Case kCases[] = {
+        {"AA", QByteArray("\xAA", 1), "Вставлено: 1\u00A0байт"},
+        {"AA BB", QByteArray("\xAA\xBB", 2), "Вставлено: 2\u00A0байта"},
+        {"01 02 03 04 05", QByteArray("\x01\x02\x03\x04\x05", 5), "Вставлено: 5\u00A0байт"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.clip);
+        StartOn(Counting(1000));
+        PutAt(0, 10);
+        for (int i = 0; i < 3; ++i)
+            Key(Qt::Key_Right, Qt::ShiftModifier);  // 10..13, the caret at its end
+        ASSERT_EQ(CaretOffset(), 13);
+        const FileOffset start = Sel().Start();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clip));
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(ReadAt(path, start, int(c.written.size())), c.written);
+        EXPECT_EQ(ReadAt(path, start + c.written.size(), 1), Counting(1000).mid(int(start + c.written.size()), 1));
+        EXPECT_EQ(Sel().Start(), start);
+        EXPECT_EQ(Sel().End(), start + c.written.size() - 1);
+        EXPECT_EQ(CaretOffset(), start);
+        EXPECT_EQ(Pane0(), QString::fromUtf8(c.note));
+        Stop();
+    }
+}
+
+// A drag held below the page's last line scrolls it and goes on selecting; released, it stops.
+TEST_F(SelectionTest, ADragPastThePagesEdgeScrollsAndExtendsWhileHeld)
+{
+    StartOn(Counting(4096));
+    PutAt(0, 0);
+    QWidget* port = view()->viewport();
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, CellCentre(20, 0));
+    const QPoint below(CellCentre(20, 0).x(), 16 * 16 + 4);
+    QMouseEvent move(QEvent::MouseMove, below, port->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().Top() >= 3 * 16; }, 5000));
+    EXPECT_EQ(Sel().anchor, 20);
+    EXPECT_EQ(Sel().caret, CaretOffset());
+    EXPECT_EQ(CaretOffset() % 16, 4) << "in the column under the pointer";
+    EXPECT_GE(CaretOffset(), view()->Page().Top() + 15 * 16) << "on the line that came in";
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, below);
+    const FileOffset top = view()->Page().Top();
+    QTest::qWait(300);
+    EXPECT_EQ(view()->Page().Top(), top) << "released, the page stays";
+    EXPECT_EQ(Sel().caret, CaretOffset());
 }

@@ -6,10 +6,12 @@
 #include "ShellProbe.h"
 
 #include "res/Resource.h"
+#include "view/ValuesWnd.h"
 
 #include "platform/TestHooks.h"
 
 #include <QClipboard>
+#include <QSettings>
 
 #include <sys/uio.h>
 
@@ -235,16 +237,17 @@ INSTANTIATE_TEST_SUITE_P(
         DigitCase{"HEX runs on into the next byte", ID_VIEW_HEX, 0x00, "123", "1220", "12", 2, 1, 0, 1},
         DigitCase{"HEX a letter past f is no digit", ID_VIEW_HEX, 0x55, "g", "5520", "55", 1, 0, 0, 0},
         DigitCase{"Backspace is not an edit key", ID_VIEW_HEX, 0x55, "7\b", "5520", "75", 1, 1, 0, 0},
-        DigitCase{"DEC keeps the digits typed over", ID_VIEW_DEC, 123, "2", "7B20", "223", 1, 1, 0, 0},
+        DigitCase{"DEC starts afresh at the first digit", ID_VIEW_DEC, 123, "2", "7B20", "200", 1, 1, 0, 0},
         DigitCase{"DEC past 255 is refused", ID_VIEW_DEC, 0, "3", "0020", "000", 1, 0, 1, 0},
         DigitCase{"DEC 256 is refused at its last digit", ID_VIEW_DEC, 0, "256", "0020", "250", 1, 2, 1, 0},
         DigitCase{"DEC 255 then", ID_VIEW_DEC, 0, "2565", "FF20", "255", 2, 0, 1, 1},
-        DigitCase{"DEC a letter is no digit", ID_VIEW_DEC, 7, "a", "0720", "007", 1, 0, 0, 0},
+        DigitCase{"DEC a HEX letter is refused", ID_VIEW_DEC, 7, "a", "0720", "007", 1, 0, 1, 0},
         DigitCase{"OCT 4 first is past 255", ID_VIEW_OCT, 0, "4", "0020", "000", 1, 0, 1, 0},
         DigitCase{"OCT 377", ID_VIEW_OCT, 0, "377", "FF20", "377", 2, 0, 0, 1},
-        DigitCase{"OCT 8 is no digit", ID_VIEW_OCT, 0, "8", "0020", "000", 1, 0, 0, 0},
+        DigitCase{"OCT 8 is refused", ID_VIEW_OCT, 0, "8", "0020", "000", 1, 0, 1, 0},
+        DigitCase{"OCT 200 over 060", ID_VIEW_OCT, 060, "200", "8020", "200", 2, 0, 0, 1},
         DigitCase{"BIN a byte", ID_VIEW_BIN, 0, "10100101", "A520", "10100101", 2, 0, 0, 1},
-        DigitCase{"BIN 2 is no digit", ID_VIEW_BIN, 0, "2", "0020", "00000000", 1, 0, 0, 0}),
+        DigitCase{"BIN 2 is refused", ID_VIEW_BIN, 0, "2", "0020", "00000000", 1, 0, 1, 0}),
     [](const ::testing::TestParamInfo<DigitCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(TypingTest, OnTheFilesLastByteTheCaretStaysAndEachByteIsOneWrite)
@@ -257,10 +260,13 @@ TEST_F(TypingTest, OnTheFilesLastByteTheCaretStaysAndEachByteIsOneWrite)
     EXPECT_EQ(CaretOffset(), 2);
     EXPECT_EQ(view()->GetCaretRect(), DigitRect(2, 1));
     EXPECT_EQ(g_fileWrites, 1);
-    // Typed again, the last digit is replaced and written again.
+    // A digit after the file's last one has nowhere to go: refused, with the beep and why,
+    // never written over the low digit.
     Type(QStringLiteral("5"));
-    EXPECT_EQ(Disk(2, 1), QByteArray("\x75", 1));
-    EXPECT_EQ(g_fileWrites, 2);
+    EXPECT_EQ(Disk(2, 1), QByteArray("\x7E", 1));
+    EXPECT_EQ(g_fileWrites, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(pane(0), QStringLiteral("Последний байт файла набран: следующей цифры нет"));
     // Right goes nowhere past the last digit of the file.
     Key(Qt::Key_Right);
     EXPECT_EQ(CaretOffset(), 2);
@@ -294,8 +300,8 @@ TEST_F(TypingTest, LeftAndRightGoDigitByDigitAndTheOtherKeysAsEver)
 }
 
 // Esc with a byte half typed puts it back and writes nothing, and the program goes on; with
-// nothing half typed it quits, as without input mode.
-TEST_F(TypingTest, EscPutsAHalfTypedByteBackAndOnlyThenQuits)
+// nothing half typed it leaves input mode; only then, as without input mode, it quits.
+TEST_F(TypingTest, EscPutsAHalfTypedByteBackThenLeavesInputModeAndOnlyThenQuits)
 {
     StartTyping(Counting(64));
     Key(Qt::Key_Right);
@@ -318,9 +324,23 @@ TEST_F(TypingTest, EscPutsAHalfTypedByteBackAndOnlyThenQuits)
     Key(Qt::Key_Down);
     EXPECT_EQ(g_fileWrites, 0);
     EXPECT_EQ(Disk(0, 64), Counting(64));
+    EXPECT_EQ(pane(0), QStringLiteral("Ввод с клавиатуры: Esc - выход из режима"));
+    // Held down, the Esc that leaves input mode does not quit either.
+    QTest::keyPress(view(), Qt::Key_Escape);
+    QApplication::sendEvent(view(), &repeat);
+    QTest::keyRelease(view(), Qt::Key_Escape);
+    Settle();
+    ASSERT_TRUE(frame() && frame()->isVisible()) << "Esc with nothing half typed leaves input mode";
+    EXPECT_FALSE(view()->Typing().IsOn());
+    EXPECT_EQ(pane(0), QStringLiteral("Готово"));
+    DropDown(frame(), 1);
+    EXPECT_FALSE(frame()->GetCommandAction(ID_EDIT_INPUT_MODE)->isChecked());
+    CloseMenus();
+    Activate();
+    EXPECT_EQ(view()->GetCaretRect().width(), 16) << "the caret covers the byte again";
     Key(Qt::Key_Escape);
     Settle();
-    EXPECT_FALSE(frame() && frame()->isVisible()) << "Esc with nothing half typed quits";
+    EXPECT_FALSE(frame() && frame()->isVisible()) << "Esc outside input mode quits";
 }
 
 // The byte half typed is written exactly when the caret leaves it, whatever takes it away, and
@@ -518,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"BIN", ID_VIEW_BIN, false, "10000001 1", 5, "8101", nullptr},
         PasteCase{"the character pane", ID_VIEW_HEX, true, "AЖ€", 1, "41C688", nullptr},
         PasteCase{"past the end", ID_VIEW_HEX, false, "01 02 03", 62, nullptr,
-                  "Вставка не помещается в файл: вставляется 3 байт, а от адреса 0000003E до конца файла 2 байт. "
+                  "Вставка не помещается в файл: вставляется 3 байта, а от адреса 0000003E до конца файла 2 байта. "
                   "Длина файла не меняется, ничего не записано"},
         PasteCase{"a bad character", ID_VIEW_HEX, false, "41 4G", 0, nullptr,
                   "Символ «G» в позиции 5 не шестнадцатеричная цифра: допустимы цифры 0–9, буквы A–F и пробелы"},
@@ -589,4 +609,136 @@ TEST_F(TypingTest, ShiftArrowsSelectInInputModeAndTypingEndsTheSelection)
     EXPECT_FALSE(view()->Page().GetSelection().IsActive());
     EXPECT_EQ(Shown(2), QStringLiteral("92"));
     EXPECT_EQ(g_fileWrites, 0);
+}
+
+// A refused digit says why in the message pane, and the note gives way to the next move.
+TEST_F(TypingTest, ARefusedDigitSaysWhyUntilTheNextMove)
+{
+    struct Case {
+        UINT radix;
+        const char* keys;
+        const char* note;
+    };
+    const Case kCases[] = {
+        {ID_VIEW_BIN, "2", "Цифра «2» не бывает в двоичной записи"},
+        {ID_VIEW_OCT, "9", "Цифра «9» не бывает в восьмеричной записи"},
+        {ID_VIEW_DEC, "b", "Цифра «b» не бывает в десятичной записи"},
+        {ID_VIEW_DEC, "3", "С цифрой «3» байт стал бы 300, а он не больше 255"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.keys);
+        QFile::remove(SettingsPath());  // input mode starts off each time
+        StartTyping(Counting(64), c.radix);
+        beeps = 0;
+        Type(QString::fromLatin1(c.keys));
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(pane(0), QString::fromUtf8(c.note));
+        EXPECT_EQ(g_fileWrites, 0);
+        Key(Qt::Key_Down);
+        EXPECT_EQ(pane(0), QStringLiteral("Ввод с клавиатуры: Esc - выход из режима"));
+        Stop();
+    }
+}
+
+// Ctrl+Z with a byte half typed puts it back: nothing is written, and the step before it stays.
+TEST_F(TypingTest, UndoWithAHalfTypedBytePutsItBackAndWritesNothing)
+{
+    StartTyping(Counting(64));
+    Type(QStringLiteral("ab"));  // byte 0 written: one undo step
+    ASSERT_EQ(g_fileWrites, 1);
+    Type(QStringLiteral("c"));   // byte 1 half typed
+    ASSERT_EQ(Shown(1), QStringLiteral("C1"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g_fileWrites, 1) << "the half byte is not written to be undone";
+    EXPECT_EQ(Disk(0, 2), QByteArray("\xAB\x01", 2));
+    EXPECT_EQ(Shown(1), QStringLiteral("01"));
+    EXPECT_FALSE(view()->Typing().IsHalfTyped());
+    EXPECT_EQ(CaretOffset(), 1);
+    // The next Ctrl+Z is the typed byte's own step.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Disk(0, 2), QByteArray("\x00\x01", 2));
+}
+
+// The half-typed byte is read by the values window as typed, and marked on the page.
+TEST_F(TypingTest, TheValuesWindowReadsAHalfTypedByteAsTyped)
+{
+    StartTyping(Counting(64));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_VALUES));
+    ASSERT_NE(view()->Values(), nullptr);
+    Activate();
+    view()->Values()->Refresh();
+    EXPECT_EQ(view()->Values()->ValueShown(ValueType::UInt8), QStringLiteral("0"));
+    Type(QStringLiteral("f"));
+    view()->Values()->Refresh();
+    EXPECT_EQ(view()->Values()->ValueShown(ValueType::UInt8), QString::number(0xF0));
+}
+
+TEST_F(TypingTest, AHalfTypedByteIsMarkedOnThePage)
+{
+    StartTyping(Counting(64));
+    const QImage before = view()->viewport()->grab().toImage();
+    Type(QStringLiteral("f"));
+    Settle();
+    ASSERT_TRUE(view()->Typing().IsHalfTyped());
+    // The byte's digits are drawn on the selection's paper (the caret stands on its second).
+    const QRgb highlight = view()->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    auto paper = [&](const QImage& image) {
+        const QRect cell = DigitRect(0, 0);
+        const qreal dpr = image.devicePixelRatio();
+        return image.pixel(int((cell.left() + 1) * dpr), int((cell.top() + 1) * dpr)) & 0xFFFFFF;
+    };
+    EXPECT_NE(paper(before), highlight);
+    EXPECT_EQ(paper(view()->viewport()->grab().toImage()), highlight);
+    // Put back, the mark goes.
+    Key(Qt::Key_Escape);
+    Settle();
+    EXPECT_EQ(paper(view()->viewport()->grab().toImage()), paper(before));
+}
+
+// Another program changes the byte being typed: the digits typed over its old value are given
+// up with a note, and the byte that program wrote stays.
+TEST_F(TypingTest, AHalfTypedByteChangedByAnotherProgramIsGivenUp)
+{
+    StartTyping(Counting(64));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    Type(QStringLiteral("7"));
+    ASSERT_TRUE(view()->Typing().IsHalfTyped());
+    {
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(1));
+        ASSERT_EQ(f.write("\xEE", 1), 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->Typing().IsHalfTyped(); }, 5000));
+    EXPECT_EQ(pane(0), QStringLiteral("Байт по адресу 00000001 изменила другая программа: набранное отменено"));
+    EXPECT_EQ(Shown(1), QStringLiteral("EE"));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Disk(1, 1), QByteArray("\xEE", 1)) << "the stale digits were not written";
+    EXPECT_EQ(g_fileWrites, 0);
+}
+
+// Typing, paste and Enter in a file that takes no change beep and say why.
+TEST_F(TypingTest, ChangesInAReadOnlyFileSayWhy)
+{
+    QFile::remove(SettingsPath());
+    {
+        QSettings settings(SettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/InputMode"), 1);
+    }
+    path = MakeFile(QStringLiteral("ro.bin"), Counting(64));
+    ASSERT_TRUE(Start({"-r", path}));
+    const QString why = QStringLiteral("Файл открыт только для просмотра: изменение не записано");
+    Type(QStringLiteral("4"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(pane(0), why);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(pane(0), QStringLiteral("Готово")) << "the note gives way to a move";
+    QGuiApplication::clipboard()->setText(QStringLiteral("41"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(pane(0), why);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(ReadAll(path), Counting(64));
 }

@@ -36,6 +36,15 @@ protected:
         return QTest::qWaitFor([&] { return Values()->ValueShown(type) == text; }, 2000);
     }
     QString Shown(ValueType type) const { return Values()->ValueShown(type); }
+    // The editor open now; one closed a moment ago may not be deleted yet.
+    QLineEdit* OpenEditor() const
+    {
+        for (QLineEdit* e : Values()->Table()->findChildren<QLineEdit*>()) {
+            if (e->isVisible())
+                return e;
+        }
+        return nullptr;
+    }
 
     // Types text into the row of type as the user does: a double click on the row, the keys, Enter.
     void Edit(ValueType type, const QString& text)
@@ -45,7 +54,7 @@ protected:
         const QRect cell = table->visualRect(table->model()->index(row, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        auto* editor = table->findChild<QLineEdit*>();
+        QLineEdit* editor = OpenEditor();
         ASSERT_NE(editor, nullptr) << "no editor for the row";
         editor->selectAll();
         // QTest::keyClicks asserts on letters outside ASCII.
@@ -225,4 +234,83 @@ TEST_F(ValuesWindowTest, EnterOnARowEditsItsValueToo)
     Settle();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadAll(path), kBytes.left(9) + QByteArray("\x80", 1));
+}
+
+// With no room on either side on the screen of 1024 x 768 it goes below the main window, and
+// above it when the main window stands low; never over it.
+TEST_F(ValuesWindowTest, WithoutRoomBesideItGoesBelowOrAbove)
+{
+    struct Case {
+        const char* where;
+        QRect main;
+        bool below;
+    };
+    const Case kCases[] = {
+        {"main window high and wide", QRect(0, 0, 1000, 300), true},
+        {"main window low and wide", QRect(0, 400, 1000, 300), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.where);
+        QFile::remove(SettingsPath());  // no place remembered
+        StartOn(kBytes);
+        frame()->setGeometry(c.main);
+        Settle();
+        ShowValues();
+        const QRect values = Values()->frameGeometry();
+        const QRect main = frame()->frameGeometry();
+        EXPECT_FALSE(values.intersects(main)) << "not over the main window: " << values.x() << "," << values.y() << " "
+                                              << values.width() << "x" << values.height() << " main " << main.y() << "+"
+                                              << main.height();
+        if (c.below)
+            EXPECT_GT(values.top(), main.bottom());
+        else
+            EXPECT_LT(values.bottom(), main.top());
+        EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(values)) << "on the screen";
+        Stop();
+    }
+}
+
+// The window says which offset it reads: the caret's byte, or the selection's start.
+TEST_F(ValuesWindowTest, ItShowsTheOffsetItReads)
+{
+    StartOn(Counting(300));
+    ShowValues();
+    EXPECT_EQ(Values()->OffsetShown(), QStringLiteral("Адрес 00000000"));
+    PutAt(0, 0x2A);
+    Values()->Refresh();
+    EXPECT_EQ(Values()->OffsetShown(), QStringLiteral("Адрес 0000002A"));
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Values()->Refresh();
+    EXPECT_EQ(Values()->OffsetShown(), QStringLiteral("Адрес 00000029")) << "the selection's start";
+}
+
+// A refused value keeps its editor open with the text as typed; mended, it is written.
+TEST_F(ValuesWindowTest, ARefusedValueKeepsItsEditorWithTheTypedText)
+{
+    StartOn(kBytes);
+    ShowValues();
+    Edit(ValueType::UInt16LE, QStringLiteral("70000"));
+    ASSERT_EQ(boxes.size(), 1u);
+    Settle();
+    QLineEdit* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr) << "the editor went away with the refusal";
+    EXPECT_EQ(editor->text(), QStringLiteral("70000"));
+    EXPECT_EQ(ReadAll(path), kBytes);
+    editor->setText(QStringLiteral("7000"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ReadAll(path).left(2), QByteArray("\x58\x1B", 2));
+    // Refused again and then left, the value is given up without a second box.
+    Edit(ValueType::UInt16LE, QStringLiteral("70000"));
+    ASSERT_EQ(boxes.size(), 2u);
+    Settle();
+    QTableWidget* table = Values()->Table();
+    const QRect other = table->visualRect(table->model()->index(Values()->RowOf(ValueType::Int8), 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+    Settle();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(ReadAll(path).left(2), QByteArray("\x58\x1B", 2));
 }

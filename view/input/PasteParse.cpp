@@ -1,6 +1,8 @@
 #include "view/input/PasteParse.h"
 
 #include "res/Resource.h"
+
+#include "platform/Plural.h"
 #include "search/SearchPattern.h"
 
 #include "platform/Resources.h"
@@ -410,7 +412,8 @@ QString PasteParseMessage(const PasteParse& parse, int radix, const QString& cod
     }
     case PasteError::NotInCodePage:
         return AfxLoadString(IDS_FIND_NOT_IN_CODE_PAGE).arg(parse.fault, where, codePage);
-    case PasteError::TooLarge: return AfxLoadString(IDS_PASTE_TOO_LARGE).arg(kMaxPasteBytes);
+    case PasteError::TooLarge:
+        return AfxLoadString(IDS_PASTE_TOO_LARGE).arg(CountOf(kMaxPasteBytes, AfxLoadString(IDS_BYTE_FORMS)));
     }
     return {};
 }
@@ -429,5 +432,6 @@ QString PasteRangeMessage(FileOffset offset, qint64 count, FileOffset fileLength
     const FileOffset room = offset >= 0 && offset <= fileLength ? fileLength - offset : 0;
     const QString address = QStringLiteral("%1").arg(std::uint64_t(std::max<FileOffset>(offset, 0)),
                                                      AddressDigits(fileLength), 16, QLatin1Char('0')).toUpper();
-    return AfxLoadString(IDS_PASTE_PAST_END).arg(QString::number(count), address, QString::number(room));
+    const QString forms = AfxLoadString(IDS_BYTE_FORMS);
+    return AfxLoadString(IDS_PASTE_PAST_END).arg(CountOf(count, forms), address, CountOf(room, forms));
 }

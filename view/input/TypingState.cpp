@@ -25,18 +25,16 @@ int Weight(int radix, int digits, int i)
     return w;
 }
 
-// The value of ch as a digit of the radix, or -1. Only the digits the page itself shows count,
-// and a-f in either case for HEX.
-int DigitValue(char32_t ch, int radix)
+// The value of ch as a digit of any radix the page shows (0-9, a-f in either case), or -1.
+int AnyDigitValue(char32_t ch)
 {
-    int d = -1;
     if (ch >= U'0' && ch <= U'9')
-        d = int(ch - U'0');
-    else if (ch >= U'a' && ch <= U'f')
-        d = int(ch - U'a') + 10;
-    else if (ch >= U'A' && ch <= U'F')
-        d = int(ch - U'A') + 10;
-    return d < Base(radix) ? d : -1;
+        return int(ch - U'0');
+    if (ch >= U'a' && ch <= U'f')
+        return int(ch - U'a') + 10;
+    if (ch >= U'A' && ch <= U'F')
+        return int(ch - U'A') + 10;
+    return -1;
 }
 
 }  // namespace
@@ -68,16 +66,28 @@ TypedByte CTypingState::Complete()
 TypingOutcome CTypingState::TypeDigit(char32_t ch, unsigned char current)
 {
     TypingOutcome out;
-    const int d = DigitValue(ch, m_radix);
+    const int d = AnyDigitValue(ch);
     if (m_fileLength <= 0 || d < 0)
         return out;
+    auto refuse = [&](TypingRefusal why) {
+        out.result = TypingResult::Refused;
+        out.refusal = why;
+        return out;
+    };
+    if (d >= Base(m_radix))
+        return refuse(TypingRefusal::NotOfRadix);
+    if (m_pastEnd)
+        return refuse(TypingRefusal::PastEnd);
     const int digits = DigitCount();
     const int w = Weight(m_radix, digits, m_digit);
     const int before = m_halfTyped ? m_edited : current;
-    const int after = before - (before / w) % Base(m_radix) * w + d * w;
+    // OCT and DEC do not fill a byte's range digit by digit (377, 255): a value is typed from
+    // its first digit, as it is read. HEX and BIN replace the digit under the caret alone.
+    const bool afresh = m_digit == 0 && (m_radix == 1 || m_radix == 2);
+    const int after = afresh ? d * w : before - (before / w) % Base(m_radix) * w + d * w;
     if (after > 255) {
-        out.result = TypingResult::Refused;
-        return out;
+        out.wouldBe = after;
+        return refuse(TypingRefusal::TooLarge);
     }
     if (!m_halfTyped) {
         m_halfTyped = true;
@@ -96,6 +106,8 @@ TypingOutcome CTypingState::TypeDigit(char32_t ch, unsigned char current)
         ++m_offset;
         m_digit = 0;
         out.byteStep = 1;
+    } else {
+        m_pastEnd = true;
     }
     return out;
 }
@@ -105,6 +117,11 @@ TypingOutcome CTypingState::TypeByte(unsigned char value)
     TypingOutcome out;
     if (m_fileLength <= 0)
         return out;
+    if (m_pastEnd) {
+        out.result = TypingResult::Refused;
+        out.refusal = TypingRefusal::PastEnd;
+        return out;
+    }
     // A whole byte replaces whatever digits of it were typed: one write carries it.
     m_edited = value;
     out.write = Complete();
@@ -113,6 +130,8 @@ TypingOutcome CTypingState::TypeByte(unsigned char value)
         ++m_offset;
         m_digit = 0;
         out.byteStep = 1;
+    } else {
+        m_pastEnd = true;
     }
     return out;
 }
@@ -122,6 +141,7 @@ TypingOutcome CTypingState::Left()
     TypingOutcome out;
     if (m_fileLength <= 0)
         return out;
+    m_pastEnd = false;
     if (m_digit > 0) {
         --m_digit;
     } else if (m_offset > 0) {
@@ -143,6 +163,7 @@ TypingOutcome CTypingState::Right()
     TypingOutcome out;
     if (m_fileLength <= 0)
         return out;
+    m_pastEnd = false;
     if (m_digit < DigitCount() - 1) {
         ++m_digit;
     } else if (m_offset < LastOffset()) {
@@ -176,6 +197,7 @@ std::optional<TypedByte> CTypingState::Place(FileOffset offset, std::optional<in
     const int newDigit = digit ? std::clamp(*digit, 0, last) : offset == m_offset ? m_digit : 0;
     if (offset == m_offset && newDigit == m_digit)
         return std::nullopt;
+    m_pastEnd = false;
     std::optional<TypedByte> write;
     if (offset != m_offset && m_halfTyped)
         write = Complete();
@@ -202,6 +224,7 @@ std::optional<TypedByte> CTypingState::SetRadix(int radix)
     std::optional<TypedByte> write = Commit();
     m_radix = radix;
     m_digit = 0;
+    m_pastEnd = false;
     return write;
 }
 
@@ -215,5 +238,6 @@ bool CTypingState::SetFileLength(FileOffset fileLength)
     m_offset = LastOffset();
     m_digit = 0;
     m_runOpen = false;
+    m_pastEnd = false;
     return dropped;
 }

@@ -23,12 +23,23 @@ struct TypedByte {
 
 enum class TypingResult {
     Accepted,  // the key or character did what it does
-    Refused,   // a digit that would take the byte above 255: the caller beeps; nothing changed
-    Ignored,   // nothing to do here (not a digit of the radix, Backspace, the file's edge, no file)
+    Refused,   // a digit the byte cannot take: the caller beeps and says why; nothing changed
+    Ignored,   // nothing to do here (not a digit at all, Backspace, the file's edge, no file)
+};
+
+// Why a digit was refused.
+enum class TypingRefusal {
+    None,
+    NotOfRadix,  // a digit of some radix, but not of the one shown ("2" in BIN, "a" in DEC)
+    TooLarge,    // the byte would be greater than 255
+    PastEnd,     // the file's last byte is complete: there is no digit after its last one
 };
 
 struct TypingOutcome {
     TypingResult result = TypingResult::Ignored;
+    TypingRefusal refusal = TypingRefusal::None;
+    // TooLarge: the value the digit would have made.
+    int wouldBe = 0;
     // The byte to write before anything else happens.
     std::optional<TypedByte> write;
     // -1 or +1: the caret went to the previous or the next byte, and the view moves its own
@@ -58,7 +69,10 @@ public:
     unsigned char Shown(FileOffset offset, unsigned char onDisk) const;
 
     // A character typed in the numeric pane. current is the byte's value as the page shows it,
-    // read only when no digit of the byte is typed yet.
+    // read only when no digit of the byte is typed yet. In OCT and DEC a digit typed at the
+    // byte's first digit starts the value afresh, the digits after it reading 0 ("200" over
+    // 060 is 200, "3" first in DEC is refused); every other digit replaces the one under the
+    // caret. After the file's last byte is complete the digits that would follow are refused.
     TypingOutcome TypeDigit(char32_t ch, unsigned char current);
     // A whole byte typed at the caret: a character in the character pane.
     TypingOutcome TypeByte(unsigned char value);
@@ -96,6 +110,9 @@ private:
     unsigned char m_original = 0;
     unsigned char m_edited = 0;
     int m_startDigit = 0;  // where the caret stood when the byte's first digit was typed
+    // The file's last byte was completed by typing and the caret stayed on it: there is no next
+    // digit. Ended by any move of the caret.
+    bool m_pastEnd = false;
     // The run of typed bytes: open while nothing but typing has moved the caret since its last
     // byte was written, continued only by a byte written at m_runNext.
     bool m_runOpen = false;

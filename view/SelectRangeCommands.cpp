@@ -13,11 +13,9 @@ bool CSelectRangeCommands::CanSelect() const
 void CSelectRangeCommands::Select(FileOffset first, FileOffset last)
 {
     m_pView->MoveToOffset(first);
-    // The selection runs from its last byte to the caret on its first: any selection before it
-    // ends first, or the new one would keep the old one's anchor.
-    const PagePosition at = m_pView->Page().Position();
-    m_pView->MoveTo({.to = at, .select = PageMove::Select::End});
-    m_pView->MoveTo({.to = at, .select = PageMove::Select::Extend, .selectFrom = last});
+    // The selection runs from its last byte to the caret on its first, whatever was selected
+    // before, and a range of one byte is one byte selected.
+    m_pView->MoveTo({.to = m_pView->Page().Position(), .select = PageMove::Select::Range, .selectFrom = last});
 }
 
 void CSelectRangeCommands::OnSelectAll()

@@ -81,6 +81,9 @@ TEST_F(ManyBytesTest, CtrlASelectsTheWholeFileAndCtrlEARangeInEitherRadix)
         {"10", "1f", IDC_RANGE_LAST, IDC_HEX, 16, 31, ""},
         {"100", "50", IDC_RANGE_LENGTH, IDC_DEC, 100, 149, ""},
         {"990", "20", IDC_RANGE_LENGTH, IDC_DEC, 990, 999, "Диапазон выходит за конец файла"},
+        // One byte is a range too, also where another selection stood.
+        {"500", "1", IDC_RANGE_LENGTH, IDC_DEC, 500, 500, ""},
+        {"7", "7", IDC_RANGE_LAST, IDC_DEC, 7, 7, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " " + c.second);
@@ -109,7 +112,7 @@ TEST_F(ManyBytesTest, CtrlASelectsTheWholeFileAndCtrlEARangeInEitherRadix)
                });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("раньше его начала")));
-    EXPECT_EQ(Sel().Start(), 990);
+    EXPECT_EQ(Sel().Start(), 7);
 }
 
 TEST_F(ManyBytesTest, SelectAllTakesNothingInAnEmptyFileAndAllOfTheLargest)

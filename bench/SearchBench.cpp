@@ -9,7 +9,7 @@
 
 #include "search/FileSearch.h"
 #include "search/SearchPattern.h"
-#include "view/PageLayout.h"
+#include "text/CodePages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "selection/CopyFormatter.h"
 
-#include "values/PageCharacters.h"
-#include "view/PageLayout.h"
+#include "text/ByteDigits.h"
+#include "text/PageCharacters.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "values/ValueRows.h"
 
-#include "values/PageCharacters.h"
+#include "text/PageCharacters.h"
 
 #include <QChar>
 #include <QList>

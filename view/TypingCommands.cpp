@@ -3,6 +3,7 @@
 #include "document/TolvaneDoc.h"
 #include "res/Resource.h"
 #include "view/TolvaneView.h"
+#include "view/input/CharMessages.h"
 #include "view/input/PasteParse.h"
 
 #include "platform/FrameWnd.h"
@@ -224,7 +225,7 @@ bool CTypingCommands::OnChar(UINT nChar)
         const EncodedChar encoded = m_encoder.Encode(ch);
         if (encoded.kind == CharEncoding::NotInCodePage) {
             AfxMessageBeep();
-            AfxGetMainWnd()->SetMessageText(CCharEncoder::NotInCodePageMessage(ch, CodePageName()));
+            AfxGetMainWnd()->SetMessageText(NotInCodePageMessage(ch, CodePageName()));
             return true;
         }
         if (encoded.kind == CharEncoding::Byte)

@@ -6,7 +6,7 @@
 // click, scroll and command handlers; every byte goes to the file through the document's one
 // write path, and nothing of a byte half typed reaches the file before it is complete.
 
-#include "view/input/CharEncoder.h"
+#include "text/CharEncoder.h"
 #include "view/input/TypingState.h"
 
 #include "platform/CmdTarget.h"

@@ -51,17 +51,29 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     struct Rule {
         const char* folder;
         std::vector<std::string> forbidden;  // include prefixes
+        std::vector<std::string> except = {};  // prefixes inside a forbidden one that stay allowed
     };
     const Rule rules[] = {
         {"platform", {"app/", "frame/", "document/", "view/", "dialogs/", "res/", "search/"}},
         {"document", {"app/", "frame/", "view/", "dialogs/", "search/"}},
+        // Byte text lies below everything that shows or reads text, and knows no window.
+        {"text", {"app/", "frame/", "view/", "dialogs/", "search/", "selection/", "values/", "res/", "platform/"}},
+        // The rooms below the view take what they share from text/, never from the view or a
+        // sibling.
+        {"search", {"app/", "frame/", "view/", "dialogs/", "selection/", "values/"}},
+        {"selection", {"app/", "frame/", "view/", "dialogs/", "values/", "search/"}},
+        {"values", {"app/", "frame/", "view/", "dialogs/", "selection/", "search/"}},
+        {"view/input", {"app/", "frame/", "view/", "dialogs/", "selection/", "values/"}, {"view/input/"}},
     };
     for (const Rule& rule : rules) {
         const auto includes = Includes(rule.folder);
         ASSERT_FALSE(includes.empty()) << rule.folder << " has no sources at " << (kSource / rule.folder);
         for (const auto& [file, include] : includes) {
+            bool excepted = false;
+            for (const std::string& prefix : rule.except)
+                excepted = excepted || StartsWith(include, prefix);
             for (const std::string& prefix : rule.forbidden)
-                EXPECT_FALSE(StartsWith(include, prefix)) << file << " includes " << include;
+                EXPECT_FALSE(StartsWith(include, prefix) && !excepted) << file << " includes " << include;
         }
     }
 }

@@ -1,7 +1,7 @@
 // The values window's rows: each decoder against known vectors in both byte orders, the rows
 // whose bytes run past the end, the encoders' bytes and refusals, and values that go round.
 
-#include "values/PageCharacters.h"
+#include "text/PageCharacters.h"
 #include "values/ValueRows.h"
 
 #include <gtest/gtest.h>
@@ -444,7 +444,7 @@ const PageCharacterCase kPageCharacters[] = {
     {0, 0x80, U'\x410', true},   {0, 0xAF, U'\x43F', true},    {0, 0xE0, U'\x440', true},
     {0, 0xEF, U'\x44F', true},   {0, 0xF0, U'\x401', true},    {0, 0xF9, U'\x2022', true},
     {0, 0xFB, U'_', true},       {0, 0xD8, U'\x98', false},    {0, 0xB0, U'\xB0', true},
-    {0, 0x1B, U'\x1B', false},   {2, 0xC0, U'\x410', true},
+    {0, 0x1B, U'\x1B', false},   {2, 0xC0, U'\x44E', true},    {2, 0x9A, U'\xA0', true},
 };
 
 TEST(PageCharactersTest, AreWhatTheCharacterColumnShows)

@@ -5,7 +5,8 @@
 // line breaks); HEX takes the find dialog's pairs, where blanks are optional. The character pane
 // takes text, encoded as the find dialog encodes it. A paste never changes the file's length.
 
-#include "view/PageLayout.h"
+#include "document/FileOffset.h"
+#include "text/ByteDigits.h"
 
 #include <QString>
 

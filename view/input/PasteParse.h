@@ -7,6 +7,7 @@
 
 #include "document/FileOffset.h"
 #include "text/ByteDigits.h"
+#include "text/TextEncoding.h"
 
 #include <QString>
 
@@ -38,6 +39,8 @@ struct PasteParse {
 PasteParse ParseNumericPaste(const QString& text, int radix);
 // charTable maps a byte to the code-page-1251 character the character pane draws for it.
 PasteParse ParseCharacterPaste(const QString& text, const unsigned char* charTable);
+// The text in the character pane's encoding: a character of UTF-8 or UTF-16LE is several bytes.
+PasteParse ParseCharacterPaste(const QString& text, TextEncoding encoding);
 // What is wrong with a parse that failed, the find dialog's way: which character, where.
 // codePage is the character pane's code page as the menu names it.
 QString PasteParseMessage(const PasteParse& parse, int radix, const QString& codePage);

@@ -23,7 +23,10 @@ const std::array<char16_t, 256>& AfxCp1251ToUnicode()
     return table;
 }
 
-CGlyphTable::CGlyphTable(const QFont& font) : m_font(font), m_rawFont(QRawFont::fromFont(font))
+CGlyphTable::CGlyphTable(const QFont& font) : CGlyphTable(font, AfxCp1251ToUnicode()) {}
+
+CGlyphTable::CGlyphTable(const QFont& font, const std::array<char16_t, 256>& characters)
+    : m_font(font), m_rawFont(QRawFont::fromFont(font)), m_characters(characters)
 {
     if (!m_rawFont.isValid()) {
         const QFontMetricsF fm(font);
@@ -33,9 +36,8 @@ CGlyphTable::CGlyphTable(const QFont& font) : m_font(font), m_rawFont(QRawFont::
     }
     m_ascent = m_rawFont.ascent();
     m_descent = m_rawFont.descent();
-    const auto& unicode = AfxCp1251ToUnicode();
     for (int i = 0; i < 256; ++i) {
-        const QChar ch(unicode[size_t(i)]);
+        const QChar ch(characters[size_t(i)]);
         quint32 glyph = 0;
         int count = 1;
         m_rawFont.glyphIndexesForChars(&ch, 1, &glyph, &count);

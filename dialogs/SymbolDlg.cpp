@@ -28,12 +28,12 @@ constexpr int kCodeRole = Qt::UserRole;  // the byte an item shows
 class ChartCellDelegate : public QStyledItemDelegate
 {
 public:
-    ChartCellDelegate(QObject* parent, const std::array<char16_t, 256>& characters)
+    ChartCellDelegate(QObject* parent, const std::array<char32_t, 256>& characters)
         : QStyledItemDelegate(parent), m_characters(characters)
     {
     }
 
-    void SetCharacters(const std::array<char16_t, 256>& characters)
+    void SetCharacters(const std::array<char32_t, 256>& characters)
     {
         m_characters = characters;
         m_bMade = false;
@@ -70,7 +70,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kCell, kCell}; }
 
 private:
-    std::array<char16_t, 256> m_characters;
+    std::array<char32_t, 256> m_characters;
     mutable CGlyphTable m_glyphs;  // for the list's font, made again when the font changes
     mutable bool m_bMade = false;
 };
@@ -116,7 +116,7 @@ bool CSymbolDlg::OnInitDialog()
     list->setGridSize(QSize(kCell, kCell));
     list->setSpacing(0);
     // The characters the chart shows for each byte, as the view's character column shows them.
-    std::array<char16_t, 256> characters{};
+    std::array<char32_t, 256> characters{};
     for (int b = 0; b < 256; ++b) {
         characters[size_t(b)] = m_pCharacters ? (*m_pCharacters)[size_t(b)]
                                 : m_pCharTable ? AfxCp1251ToUnicode()[m_pCharTable[b]]
@@ -150,7 +150,7 @@ bool CSymbolDlg::OnInitDialog()
     for (int j = 0; j < kColumns; ++j) {
         for (int k = 0; k < kRows; ++k) {
             const int code = kColumns * k + j;
-            auto* item = new QListWidgetItem(QString(QChar(characters[size_t(code)])));
+            auto* item = new QListWidgetItem(QString::fromUcs4(&characters[size_t(code)], 1));
             item->setData(kCodeRole, code);
             item->setTextAlignment(Qt::AlignCenter);
             item->setSizeHint(QSize(kCell, kCell));

@@ -25,7 +25,7 @@ public:
     const unsigned char* m_pCharTable = nullptr;  // the view's table, not owned
     // Where set, the character of each byte as Unicode (KOI8-R has no code-page-1251 table),
     // which wins over m_pCharTable; not owned.
-    const std::array<char16_t, 256>* m_pCharacters = nullptr;
+    const std::array<char32_t, 256>* m_pCharacters = nullptr;
     // Where not empty, the encoding has no table of 256 characters: the chart is grey, takes no
     // choice, and says this in its tooltip.
     QString m_strNoTable;

@@ -424,9 +424,11 @@ TEST_F(DialogMachineryTest, AFailedExchangeKeepsTheDialogOpenWithTheTextAsTyped)
 // table), and for an encoding without a table of 256 it is grey, says why, and takes no choice.
 TEST_F(DialogMachineryTest, TheChartShowsTheCharactersItIsGivenOrNone)
 {
-    const SingleByteTable& koi8r = Koi8rTable();
+    std::array<char32_t, 256> koi8r{};
+    for (int b = 0; b < 256; ++b)
+        koi8r[size_t(b)] = Koi8rTable().shown[size_t(b)];
     CSymbolDlg dlg;
-    dlg.m_pCharacters = &koi8r.shown;
+    dlg.m_pCharacters = &koi8r;
     RunModal(dlg, [&](CDialog& d) {
         auto* list = d.GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
         EXPECT_TRUE(list->isEnabled());

@@ -229,8 +229,8 @@ UndoFigures MeasureUndos(const std::string& dir)
 
     std::vector<double> keys;
     for (int i = 0; i < 2100; ++i) {
-        if (view->m_nTopOffset > view->m_nFileLength - 2 * view->m_nPageBytes)
-            view->m_nTopOffset = 0;
+        if (view->Page().Top() > view->Page().FileLength() - 2 * view->Page().PageBytes())
+            view->MoveTo({.to = {0, view->Page().Caret(), view->Page().Pane()}});
         const auto t0 = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(view, &press);

@@ -68,7 +68,7 @@ void RunJump(CTolvaneView& view, Jump jump)
         view.OnKeyUp(VK_CONTROL, 1, 0);
         break;
     case Jump::GoToMiddle: {
-        const QString middle = QString::number(view.m_nFileLength / 2);
+        const QString middle = QString::number(view.Page().FileLength() / 2);
         AfxSetDialogHook([&](CDialog& d) {
             d.SetDlgItemText(IDC_ADDRESS, middle);
             d.ClickButton(IDOK);
@@ -88,17 +88,17 @@ void RunJump(CTolvaneView& view, Jump jump)
 // Where each jump must land: the last page, or the page of the middle offset.
 bool Landed(const CTolvaneView& view, Jump jump)
 {
-    const FileOffset lastPage = view.m_nFileLength - view.m_nPageBytes;
+    const FileOffset lastPage = view.Page().FileLength() - view.Page().PageBytes();
     if (jump == Jump::GoToMiddle)
-        return view.m_nTopOffset + view.m_nCaret == view.m_nFileLength / 2;
-    return view.m_nTopOffset == lastPage;
+        return view.Page().Top() + view.Page().Caret() == view.Page().FileLength() / 2;
+    return view.Page().Top() == lastPage;
 }
 
 void JumpBench(benchmark::State& state, QByteArray path, Jump jump)
 {
     ViewOnFile v(path);
     CTolvaneView& view = *v.view;
-    if (view.m_nFileLength <= view.m_nPageBytes) {
+    if (view.Page().FileLength() <= view.Page().PageBytes()) {
         state.SkipWithError("the file is not longer than a page");
         return;
     }
@@ -107,9 +107,7 @@ void JumpBench(benchmark::State& state, QByteArray path, Jump jump)
     bool landed = true;
     for (auto _ : state) {
         state.PauseTiming();
-        view.m_nTopOffset = 0;
-        view.m_nCaret = 0;
-        view.UpdateScrollPos();
+        view.MoveTo({.to = {0, 0, view.Page().Pane()}});
         g_reads = 0;
         state.ResumeTiming();
         RunJump(view, jump);
@@ -120,7 +118,7 @@ void JumpBench(benchmark::State& state, QByteArray path, Jump jump)
     if (!landed)
         state.SkipWithError("the jump did not land where it should");
     state.counters["reads"] = benchmark::Counter(double(reads), benchmark::Counter::kAvgIterations);
-    state.counters["file_bytes"] = double(view.m_nFileLength);
+    state.counters["file_bytes"] = double(view.Page().FileLength());
 }
 
 }  // namespace

@@ -141,11 +141,13 @@ struct Program {
 double PageDownSteps(Program& p, int count)
 {
     CTolvaneView* view = p.view;
-    const int builds = ViewProbes::PageBuilds();
+    int builds = ViewProbes::PageBuilds();
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
-        if (view->m_nTopOffset > view->m_nFileLength - 2 * view->m_nPageBytes)
-            view->m_nTopOffset = 0;
+        if (view->Page().Top() > view->Page().FileLength() - 2 * view->Page().PageBytes()) {
+            view->MoveTo({.to = {0, view->Page().Caret(), view->Page().Pane()}});
+            ++builds;  // the move back to the start reads its page too
+        }
         p.Key(Qt::Key_PageDown);
     }
     const double us = Ms(Clock::now() - start) * 1000.0 / count;
@@ -158,7 +160,7 @@ std::vector<Row> KeyStepRows(const QByteArray& path, int runs)
 {
     Program p(path, QSize(1920, 1080));
     p.frame->ExecuteCommand(ID_VIEW_VALUES);
-    CValuesWnd* values = p.view->m_pValues.get();
+    CValuesWnd* values = p.view->Values();
     if (!values || !values->isVisible())
         Fail("the values window did not come up");
     values->hide();
@@ -188,7 +190,7 @@ std::vector<Row> KeyStepRows(const QByteArray& path, int runs)
     // The window shows the caret's byte after the last step, once its refresh has come.
     QElapsedTimer wait;
     wait.start();
-    const QString want = QString::number(unsigned(p.view->m_pPageData[size_t(p.view->m_nCaret)]));
+    const QString want = QString::number(unsigned(p.view->Page().Data()[size_t(p.view->Page().Caret())]));
     while (values->ValueShown(ValueType::UInt8) != want && wait.elapsed() < 1000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     if (values->ValueShown(ValueType::UInt8) != want)
@@ -198,7 +200,7 @@ std::vector<Row> KeyStepRows(const QByteArray& path, int runs)
     // caret between two bytes of random values, so that every row's text changes and is painted.
     std::vector<double> refresh;
     for (int i = 0; i < 200; ++i) {
-        p.view->m_nCaret = i % 2 == 0 ? 100 : 200;
+        p.view->MoveTo({.to = {p.view->Page().Top(), i % 2 == 0 ? 100 : 200, p.view->Page().Pane()}});
         const auto start = Clock::now();
         values->Refresh();
         QApplication::processEvents();
@@ -236,7 +238,7 @@ std::vector<Row> TebibyteRows(const QString& dir)
         auto start = Clock::now();
         p.Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
         const double select = Ms(Clock::now() - start);
-        if (p.view->m_selection.Length() != kTiB)
+        if (p.view->Page().GetSelection().Length() != kTiB)
             Fail("Shift+Ctrl+End did not select the whole file");
 
         start = Clock::now();
@@ -258,7 +260,7 @@ std::vector<Row> TebibyteRows(const QString& dir)
         answer.start(1);
         p.frame->ExecuteCommand(ID_FILE_SAVE_SELECTION);
         answer.stop();
-        while (p.view->m_pSave->IsRunning())
+        while (p.view->Save().IsRunning())
             QApplication::processEvents(QEventLoop::AllEvents, 1);
         const double save = Ms(Clock::now() - answered);
         const double rssGrowth = PeakRssMiB() - rssBefore;

@@ -127,7 +127,7 @@ struct Program {
         QApplication::sendEvent(view, &release);
         QApplication::processEvents();
     }
-    FileOffset Caret() const { return view->m_nTopOffset + view->m_nCaret; }
+    FileOffset Caret() const { return view->Page().Top() + view->Page().Caret(); }
 
     CTolvaneApp app;
     CMainFrame* frame = nullptr;
@@ -143,9 +143,9 @@ TypingFigures MeasureTyping(const std::string& dir, int runs)
     const std::string path = dir + "/typing.bin";
     WriteAll(path, Pattern(1 << 20, 17));
     Program p(path);
-    if (!p.view->m_pTyping->IsOn() && !p.frame->ExecuteCommand(ID_EDIT_INPUT_MODE))
+    if (!p.view->Typing().IsOn() && !p.frame->ExecuteCommand(ID_EDIT_INPUT_MODE))
         Fail("input mode could not be turned on");
-    if (!p.view->m_pTyping->IsActive())
+    if (!p.view->Typing().IsActive())
         Fail("input mode did not come on");
     CTolvaneDoc* doc = p.view->GetDocument();
     constexpr int kBatch = 100;

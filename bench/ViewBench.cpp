@@ -72,18 +72,15 @@ public:
     ViewOnFile(int cx, int cy, int lineHeight, int radix)
     {
         view = std::make_unique<CTolvaneView>();
-        if (lineHeight != view->m_nLineHeight) {
-            view->m_nLineHeight = lineHeight;
+        if (lineHeight != view->Page().LineHeight())
             view->SetViewFont(lineHeight);
-        }
-        view->m_nRadix = radix;
-        view->m_nDigits = DigitsForRadix(radix);
+        view->SetRadix(radix);
         SetClientSize(cx, cy);
         doc.AddView(view.get());
         doc.OnOpenDocument(g_path);
     }
 
-    bool Ok() const { return view->GetClientRect().size() == size && view->m_pPageText != nullptr; }
+    bool Ok() const { return view->GetClientRect().size() == size && view->Page().Text() != nullptr; }
 
     // An image of the client area's device pixels, as the window's back buffer has it.
     QImage Target() const
@@ -114,11 +111,11 @@ private:
 
 void SetPageCounters(benchmark::State& state, const CTolvaneView& view)
 {
-    const double bytes = view.m_nPageBytes;
+    const double bytes = view.Page().PageBytes();
     state.counters["page_bytes"] = bytes;
     state.counters["per_byte"] =
         benchmark::Counter(bytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * view.m_nPageBytes);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * view.Page().PageBytes());
 }
 
 void BuildPageText(benchmark::State& state, int cx, int cy, int lineHeight, int radix)
@@ -126,13 +123,13 @@ void BuildPageText(benchmark::State& state, int cx, int cy, int lineHeight, int 
     ViewOnFile v(cx, cy, lineHeight, radix);
     CTolvaneView& view = *v.view;
     view.RecalcLayout(cx, cy);
-    if (!v.Ok() || view.m_nPageBytes <= 0) {
+    if (!v.Ok() || view.Page().PageBytes() <= 0) {
         state.SkipWithError("the view has no page");
         return;
     }
     for (auto _ : state) {
         view.BuildPageText();
-        benchmark::DoNotOptimize(view.m_pPageText.get());
+        benchmark::DoNotOptimize(view.Page().Text());
         benchmark::ClobberMemory();
     }
     SetPageCounters(state, view);
@@ -164,18 +161,18 @@ void GlyphRunReference(benchmark::State& state, int cx, int cy)
         return;
     }
     const CTolvaneView& view = *v.view;
-    const QRawFont font = QRawFont::fromFont(view.m_pFont->GetFont());
+    const QRawFont font = QRawFont::fromFont(view.Font().GetFont());
     if (!font.isValid()) {
         state.SkipWithError("no raw font");
         return;
     }
     QStringDecoder decoder("windows-1251");
-    const int w = view.m_nCharWidth;
-    const int h = view.m_nLineHeight;
-    const int L = view.m_nLineLength;
+    const int w = view.Page().CharWidth();
+    const int h = view.Page().LineHeight();
+    const int L = view.Page().LineLength();
     std::vector<QGlyphRun> runs;
-    for (int r = 0; r < view.m_nRows && r * h < cy; ++r) {
-        const QString line = decoder.decode(QByteArrayView(view.m_pPageText.get() + r * L, L - 1));
+    for (int r = 0; r < view.Page().Rows() && r * h < cy; ++r) {
+        const QString line = decoder.decode(QByteArrayView(view.Page().Text() + r * L, L - 1));
         const QList<quint32> all = font.glyphIndexesForString(line);
         QList<quint32> glyphs;
         QList<QPointF> positions;
@@ -225,14 +222,18 @@ void PageDownStep(benchmark::State& state, int cx, int cy)
         frame->resize(frame->size() + client - view->GetClientRect().size());
         QApplication::processEvents();
     }
-    if (!view || view->GetClientRect().size() != client || !view->m_pPageText) {
+    if (!view || view->GetClientRect().size() != client || !view->Page().Text()) {
         state.SkipWithError("the view has no page of the requested size");
     } else {
-        const int builds = ViewProbes::PageBuilds();
+        int builds = ViewProbes::PageBuilds();
         const int draws = ViewProbes::PageDraws();
         for (auto _ : state) {
-            if (view->m_nTopOffset > view->m_nFileLength - 2 * view->m_nPageBytes)
-                view->m_nTopOffset = 0;
+            if (view->Page().Top() > view->Page().FileLength() - 2 * view->Page().PageBytes()) {
+                state.PauseTiming();
+                view->MoveTo({.to = {0, view->Page().Caret(), view->Page().Pane()}});
+                ++builds;  // the move back to the start reads its page too
+                state.ResumeTiming();
+            }
             QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
             QApplication::sendEvent(view, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
@@ -243,7 +244,7 @@ void PageDownStep(benchmark::State& state, int cx, int cy)
             state.SkipWithError("a Page Down did not rebuild the page");
         else if (ViewProbes::PageDraws() - draws < int(state.iterations()))
             state.SkipWithError("a Page Down was not painted");
-        else if (frame->m_wndStatusBar.GetPaneText(6).toLongLong() != view->m_nTopOffset + view->m_nCaret)
+        else if (frame->m_wndStatusBar.GetPaneText(6).toLongLong() != view->Page().Top() + view->Page().Caret())
             state.SkipWithError("the status bar does not show the caret's offset");
         else
             SetPageCounters(state, *view);

@@ -79,11 +79,6 @@ void CTolvaneDoc::DeleteContents()
     CDocument::DeleteContents();
 }
 
-bool CTolvaneDoc::OnNewDocument()
-{
-    return CDocument::OnNewDocument();
-}
-
 bool CTolvaneDoc::SaveModified()
 {
     // Nothing waits to be saved, since every change is written at once; but a byte the user is

@@ -28,7 +28,6 @@ public:
     ~CTolvaneDoc() override;
 
     void DeleteContents() override;
-    bool OnNewDocument() override;
     // Before the file is closed or another opened: the views finish what they hold for it.
     bool SaveModified() override;
     // Opens path for reading and writing with exclusive access and shows it. Every failure,

@@ -230,3 +230,25 @@ SearchPattern MakeSearchPattern(std::vector<unsigned char> bytes, bool caseBlind
     p.bytes = std::move(bytes);
     return p;
 }
+
+bool SearchPattern::Matches(const std::vector<unsigned char>& found) const
+{
+    if (found.size() != bytes.size())
+        return false;
+    if (!units.empty()) {
+        // Each character in any of its cases, as the matcher takes it.
+        for (const CaseUnit& u : units) {
+            bool any = false;
+            for (int k = 0; k < u.count && !any; ++k)
+                any = std::equal(u.cases[size_t(k)].begin(), u.cases[size_t(k)].begin() + u.size, found.begin() + u.at);
+            if (!any)
+                return false;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        if ((caseBlind ? fold[found[i]] : found[i]) != bytes[i])
+            return false;
+    }
+    return true;
+}

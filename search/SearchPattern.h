@@ -39,6 +39,8 @@ struct SearchPattern {
 
     // Whether some run of zero bytes could match; if not, holes of a sparse file hold no match.
     bool CanMatchZeros() const;
+    // Whether bytes, as many as the pattern has, are a match of it (a hit checked again).
+    bool Matches(const std::vector<unsigned char>& found) const;
 };
 
 enum class PatternError {

@@ -14,6 +14,8 @@ struct Selection {
     FileOffset caret = 0;
     bool active = false;
 
+    bool operator==(const Selection&) const = default;
+
     // A move of the caret from `from` to `to` that selects (Shift with a caret key or a click,
     // or a drag): the first such move anchors the selection at from; every one moves its caret
     // end to `to`. Offsets are kept within 0 .. kMaxFileLength - 1.

@@ -5,21 +5,17 @@
 // runs the window keeps painting, but no key or click reaches the page except Esc, which
 // stops the search and leaves the view as it was.
 
-#include "view/StatusProgress.h"
+#include "view/BackgroundCommand.h"
 
 #include "dialogs/FindDlg.h"
 #include "search/FileSearch.h"
-
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
 class CTolvaneView;
 class SearchJob;
 
-class CFindCommands : public QObject
+class CFindCommands : public CBackgroundCommand
 {
 public:
     explicit CFindCommands(CTolvaneView* view);
@@ -30,31 +26,18 @@ public:
     void OnFindPrev() { Repeat(SearchDirection::Backward); }
     // A file with bytes and no search running.
     bool CanFind() const;
-    bool IsRunning() const { return m_pJob != nullptr; }
     // Stops a running search and forgets its outcome: the file it was looking in has gone.
     void Abandon();
-    // Stops a running search as Esc does.
-    void Cancel();
 
     // Remembers the last entry, mode and direction until the program ends.
     CFindDlg m_dlg;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     void Repeat(SearchDirection direction);
     void Start(SearchDirection direction);
-    void Finished();
-    void ShowProgress();
-    void EndProgress();
-    QString CodePageName() const;
+    void JobEnded() override;
 
-    CTolvaneView* m_pView;
     bool m_bHaveSearched = false;
-    bool m_bEscHeld = false;  // the Esc that stopped a search has not been released yet
     std::unique_ptr<SearchJob> m_pJob;
     SearchRequest m_request;
-    QTimer m_timer;
-    CStatusProgress m_progress;
 };

@@ -24,6 +24,8 @@ struct PageGeometry {
     int pageBytes = 0;
     int lineLength = 0;  // characters per line, the terminating NUL included
     int addressDigits = 8;
+
+    bool operator==(const PageGeometry&) const = default;
 };
 
 // The first column of the numeric pane: the address, its colon and a space.

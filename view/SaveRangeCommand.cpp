@@ -13,18 +13,11 @@
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 
-#include <chrono>
 #include <sys/stat.h>
 
 namespace {
-
-// How often the bar follows the save. A save that ends sooner never shows it.
-constexpr int kProgressIntervalMs = 100;
-constexpr std::chrono::milliseconds kQuickSave(50);
 
 QByteArray FolderOf(const QByteArray& path)
 {
@@ -41,25 +34,11 @@ QByteArray NameOf(const QByteArray& path)
 
 }  // namespace
 
-CSaveRangeCommand::CSaveRangeCommand(CTolvaneView* view) : m_pView(view)
-{
-    m_timer.setInterval(kProgressIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (!m_pJob)
-            return;
-        if (!m_progress.IsShown())
-            m_progress.Show(QFile::decodeName(NameOf(m_strTarget)), IDS_SAVE_RUNNING, IDS_SAVE_RUNNING_SHORT,
-                            [this] { Cancel(); });
-        m_progress.SetDone(m_pJob->Progress());
-    });
-}
+CSaveRangeCommand::CSaveRangeCommand(CTolvaneView* view) : CBackgroundCommand(view, Hold::EscOnly) {}
 
 CSaveRangeCommand::~CSaveRangeCommand()
 {
-    // A save still running when the window goes is stopped and leaves nothing; the bar goes
-    // with the status bar that owns it.
-    if (m_pJob)
-        qApp->removeEventFilter(this);
+    // A save still running when the window goes is stopped and leaves nothing.
     m_pJob.reset();
 }
 
@@ -94,7 +73,7 @@ void CSaveRangeCommand::OnSaveSelection()
     // The selection as the file stands now: a change from outside while the dialog was open may
     // have cut it short.
     m_pView->FollowFile();
-    const Selection& selection = m_pView->m_selection;
+    const Selection& selection = m_pView->Page().GetSelection();
     if (!selection.IsActive())
         return;
     Start(selection.Start(), selection.Length(), target, replace);
@@ -111,11 +90,7 @@ void CSaveRangeCommand::Start(std::int64_t start, std::int64_t length, const QBy
     request.sourcePath = doc->GetPathName();
     m_strTarget = target;
     m_nLength = length;
-    m_pJob = std::make_unique<RangeSaveJob>([this] {
-        // On the job's thread: the outcome is taken up by the window's thread. A job is
-        // destroyed only after its thread has ended, so this object is still there.
-        QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
-    });
+    m_pJob = std::make_unique<RangeSaveJob>([this] { PostFinished(); });
     if (m_nBlockSize != 0)
         m_pJob->SetBlockSize(m_nBlockSize);
     m_pJob->SetCopyInKernel(m_bCopyInKernel);
@@ -125,32 +100,13 @@ void CSaveRangeCommand::Start(std::int64_t start, std::int64_t length, const QBy
         m_pJob.reset();
         throw;
     }
-    m_bEscHeld = false;
-    qApp->installEventFilter(this);
-    // Most saves end within a moment: the status bar stays still for them.
-    if (m_pJob->WaitFor(kQuickSave)) {
-        Finished();
-        return;
-    }
-    m_timer.start();
+    Run(Job::Of(*m_pJob), {QFile::decodeName(NameOf(m_strTarget)), IDS_SAVE_RUNNING, IDS_SAVE_RUNNING_SHORT});
 }
 
-void CSaveRangeCommand::Cancel()
+void CSaveRangeCommand::JobEnded()
 {
-    if (m_pJob)
-        m_pJob->Cancel();
-}
-
-void CSaveRangeCommand::Finished()
-{
-    if (!m_pJob || !m_pJob->IsFinished())
-        return;  // a late word of a job already taken up
     const RangeSaveResult result = m_pJob->Result();
     m_pJob.reset();
-    if (!m_bEscHeld)
-        qApp->removeEventFilter(this);
-    m_timer.stop();
-    m_progress.End();
     switch (result.outcome) {
     case RangeSaveResult::Saved:
         if (CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
@@ -163,35 +119,4 @@ void CSaveRangeCommand::Finished()
             AfxReportFileException(*result.error);
         break;
     }
-}
-
-bool CSaveRangeCommand::eventFilter(QObject* watched, QEvent* e)
-{
-    if (!watched->isWidgetType())
-        return false;
-    const bool isKey =
-        e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-    // Only the main window's keys: a dialog opened meanwhile keeps its own.
-    if (!isKey || static_cast<QWidget*>(watched)->window() != m_pView->window())
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() != Qt::Key_Escape)
-        return false;
-    if (!m_pJob) {
-        // The save is over but the Esc that stopped it is still held: its repeats are not a
-        // request to quit. A fresh press, or the release, ends this.
-        if (key->isAutoRepeat())
-            return true;
-        m_bEscHeld = false;
-        qApp->removeEventFilter(this);
-        return e->type() == QEvent::KeyRelease;
-    }
-    // Esc stops the save, and does not close the window while it runs.
-    if (!key->isAutoRepeat()) {
-        m_bEscHeld = e->type() != QEvent::KeyRelease;
-        if (e->type() == QEvent::KeyPress)
-            Cancel();
-    }
-    e->accept();
-    return true;
 }

@@ -6,11 +6,9 @@
 // meanwhile, but nothing is written into the file while its bytes are being saved, and Esc stops
 // the save instead of closing the window.
 
-#include "view/StatusProgress.h"
+#include "view/BackgroundCommand.h"
 
 #include <QByteArray>
-#include <QObject>
-#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +17,14 @@
 class CTolvaneView;
 class RangeSaveJob;
 
-class CSaveRangeCommand : public QObject
+class CSaveRangeCommand : public CBackgroundCommand
 {
 public:
     explicit CSaveRangeCommand(CTolvaneView* view);
     ~CSaveRangeCommand() override;
 
+    // A save stopped (Cancel, Esc) leaves no file behind.
     void OnSaveSelection();
-    bool IsRunning() const { return m_pJob != nullptr; }
-    // Stops a running save; it leaves no file behind.
-    void Cancel();
 
     // The size of one block the save copies; 0 keeps the job's own. Tests make it small to make
     // a save slow enough to stop.
@@ -36,18 +32,11 @@ public:
     // Whether the kernel may copy the blocks itself.
     bool m_bCopyInKernel = true;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     void Start(std::int64_t start, std::int64_t length, const QByteArray& target, bool replace);
-    void Finished();
+    void JobEnded() override;
 
-    CTolvaneView* m_pView;
     std::unique_ptr<RangeSaveJob> m_pJob;
     QByteArray m_strTarget;
     std::int64_t m_nLength = 0;
-    bool m_bEscHeld = false;  // the Esc that stopped a save has not been released yet
-    QTimer m_timer;
-    CStatusProgress m_progress;
 };

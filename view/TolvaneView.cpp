@@ -1,12 +1,12 @@
 #include "view/TolvaneView.h"
 
+#include "view/PageCells.h"
 #include "view/SaveRangeCommand.h"
 #include "view/ValuesWnd.h"
 #include "view/ViewProbes.h"
 
 #include "dialogs/ByteValueDlg.h"
 #include "dialogs/FontSizeDlg.h"
-#include "document/TolvaneDoc.h"
 #include "frame/MainFrame.h"
 #include "res/Resource.h"
 
@@ -20,13 +20,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <utility>
 
 namespace {
 
-// What the probes report and switch (view/ViewProbes.h).
-int g_pageBuilds = 0;
+// What the probes report and switch (view/ViewProbes.h); the page builds are the model's.
 int g_pageDraws = 0;
 bool g_drawGlyphRuns = false;
 
@@ -55,11 +52,6 @@ void ReportKeys()
 
 }  // namespace
 
-int ViewProbes::PageBuilds()
-{
-    return g_pageBuilds;
-}
-
 int ViewProbes::PageDraws()
 {
     return g_pageDraws;
@@ -70,6 +62,14 @@ void ViewProbes::SetDrawGlyphRuns(bool on)
     g_drawGlyphRuns = on;
 }
 
+namespace {
+
+// The byte dialog and the chart let the document refuse a lost name: its box says, in the
+// name's own words, why a change is not written.
+constexpr EditNeeds kChangeValueNeeds{.byte = true, .named = false};
+
+}  // namespace
+
 CTolvaneView::CTolvaneView()
     : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
       m_pSave(std::make_unique<CSaveRangeCommand>(this))
@@ -77,10 +77,8 @@ CTolvaneView::CTolvaneView()
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
     m_dlgGoto.m_nAddress = 0;
-    m_pCharTable = std::make_unique<unsigned char[]>(256);
-    m_nCharset = 1;
-    BuildCharTable(1);
-    m_dlgSymbol.m_pCharTable = m_pCharTable.get();
+    m_page.SetCharset(1);
+    m_dlgSymbol.m_pCharTable = m_page.CharTable();
     m_pTyping = std::make_unique<CTypingCommands>(this);
 }
 
@@ -99,16 +97,16 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_VIEW_OCT, &V::OnViewOct),
         OnCommand(ID_VIEW_DEC, &V::OnViewDec),
         OnCommand(ID_VIEW_HEX, &V::OnViewHex),
-        OnUpdateCommand(ID_VIEW_BIN, &V::OnUpdateViewBin),
-        OnUpdateCommand(ID_VIEW_OCT, &V::OnUpdateViewOct),
-        OnUpdateCommand(ID_VIEW_DEC, &V::OnUpdateViewDec),
-        OnUpdateCommand(ID_VIEW_HEX, &V::OnUpdateViewHex),
+        OnUpdateCommand(ID_VIEW_BIN, &V::OnUpdateRadix),
+        OnUpdateCommand(ID_VIEW_OCT, &V::OnUpdateRadix),
+        OnUpdateCommand(ID_VIEW_DEC, &V::OnUpdateRadix),
+        OnUpdateCommand(ID_VIEW_HEX, &V::OnUpdateRadix),
         OnCommand(ID_CHARSET_DOS, &V::OnCharsetDos),
         OnCommand(ID_CHARSET_WINDOWS, &V::OnCharsetWindows),
-        OnUpdateCommand(ID_CHARSET_DOS, &V::OnUpdateCharsetDos),
-        OnUpdateCommand(ID_CHARSET_WINDOWS, &V::OnUpdateCharsetWindows),
+        OnUpdateCommand(ID_CHARSET_DOS, &V::OnUpdateCharset),
+        OnUpdateCommand(ID_CHARSET_WINDOWS, &V::OnUpdateCharset),
         OnCommand(ID_GOTO_ADDRESS, &V::OnGotoAddress),
-        OnUpdateCommand(ID_GOTO_ADDRESS, &V::OnUpdateNeedsFile),
+        OnUpdateCommand(ID_GOTO_ADDRESS, &V::OnUpdateNeedsByte),
         OnCommand(ID_CHANGE_VALUE, &V::OnChangeValue),
         OnUpdateCommand(ID_CHANGE_VALUE, &V::OnUpdateChangeValue),
         OnCommand(ID_FONT_SIZE, &V::OnFontSize),
@@ -120,16 +118,16 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_FIND_PREV, &V::OnUpdateFind),
         OnCommand(ID_EDIT_UNDO, &V::OnEditUndo),
         OnCommand(ID_EDIT_REDO, &V::OnEditRedo),
-        OnUpdateCommand(ID_EDIT_UNDO, &V::OnUpdateEditUndo),
-        OnUpdateCommand(ID_EDIT_REDO, &V::OnUpdateEditRedo),
+        OnUpdateCommand(ID_EDIT_UNDO, &V::OnUpdateEditStep),
+        OnUpdateCommand(ID_EDIT_REDO, &V::OnUpdateEditStep),
         OnCommand(ID_EDIT_INPUT_MODE, &V::OnInputMode),
         OnUpdateCommand(ID_EDIT_INPUT_MODE, &V::OnUpdateInputMode),
         OnCommand(ID_EDIT_PASTE, &V::OnEditPaste),
-        OnUpdateCommand(ID_EDIT_PASTE, &V::OnUpdateEditPaste),
+        OnUpdateCommand(ID_EDIT_PASTE, &V::OnUpdateEdit),
         OnCommand(ID_EDIT_COPY, &V::OnEditCopy),
         OnCommand(ID_EDIT_COPY_ARRAY, &V::OnEditCopyArray),
-        OnUpdateCommand(ID_EDIT_COPY, &V::OnUpdateEditCopy),
-        OnUpdateCommand(ID_EDIT_COPY_ARRAY, &V::OnUpdateEditCopy),
+        OnUpdateCommand(ID_EDIT_COPY, &V::OnUpdateNeedsByte),
+        OnUpdateCommand(ID_EDIT_COPY_ARRAY, &V::OnUpdateNeedsByte),
         OnCommand(ID_FILE_SAVE_SELECTION, &V::OnFileSaveSelection),
         OnUpdateCommand(ID_FILE_SAVE_SELECTION, &V::OnUpdateFileSaveSelection),
         OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
@@ -144,16 +142,85 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
     return CView::OnCmdMsg(nID, pCmdUI);
 }
 
-PageGeometry CTolvaneView::Geometry() const
+void CTolvaneView::OnUpdateRadix(CCmdUI* pCmdUI)
 {
-    return {m_nRows, m_nBytesPerLine, m_nPageBytes, m_nLineLength, m_nAddressDigits};
+    static constexpr UINT kRadixCommand[] = {ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX};
+    pCmdUI->SetCheck(pCmdUI->m_nID == kRadixCommand[m_page.Radix()]);
+}
+
+void CTolvaneView::OnUpdateCharset(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck((pCmdUI->m_nID == ID_CHARSET_DOS ? 0 : 1) == m_page.Charset());
+}
+
+void CTolvaneView::OnUpdateNeedsByte(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_page.FileLength() != 0 && !m_pFind->IsRunning());
+}
+
+void CTolvaneView::OnUpdateEdit(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanEdit());
+}
+
+void CTolvaneView::OnUpdateChangeValue(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanEdit(kChangeValueNeeds));
+}
+
+void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanEdit());
+    pCmdUI->SetCheck(m_pTyping->IsOn());
+}
+
+bool CTolvaneView::IsJobRunning() const
+{
+    return m_pFind->IsRunning() || m_pSave->IsRunning();
+}
+
+EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
+{
+    const CTolvaneDoc* doc = GetDocument();
+    EditConditions c;
+    c.hasFile = doc && doc->HasFile();
+    if (c.hasFile) {
+        c.readOnly = doc->IsReadOnly();
+        c.named = doc->GetPathState() == CFileWatcher::PathState::Same;
+    }
+    c.jobRunning = IsJobRunning();
+    c.empty = m_page.FileLength() == 0;
+    return EditGate(c, needs);
+}
+
+bool CTolvaneView::ApplyWrite(FileOffset offset, std::span<const unsigned char> bytes, WriteOptions options)
+{
+    CTolvaneDoc* doc = GetDocument();
+    if (!doc || bytes.empty())
+        return false;
+    // Refused before anything is written or moved: a value written to a file nobody can open
+    // again is lost. (The document's write asks again.)
+    doc->CheckStillNamed();
+    // Measured against the file as it is now: a change from outside may still wait in the
+    // watcher's gathering, and may have cut the file short.
+    if (options.follow)
+        FollowFile();
+    const FileOffset length = m_page.FileLength();
+    if (offset < 0 || offset >= length || length - offset < FileOffset(bytes.size()))
+        return false;
+    // One write of the whole run: one journal record, one sync of the file, one undo step.
+    if (!doc->WriteBytes(offset, bytes.data(), bytes.size(), options.step))
+        return false;
+    if (options.refresh)
+        Refresh();
+    return true;
 }
 
 void CTolvaneView::SetViewFont(int nHeight)
 {
     m_pFont->DeleteObject();
     m_pFont->CreateFont(nHeight, QStringLiteral("Courier New Cyr"));
-    m_nCharWidth = m_pFont->GetAveCharWidth();
+    m_page.SetCellSize(m_pFont->GetAveCharWidth(), nHeight);
     // The character chart draws its cells through the same glyph table, so both show one glyph
     // for one byte.
     m_glyphCells.SetFont(m_pFont->GetFont());
@@ -161,67 +228,83 @@ void CTolvaneView::SetViewFont(int nHeight)
 
 bool CTolvaneView::FitAddressColumn()
 {
-    const int address = AddressDigits(m_nFileLength);
-    if (address == m_nAddressDigits)
+    const int address = AddressDigits(m_page.FileLength());
+    if (address == m_page.AddressDigits())
         return false;
-    m_nAddressDigits = address;
+    PageGeometry g = m_page.Geometry();
+    g.addressDigits = address;
+    m_page.SetGeometry(g);
     const QRect client = GetClientRect();
-    if (m_nBytesPerLine != 0 && client.width() > 0 && client.height() > 0)
+    if (g.bytesPerLine != 0 && client.width() > 0 && client.height() > 0)
         RecalcLayout(client.width(), client.height());
     return true;
 }
 
 void CTolvaneView::RecalcLayout(int cx, int cy)
 {
-    const PageGeometry g = ComputeLayout(cx, cy, m_nCharWidth, m_nLineHeight, m_nDigits, m_nAddressDigits);
-    m_nRows = g.rows;
-    m_nBytesPerLine = g.bytesPerLine;
-    m_nPageBytes = g.pageBytes;
-    m_nLineLength = g.lineLength;
+    m_page.SetGeometry(
+        ComputeLayout(cx, cy, m_page.CharWidth(), m_page.LineHeight(), m_page.Digits(), m_page.AddressDigits()));
 }
 
-void CTolvaneView::ClampPosition()
+void CTolvaneView::ReadPage(FileOffset top, unsigned char* data, int count)
 {
-    ::ClampPosition(m_nTopOffset, m_nCaret, m_nFileLength, m_nPageBytes);
-}
-
-void CTolvaneView::FormatByte(unsigned value, char* out) const
-{
-    ::FormatByte(value, m_nRadix, out);
-}
-
-void CTolvaneView::BuildPageText()
-{
-    ++g_pageBuilds;
-    m_pPageData.reset();
-    m_pPageData = std::make_unique<unsigned char[]>(size_t(m_nBytesPerLine) * size_t(m_nRows));
-    // Cleared first: bytes that a short read does not deliver (the file shrank behind our back)
-    // show as zeros, not as the previous page.
-    std::memset(m_pPageData.get(), 0, size_t(m_nPageBytes));
-    m_pPageText.reset();
-    m_pPageText = std::make_unique<char[]>(size_t(m_nLineLength) * size_t(m_nRows));
-    auto format = [this] {
-        FormatPage(m_pPageText.get(), m_pPageData.get(), m_nTopOffset, m_nFileLength, Geometry(), m_nRadix,
-                   m_pCharTable.get());
-    };
     if (CTolvaneDoc* doc = GetDocument()) {
         try {
-            doc->ReadBlock(m_nTopOffset, m_pPageData.get(), unsigned(m_nPageBytes));
+            doc->ReadBlock(top, data, unsigned(count));
         } catch (const CFileException&) {
-            // The read failed and ends the operation; the page text still describes the page's
-            // bytes as they now stand, so the page, the caret and the status bar agree.
-            m_pTyping->Overlay(m_nTopOffset, m_pPageData.get(), m_nPageBytes);
-            format();
+            // The read failed and ends the operation; the page still shows a byte half typed.
+            m_pTyping->Overlay(top, data, count);
             throw;
         }
     }
-    m_pTyping->Overlay(m_nTopOffset, m_pPageData.get(), m_nPageBytes);
-    format();
+    m_pTyping->Overlay(top, data, count);
+}
+
+void CTolvaneView::BeforeMove(FileOffset offset, bool paneChanged)
+{
+    // A move to the other pane ends the typing of the byte even where it stays on it.
+    if (paneChanged)
+        m_pTyping->Commit();
+    m_pTyping->BeforeMove(offset);
+}
+
+void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
+{
+    const bool anew = move.reread || move.rescale || move.remakeCaret;
+    // A move that ends the selection ends a drag too.
+    if (move.select == PageMove::Select::End)
+        m_bDragging = false;
+    if (change.pane || move.remakeCaret)
+        CreateViewCaret();
+    // The caret's place on the screen follows its index and pane; a page moved under it changes
+    // it only through the digit typing puts it on.
+    if (change.caret || change.pane || anew || move.showCaret || (change.top && m_pTyping->IsOn())) {
+        if (m_page.FileLength() != 0)
+            PlaceCaret();
+        else if (IsCaretVisible())
+            HideCaret();
+    }
+    if (move.rescale) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->m_wndStatusBar.SetPaneText(7, QString::number(m_page.FileLength()), true);
+        SetupScrollBar();
+    }
+    if (change.top || move.rescale)
+        UpdateScrollPos();
+    if (change.top || change.reread || change.selection || anew)
+        Invalidate();
+    if (change.selection)
+        ShowMessagePane();
+    if (change.Moved() || anew || move.showCaret)
+        ShowByteInfo();
+    else if (change.selection)
+        ShowValues();
 }
 
 void CTolvaneView::OnDraw(QPainter* pDC)
 {
-    if (!m_pPageText)
+    const char* text = m_page.Text();
+    if (!text)
         return;
     ++g_pageDraws;
     const QRect client = GetClientRect();
@@ -229,23 +312,25 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     const int H = client.height();
     if (W <= 0 || H <= 0)
         return;
+    const PageGeometry& g = m_page.Geometry();
+    const int cw = m_page.CharWidth();
     // Qt paints a window into its back buffer and shows the buffer once the paint is done, so
     // composing straight into it never shows a half-drawn page.
     const QPalette pal = palette();
     // The separator between the numeric and the character column, six pixels of the frame's
     // colours drawn with the page rather than by a fill each: one such fill costs the paint a
     // call for every scanline.
-    const int x0 = m_nCharWidth * (m_nLineLength - m_nBytesPerLine - 3);
+    const int x0 = cw * (g.lineLength - g.bytesPerLine - 3);
     const GlyphRule separator[6] = {{x0, pal.color(QPalette::Button)},     {x0 + 1, pal.color(QPalette::Base)},
                                     {x0 + 2, pal.color(QPalette::Button)}, {x0 + 3, pal.color(QPalette::Button)},
                                     {x0 + 4, pal.color(QPalette::Dark)},   {x0 + 5, QColor(Qt::black)}};
     // Nothing selected, nothing marked: the page is composed as it always was.
     const std::vector<GlyphMark> marks = SelectionMarks();
-    const GlyphPage page{reinterpret_cast<const unsigned char*>(m_pPageText.get()),
-                         m_nRows,
-                         m_nLineLength,
-                         m_nCharWidth,
-                         m_nLineHeight,
+    const GlyphPage page{reinterpret_cast<const unsigned char*>(text),
+                         g.rows,
+                         g.lineLength,
+                         cw,
+                         m_page.LineHeight(),
                          client,
                          pal.color(QPalette::Base),
                          separator,
@@ -256,7 +341,7 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
     pDC->restore();
-    if (g_firstPaintPending && m_nFileLength > 0) {
+    if (g_firstPaintPending && m_page.FileLength() > 0) {
         g_firstPaintPending = false;
         std::fprintf(stderr, "tolvane: first page painted\n");
         std::fflush(stderr);
@@ -266,20 +351,37 @@ void CTolvaneView::OnDraw(QPainter* pDC)
 void CTolvaneView::CreateViewCaret()
 {
     // In input mode the numeric pane's caret covers the one digit that typing replaces.
-    const int digits = m_pTyping->IsActive() ? 1 : m_nDigits;
-    CreateSolidCaret(m_nPane == 0 ? digits * m_nCharWidth : m_nCharWidth, m_nLineHeight);
+    const int digits = m_pTyping->IsActive() ? 1 : m_page.Digits();
+    CreateSolidCaret((m_page.Pane() == 0 ? digits : 1) * m_page.CharWidth(), m_page.LineHeight());
 }
 
 void CTolvaneView::PlaceCaret()
 {
-    if (m_nFileLength == 0 || m_nBytesPerLine == 0)
+    const PageGeometry& g = m_page.Geometry();
+    if (m_page.FileLength() == 0 || g.bytesPerLine == 0)
         return;
-    const int col = m_nCaret % m_nBytesPerLine;
-    const int row = m_nCaret / m_nBytesPerLine;
-    const int column = m_nPane == 0 ? NumericColumn(Geometry()) + col * (m_nDigits + 1) + m_pTyping->CaretDigit()
-                                    : m_nLineLength - m_nBytesPerLine - 1 + col;
-    SetCaretPos(QPoint(column * m_nCharWidth, row * m_nLineHeight));
+    const int index = m_page.Caret();
+    const int column = m_page.Pane() == 0 ? DigitColumn(g, m_page.Digits(), index) + m_pTyping->CaretDigit()
+                                          : CharColumn(g, index);
+    SetCaretPos(QPoint(column * m_page.CharWidth(), index / g.bytesPerLine * m_page.LineHeight()));
     ShowCaret();
+}
+
+void CTolvaneView::ShowByteAt(FileOffset offset, unsigned char value)
+{
+    const FileOffset i = offset - m_page.Top();
+    if (!m_page.Data() || i < 0 || i >= m_page.PageBytes() || offset >= m_page.FileLength())
+        return;
+    const int index = int(i);
+    m_page.SetShownByte(index, value);
+    // The byte's digits and its character; a column more on either side for ink that reaches
+    // past a cell.
+    const PageGeometry& g = m_page.Geometry();
+    const int w = m_page.CharWidth();
+    const int h = m_page.LineHeight();
+    const int y = index / g.bytesPerLine * h;
+    InvalidateRect(QRect((DigitColumn(g, m_page.Digits(), index) - 1) * w, y, (m_page.Digits() + 2) * w, h));
+    InvalidateRect(QRect((CharColumn(g, index) - 1) * w, y, 3 * w, h));
 }
 
 void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -298,10 +400,17 @@ void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* p
 void CTolvaneView::ShowByteInfo()
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (!frame || !m_pPageData)
+    if (!frame)
         return;
-    const std::array<QString, 6> texts =
-        FormatByteInfo(m_pPageData[size_t(m_nCaret)], m_nTopOffset + m_nCaret, m_nFileLength);
+    if (m_page.FileLength() == 0) {
+        for (int i = 1; i <= 6; ++i)
+            frame->m_wndStatusBar.SetPaneText(i, QString(), true);
+        ShowValues();
+        return;
+    }
+    if (!m_page.Data())
+        return;
+    const std::array<QString, 6> texts = FormatByteInfo(m_page.CaretByte(), m_page.CaretOffset(), m_page.FileLength());
     for (int i = 0; i < 6; ++i)
         frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
     ShowValues();
@@ -330,66 +439,30 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     // the same file by another program (above) lets it run: its hit is checked when it ends.
     m_pFind->Abandon();
     CTolvaneDoc* doc = GetDocument();
-    const FileOffset length = doc ? FileOffset(doc->GetFileLength()) : 0;
     // A new file is shown only once its first page has been read: when the read fails the
     // document goes back to the file it had, and the view must still show that file's page,
-    // caret and length.
-    const int pane = std::exchange(m_nPane, 0);
-    const FileOffset top = std::exchange(m_nTopOffset, 0);
-    const int caret = std::exchange(m_nCaret, 0);
-    const FileOffset oldLength = std::exchange(m_nFileLength, length);
+    // caret, length and layout, as the copy of the whole page had them.
+    const PageState saved = m_page.State();
+    m_page.SetFileLength(doc ? FileOffset(doc->GetFileLength()) : 0);
     // A file whose addresses need another width lays the line out anew; the position is at the
-    // start, so nothing needs clamping. A failed read gives the old file its layout back too.
-    const PageGeometry oldGeometry = Geometry();
+    // start, so nothing needs clamping.
     FitAddressColumn();
-    std::unique_ptr<unsigned char[]> oldData = std::move(m_pPageData);
-    std::unique_ptr<char[]> oldText = std::move(m_pPageText);
+    // Another file, or the same one opened afresh: what was selected belonged to the old one.
+    m_page.Reset();
     // Nothing typed carries over to another file, nor shows on its page.
     m_pTyping->Reset();
     try {
-        BuildPageText();
+        m_page.Rebuild();
     } catch (const CFileException&) {
-        m_nPane = pane;
-        m_nTopOffset = top;
-        m_nCaret = caret;
-        m_nFileLength = oldLength;
-        m_nRows = oldGeometry.rows;
-        m_nBytesPerLine = oldGeometry.bytesPerLine;
-        m_nPageBytes = oldGeometry.pageBytes;
-        m_nLineLength = oldGeometry.lineLength;
-        m_nAddressDigits = oldGeometry.addressDigits;
-        m_pPageData = std::move(oldData);
-        m_pPageText = std::move(oldText);
+        m_page.Restore(saved);
         m_pTyping->Reset();
         throw;
     }
-    // Another file, or the same one opened afresh: what was selected belonged to the old one.
-    m_selection.Clear();
     m_bDragging = false;
-    Invalidate();
-    CreateViewCaret();
-    PlaceCaret();
-    ShowReadout();
+    // Shown: the page is there, so the move to where it stands only draws it.
+    m_page.Move({.to = m_page.Position(), .rescale = true, .remakeCaret = true});
     ShowPathState();
     ShowOpenNote();
-}
-
-void CTolvaneView::ShowReadout()
-{
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (frame)
-        frame->m_wndStatusBar.SetPaneText(7, QString::number(m_nFileLength), true);
-    SetupScrollBar();
-    UpdateScrollPos();
-    if (m_nFileLength != 0) {
-        ShowByteInfo();
-    } else {
-        if (frame) {
-            for (int i = 1; i <= 6; ++i)
-                frame->m_wndStatusBar.SetPaneText(i, QString(), true);
-        }
-        ShowValues();
-    }
 }
 
 void CTolvaneView::OnSize(UINT nType, int cx, int cy)
@@ -398,56 +471,41 @@ void CTolvaneView::OnSize(UINT nType, int cx, int cy)
     if (cx == 0 || cy == 0)
         return;
     RecalcLayout(cx, cy);
-    ClampPosition();
-    BuildPageText();
-    PlaceCaret();
     // The page size has changed, so the bar's scale must follow: left as it was, a file that
     // fitted before and no longer does would keep a disabled bar it cannot be scrolled with.
-    SetupScrollBar();
-    UpdateScrollPos();
-    if (m_nFileLength != 0)
-        ShowByteInfo();
-    Invalidate();
+    m_page.Move({.to = m_page.Position(), .reread = true, .rescale = true});
 }
 
 void CTolvaneView::SetupScrollBar()
 {
-    if (m_nFileLength < m_nPageBytes) {
+    if (m_page.FileLength() < m_page.PageBytes()) {
         EnableScrollBar(false);
         return;
     }
     EnableScrollBar(true);
-    SetScrollInfo(0, kScrollMax, ScrollPageSize(m_nPageBytes, m_nFileLength), 0);
+    SetScrollInfo(0, kScrollMax, ScrollPageSize(m_page.PageBytes(), m_page.FileLength()), 0);
 }
 
 void CTolvaneView::UpdateScrollPos()
 {
-    if (m_nFileLength == 0)
+    if (m_page.FileLength() == 0)
         return;
-    SetScrollPos(ScrollPosition(m_nTopOffset, m_nFileLength));
-}
-
-void CTolvaneView::BuildCharTable(int codePage)
-{
-    ::BuildCharTable(m_pCharTable.get(), codePage);
+    SetScrollPos(ScrollPosition(m_page.Top(), m_page.FileLength()));
 }
 
 void CTolvaneView::SetCharset(int codePage)
 {
-    m_nCharset = codePage;
-    BuildCharTable(m_nCharset);
+    m_page.SetCharset(codePage);
     m_pTyping->SetCodePage();
-    BuildPageText();
-    Invalidate();
+    m_page.Move({.to = m_page.Position(), .reread = true});
 }
 
 void CTolvaneView::SetRadix(int mode)
 {
-    if (mode == m_nRadix)
+    if (mode == m_page.Radix())
         return;
     m_pTyping->SetRadix(mode);
-    m_nDigits = DigitsForRadix(mode);
-    m_nRadix = mode;
+    m_page.SetRadix(mode);
     Relayout();
 }
 
@@ -455,52 +513,33 @@ void CTolvaneView::Relayout()
 {
     const QRect client = GetClientRect();
     RecalcLayout(client.width(), client.height());
-    ClampPosition();
-    BuildPageText();
-    CreateViewCaret();
-    PlaceCaret();
-    SetupScrollBar();
-    UpdateScrollPos();
-    if (m_nFileLength != 0)
-        ShowByteInfo();
-    Invalidate();
+    m_page.Move({.to = m_page.Position(), .reread = true, .rescale = true, .remakeCaret = true});
 }
 
 void CTolvaneView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (g_keysHandled >= 0)
         ++g_keysHandled;
-    const int C0 = m_nCaret;
-    const FileOffset T0 = m_nTopOffset;
+    PagePosition to = m_page.Position();
     if (nChar == VK_TAB) {
-        m_pTyping->Commit();
-        m_nPane = 1 - m_nPane;
-        CreateViewCaret();
-        PlaceCaret();
+        to.pane = 1 - to.pane;
+        m_page.Move({.to = to});
         return;
     }
     if (nChar == VK_CONTROL)
         m_bCtrlDown = true;
     if (m_pTyping->OnKeyDown(nChar))
         return;
-    const KeyStep step = ApplyKey(nChar, m_bCtrlDown, m_nTopOffset, m_nCaret, m_nFileLength, m_nPageBytes,
-                                  m_nBytesPerLine);
-    if (m_nFileLength != 0)
-        m_pTyping->BeforeMove(step.top + step.caret);
-    m_nTopOffset = step.top;
-    m_nCaret = step.caret;
-    if (m_nCaret != C0)
-        PlaceCaret();
-    if (m_nTopOffset != T0) {
-        UpdateScrollPos();
-        BuildPageText();
-        Invalidate();
-    }
-    // The caret has moved exactly as without Shift; with it the move selects.
-    if (IsCaretKey(nChar) && m_nFileLength != 0)
-        TrackSelection(T0 + C0, AfxIsKeyDown(VK_SHIFT));
-    if (m_nCaret != C0 || m_nTopOffset != T0)
-        ShowByteInfo();
+    const FileOffset length = m_page.FileLength();
+    const KeyStep step = ApplyKey(nChar, m_bCtrlDown, to.top, to.caret, length, m_page.PageBytes(),
+                                  m_page.BytesPerLine());
+    to.top = step.top;
+    to.caret = step.caret;
+    // The caret moves exactly as without Shift; with it the move selects.
+    PageMove::Select select = PageMove::Select::Keep;
+    if (IsCaretKey(nChar) && length != 0)
+        select = AfxIsKeyDown(VK_SHIFT) ? PageMove::Select::Extend : PageMove::Select::End;
+    m_page.Move({.to = to, .select = select});
     CView::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
@@ -536,78 +575,60 @@ void CTolvaneView::OnKillFocus()
     CView::OnKillFocus();
 }
 
-bool CTolvaneView::HitTest(int x, int y)
+bool CTolvaneView::MoveCaretToPoint(int x, int y, PageMove::Select select, FileOffset selectFrom)
 {
-    const HitResult hit = HitTestPoint(x, y, Geometry(), m_nDigits, m_nCharWidth, m_nLineHeight, m_nTopOffset,
-                                       m_nFileLength);
+    const HitResult hit = HitTestPoint(x, y, m_page.Geometry(), m_page.Digits(), m_page.CharWidth(),
+                                       m_page.LineHeight(), m_page.Top(), m_page.FileLength());
     if (!hit.hit)
         return false;
-    // A click on the other pane ends the typing of the byte even where it stays on it.
-    if (hit.pane != m_nPane)
-        m_pTyping->Commit();
-    m_pTyping->BeforeMove(m_nTopOffset + hit.index);
-    const int oldPane = m_nPane;
-    m_nPane = hit.pane;
-    m_nCaret = hit.index;
-    ClampPosition();
-    if (m_nPane != oldPane)
-        CreateViewCaret();
-    PlaceCaret();
-    ShowByteInfo();
+    m_page.Move({.to = {m_page.Top(), hit.index, hit.pane}, .select = select, .selectFrom = selectFrom, .showCaret = true});
     return true;
 }
 
 void CTolvaneView::OnLButtonDown(UINT nFlags, QPoint point)
 {
-    const FileOffset from = m_nTopOffset + m_nCaret;
-    if (HitTest(point.x(), point.y())) {
-        // Shift+click selects from where the caret was (or the selection's anchor) to the byte
-        // clicked; a plain click ends the selection and may start a drag from its byte.
-        const bool extend = (nFlags & MK_SHIFT) != 0;
-        TrackSelection(from, extend);
+    const FileOffset from = m_page.CaretOffset();
+    // Shift+click selects from where the caret was (or the selection's anchor) to the byte
+    // clicked; a plain click ends the selection and may start a drag from its byte.
+    const bool extend = (nFlags & MK_SHIFT) != 0;
+    if (MoveCaretToPoint(point.x(), point.y(), extend ? PageMove::Select::Extend : PageMove::Select::End, from)) {
         m_bDragging = true;
-        m_nDragFrom = extend ? from : m_nTopOffset + m_nCaret;
+        m_nDragFrom = extend ? from : m_page.CaretOffset();
     }
     CView::OnLButtonDown(nFlags, point);
 }
 
 void CTolvaneView::OnLButtonDblClk(UINT nFlags, QPoint point)
 {
-    if (HitTest(point.x(), point.y()))
+    if (MoveCaretToPoint(point.x(), point.y()))
         OnChangeValue();
     CView::OnLButtonDblClk(nFlags, point);
 }
 
 void CTolvaneView::OnGotoAddress()
 {
-    m_dlgGoto.m_bLargeFile = m_nFileLength > kLargestSmallFile;
+    m_dlgGoto.m_bLargeFile = m_page.FileLength() > kLargestSmallFile;
     if (m_dlgGoto.DoModal() != IDOK)
         return;
     MoveToOffset(m_dlgGoto.m_nAddress);
-    if (m_dlgGoto.m_nAddress >= m_nFileLength)
+    if (m_dlgGoto.m_nAddress >= m_page.FileLength())
         AfxMessageBox(AfxLoadString(IDS_ADDRESS_BEYOND_END), MsgIcon::None, AfxGetMainWnd());
 }
 
 void CTolvaneView::MoveToOffset(FileOffset A)
 {
-    const FileOffset N = m_nFileLength;
-    const int P = m_nPageBytes;
-    m_nTopOffset = A;
-    m_nCaret = 0;
+    const FileOffset N = m_page.FileLength();
+    const int P = m_page.PageBytes();
+    PagePosition to{A, 0, m_page.Pane()};
     if (N - A < P) {
         // Near the end the last page is shown with the caret on the offset. Far past the end
-        // the distance does not fit a caret index; the clamp below puts it on the last byte
-        // from any value of at least a page.
-        m_nTopOffset = std::max<FileOffset>(N - P, 0);
-        m_nCaret = int(std::min<FileOffset>(A - m_nTopOffset, P));
+        // the distance does not fit a caret index; the clamp puts it on the last byte from any
+        // value of at least a page.
+        to.top = std::max<FileOffset>(N - P, 0);
+        to.caret = int(std::min<FileOffset>(A - to.top, P));
     }
-    // Beyond the end this puts the caret on the file's last byte.
-    ClampPosition();
-    PlaceCaret();
-    UpdateScrollPos();
-    BuildPageText();
-    ShowByteInfo();
-    Invalidate();
+    // Beyond the end the clamp puts the caret on the file's last byte.
+    m_page.Move({.to = to, .reread = true});
 }
 
 void CTolvaneView::ShowOpenNote()
@@ -623,86 +644,63 @@ void CTolvaneView::ShowOpenNote()
         frame->SetMessageText(note);
 }
 
-bool CTolvaneView::CanChangeValue() const
-{
-    const CTolvaneDoc* doc = GetDocument();
-    // Nor while the selection is being saved: the new file would get some bytes from before a
-    // change and some from after it.
-    return doc && !doc->IsReadOnly() && m_nFileLength != 0 && !m_pFind->IsRunning() && !m_pSave->IsRunning();
-}
-
 void CTolvaneView::OnChangeValue()
 {
     CTolvaneDoc* doc = GetDocument();
-    // A double click comes here without the command's update rule: it is asked here, so that
-    // it refuses what the greyed command refuses.
-    if (!doc || !CanChangeValue() || !m_pPageData)
+    // A double click comes here without the command's update rule: it asks the gate here, so
+    // that it refuses what the greyed command refuses.
+    if (!doc || !CanEdit(kChangeValueNeeds) || !m_page.Data())
         return;
     // Refused before the dialog opens: a value typed for a file nobody can open again is lost.
     doc->CheckStillNamed();
     // The dialog offers the byte as it is on disk now; a change from outside may still wait
     // in the watcher's gathering.
     FollowFile();
-    if (m_nFileLength == 0)
+    if (m_page.FileLength() == 0)
         return;
-    const unsigned current = m_pPageData[size_t(m_nCaret)];
-    const FileOffset offset = m_nTopOffset + m_nCaret;
-    if (m_nPane == 0) {
+    const unsigned current = m_page.CaretByte();
+    const FileOffset offset = m_page.CaretOffset();
+    unsigned char value = 0;
+    if (m_page.Pane() == 0) {
         CByteValueDlg dlg;
-        dlg.m_nRadix = m_nRadix;
+        dlg.m_nRadix = m_page.Radix();
         dlg.m_nValue = int(current);
         if (dlg.DoModal() != IDOK)
             return;
-        doc->WriteByte(offset, static_cast<unsigned char>(dlg.m_nValue & 0xFF));
+        value = static_cast<unsigned char>(dlg.m_nValue & 0xFF);
     } else {
         m_dlgSymbol.m_chSymbol = int(current);
         if (m_dlgSymbol.DoModal() != IDOK)
             return;
-        doc->WriteByte(offset, static_cast<unsigned char>(m_dlgSymbol.m_chSymbol & 0xFF));
+        value = static_cast<unsigned char>(m_dlgSymbol.m_chSymbol & 0xFF);
     }
-    // A failing write has ended the command above; the page is reread only after a write.
-    BuildPageText();
-    ShowByteInfo();
-    Invalidate();
+    ApplyWrite(offset, std::span<const unsigned char>(&value, 1), {.follow = false});
 }
 
 void CTolvaneView::OnFontSize()
 {
     CFontSizeDlg dlg;
-    dlg.m_strSize = Rt::Itoa(m_nLineHeight, 10);
+    dlg.m_strSize = Rt::Itoa(m_page.LineHeight(), 10);
     if (dlg.DoModal() != IDOK)
         return;
-    m_nLineHeight = Rt::Atoi(dlg.m_strSize);
-    SetViewFont(m_nLineHeight);
+    SetViewFont(Rt::Atoi(dlg.m_strSize));
     Relayout();
 }
 
 void CTolvaneView::OnVScroll(UINT nSBCode, UINT nPos)
 {
-    const FileOffset T0 = m_nTopOffset;
-    FileOffset T = m_nTopOffset;
+    PagePosition to = m_page.Position();
     switch (nSBCode) {
-    case SB_LINEUP: T -= m_nBytesPerLine; break;
-    case SB_LINEDOWN: T += m_nBytesPerLine; break;
-    case SB_PAGEUP: T -= m_nPageBytes; break;
-    case SB_PAGEDOWN: T += m_nPageBytes; break;
-    case SB_THUMBTRACK: T = TrackedTopOffset(int(nPos), m_nFileLength, m_nBytesPerLine); break;
+    case SB_LINEUP: to.top -= m_page.BytesPerLine(); break;
+    case SB_LINEDOWN: to.top += m_page.BytesPerLine(); break;
+    case SB_PAGEUP: to.top -= m_page.PageBytes(); break;
+    case SB_PAGEDOWN: to.top += m_page.PageBytes(); break;
+    case SB_THUMBTRACK: to.top = TrackedTopOffset(int(nPos), m_page.FileLength(), m_page.BytesPerLine()); break;
     default: break;
     }
     // The page moves under the caret, and with it the caret's byte.
-    if (m_nFileLength != 0) {
-        FileOffset top = T;
-        int caret = m_nCaret;
-        ::ClampPosition(top, caret, m_nFileLength, m_nPageBytes);
-        m_pTyping->BeforeMove(top + caret);
-    }
-    m_nTopOffset = T;
-    ClampPosition();
+    m_page.Move({.to = to});
+    // The thumb goes where the page is, also when the page did not move.
     UpdateScrollPos();
-    if (m_nTopOffset != T0) {
-        BuildPageText();
-        Invalidate();
-        ShowByteInfo();
-    }
     CView::OnVScroll(nSBCode, nPos);
 }

@@ -1,30 +1,34 @@
 #pragma once
 
 // The byte view: one page of the open file as text lines of address, bytes in the chosen
-// radix and characters, with a caret on one byte in either pane.
+// radix and characters, with a caret on one byte in either pane. What the page is lives in its
+// PageModel; the view draws it, takes the user's input and moves it through the model's one
+// setter (MoveTo), writes through ApplyWrite, and asks the edit gate before any change.
 
+#include "view/EditGate.h"
 #include "view/FindCommands.h"
 #include "view/GlyphCells.h"
-#include "view/PageLayout.h"
+#include "view/PageModel.h"
 #include "view/TypingCommands.h"
-
-#include "selection/Selection.h"
 
 #include "dialogs/GotoAddressDlg.h"
 #include "dialogs/SymbolDlg.h"
 
+#include "document/TolvaneDoc.h"
+
 #include "platform/Font.h"
 #include "platform/View.h"
 
-#include <array>
+#include <QByteArray>
+
 #include <memory>
+#include <span>
 #include <vector>
 
-class CTolvaneDoc;
 class CSaveRangeCommand;
 class CValuesWnd;
 
-class CTolvaneView : public CView
+class CTolvaneView : public CView, private PageClient
 {
     Q_OBJECT
 
@@ -34,6 +38,58 @@ public:
 
     CTolvaneDoc* GetDocument() const;
 
+    // The page: position, layout, selection, bytes and text (read only; moves go through MoveTo).
+    const PageModel& Page() const { return m_page; }
+    FileOffset CaretOffset() const { return m_page.CaretOffset(); }
+    // The one way the caret or the page moves: the typing ends, the position is clamped, the
+    // page is read when it moved, and the caret, scroll bar, selection, status and values
+    // window follow, once. Returns what changed.
+    PageChange MoveTo(const PageMove& move) { return m_page.Move(move); }
+    // Shows offset A as go to address does: the page starts at A, or near the end the last page
+    // shows it; the caret goes onto A (the file's last byte when A is past the end), in its pane.
+    // The page is read afresh.
+    void MoveToOffset(FileOffset A);
+    // The page read afresh where it stands, and shown.
+    void Refresh() { m_page.Refresh(); }
+
+    // The one way the view writes the file: the path must still name it, a change from outside
+    // is followed first, the bytes must lie within the file, then one write through the
+    // document (one journal record, one undo step) and the page shown afresh. False when
+    // nothing was written (out of range, declined); a refusal or a failed write throws
+    // CFileException for the command's handler to report.
+    struct WriteOptions {
+        CTolvaneDoc::UndoStep step = CTolvaneDoc::UndoStep::New;
+        // The file followed first. Not for typing, whose page already shows the byte as typed
+        // (a follow would take it for a change), nor for a dialog that followed before it
+        // opened: a file cut meanwhile is then the document's refusal, reported.
+        bool follow = true;
+        // The page read afresh and shown after the write. Typing draws its byte's two cells.
+        bool refresh = true;
+    };
+    bool ApplyWrite(FileOffset offset, std::span<const unsigned char> bytes, WriteOptions options);
+    bool ApplyWrite(FileOffset offset, std::span<const unsigned char> bytes)
+    {
+        return ApplyWrite(offset, bytes, WriteOptions());
+    }
+
+    // The edit gate: why the file may not be changed now (view/EditGate.h), None when it may.
+    // Every command that writes asks it, and so does its update rule.
+    EditRefusal EditRefused(EditNeeds needs = {}) const;
+    bool CanEdit(EditNeeds needs = {}) const { return EditRefused(needs) == EditRefusal::None; }
+    // A job of the view's own runs on a thread of its own (a search, a save).
+    bool IsJobRunning() const;
+
+    // The view's parts, for those who drive it.
+    CTypingCommands& Typing() { return *m_pTyping; }
+    const CTypingCommands& Typing() const { return *m_pTyping; }
+    CFindCommands& Find() { return *m_pFind; }
+    CSaveRangeCommand& Save() { return *m_pSave; }
+    // Null until the values window is first shown.
+    CValuesWnd* Values() const { return m_pValues.get(); }
+    const CFont& Font() const { return *m_pFont; }
+    CSymbolDlg& SymbolDlg() { return m_dlgSymbol; }
+    bool IsCtrlDown() const { return m_bCtrlDown; }
+
     // Painting and refresh.
     void OnDraw(QPainter* pDC) override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
@@ -42,36 +98,28 @@ public:
     // Layout and page text.
     void SetViewFont(int nHeight);
     void RecalcLayout(int cx, int cy);
-    // Gives the address column the width m_nFileLength needs and, when that changes, lays the
-    // line out anew (position, page and caret are the caller's). True when it changed.
-    bool FitAddressColumn();
-    void ClampPosition();
-    void BuildPageText();
-    void FormatByte(unsigned value, char* out) const;
+    // Reads and lays the page out where it stands, with no move and no repaint.
+    void BuildPageText() { m_page.Rebuild(); }
 
     // Caret, status and scroll bar.
     void CreateViewCaret();
     void PlaceCaret();
     void ShowByteInfo();
-    void SetupScrollBar();
     void UpdateScrollPos();
-    // The readout of the file as it now stands, after a refresh or a change from outside: the
-    // length pane, the scroll bar's scale with the thumb where the page is, and the caret's byte
-    // (empty panes for an empty file).
-    void ShowReadout();
 
-    void BuildCharTable(int codePage);
     void SetCharset(int codePage);
     void SetRadix(int mode);
-    bool HitTest(int x, int y);
+    // Puts the caret on the byte under a point of the page, in its pane, as a click does; the
+    // typing of the byte it leaves ends. False (and nothing moved) off the bytes.
+    bool MoveCaretToPoint(int x, int y, PageMove::Select select = PageMove::Select::Keep, FileOffset selectFrom = -1);
+    // The byte at offset shown on the page as value (a byte half typed, or as the file holds it
+    // again), with only its two cells repainted.
+    void ShowByteAt(FileOffset offset, unsigned char value);
 
-    // Another program changed the file (view/FollowFile.cpp): the page, the caret, the readout
+    // Another program changed the file (view/TolvaneViewFollow.cpp): the page, the caret, the readout
     // and the scroll bar follow its bytes and length where the view stands; the caption and the
     // message pane say when its path no longer names it.
     void FollowFile();
-    void ShowPathState();
-    // Says in the message pane what a block device is when one opens (see CTolvaneDoc::GetOpenNote).
-    void ShowOpenNote();
 
     // Window notifications.
     void OnSize(UINT nType, int cx, int cy) override;
@@ -89,118 +137,85 @@ public:
     bool OnCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
 
     // Commands.
+    void OnGotoAddress();
+    void OnChangeValue();
+    void OnFontSize();
+    // The values window (view/ValuesWnd.h): shown beside the main window, following the caret.
+    void OnViewValues();
+    // The window shows the values as the file now stands (after a move, a write, a change).
+    void ShowValues();
+
+    // Pane 0 while nothing else is shown there: the selection, or what became of the file's name.
+    void ShowMessagePane();
+
+private:
+    // PageClient: what the page asks of the view.
+    void BeforeMove(FileOffset offset, bool paneChanged) override;
+    void ReadPage(FileOffset top, unsigned char* data, int count) override;
+    void ShowMove(const PageMove& move, const PageChange& change) override;
+
+    void SetupScrollBar();
+    // Gives the address column the width the file's length needs and, when that changes, lays
+    // the line out anew (position, page and caret are the caller's). True when it changed.
+    bool FitAddressColumn();
+    // After a change of radix or font: the page laid out anew for the client area, the caret
+    // remade (its size may have changed), the scroll bar's scale and the status.
+    void Relayout();
+    void ShowPathState();
+    // Says in the message pane what a block device is when one opens (see CTolvaneDoc::GetOpenNote).
+    void ShowOpenNote();
+
     void OnViewBin() { SetRadix(0); }
     void OnViewOct() { SetRadix(1); }
     void OnViewDec() { SetRadix(2); }
     void OnViewHex() { SetRadix(3); }
     void OnCharsetDos() { SetCharset(0); }
     void OnCharsetWindows() { SetCharset(1); }
-    void OnUpdateViewBin(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 0); }
-    void OnUpdateViewOct(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 1); }
-    void OnUpdateViewDec(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 2); }
-    void OnUpdateViewHex(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nRadix == 3); }
-    void OnUpdateCharsetDos(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCharset == 0); }
-    void OnUpdateCharsetWindows(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_nCharset == 1); }
-    void OnGotoAddress();
-    void OnChangeValue();
-    void OnFontSize();
-    // Go to address and change value need a byte to stand on.
-    // Neither while a search runs: it will move the view itself.
-    void OnUpdateNeedsFile(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0 && !m_pFind->IsRunning()); }
-    // A change needs that too, and a file that may be written: one opened only to be looked
-    // at takes none. The menu, Enter and a double click all ask this.
-    bool CanChangeValue() const;
-    void OnUpdateChangeValue(CCmdUI* pCmdUI) { pCmdUI->Enable(CanChangeValue()); }
+    void OnUpdateRadix(CCmdUI* pCmdUI);
+    void OnUpdateCharset(CCmdUI* pCmdUI);
+    // Go to address, copy and the like stand on a byte, and wait while a job runs: it will
+    // move the view itself, or reads the file.
+    void OnUpdateNeedsByte(CCmdUI* pCmdUI);
+    // Every change asks the edit gate: the menu, the toolbar, Enter and a double click alike.
+    void OnUpdateEdit(CCmdUI* pCmdUI);
+    void OnUpdateChangeValue(CCmdUI* pCmdUI);
     void OnFind() { m_pFind->OnFind(); }
     void OnFindNext() { m_pFind->OnFindNext(); }
     void OnFindPrev() { m_pFind->OnFindPrev(); }
     void OnUpdateFind(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pFind->CanFind()); }
-    // Input mode and paste (view/TypingCommands).
     void OnInputMode() { m_pTyping->OnInputMode(); }
-    void OnUpdateInputMode(CCmdUI* pCmdUI) { m_pTyping->OnUpdateInputMode(pCmdUI); }
+    void OnUpdateInputMode(CCmdUI* pCmdUI);
     void OnEditPaste() { m_pTyping->OnPaste(); }
-    void OnUpdateEditPaste(CCmdUI* pCmdUI) { m_pTyping->OnUpdatePaste(pCmdUI); }
-    // Undo and redo (view/UndoCommands.cpp): the document's step over its journal, then the
+    // Undo and redo (view/TolvaneViewUndo.cpp): the document's step over its journal, then the
     // view at the step's offset and what it did in the message pane.
     void OnEditUndo();
     void OnEditRedo();
-    void OnUpdateEditUndo(CCmdUI* pCmdUI);
-    void OnUpdateEditRedo(CCmdUI* pCmdUI);
+    void OnUpdateEditStep(CCmdUI* pCmdUI);
+    void OnUpdateViewValues(CCmdUI* pCmdUI);
 
-    // The selection (view/SelectionView.cpp). After the caret moved from the byte at offset
-    // from: a move that selects (Shift held, a drag) extends the selection to the caret's byte,
-    // any other ends it. A change of the selection repaints the page and pane 0.
-    void TrackSelection(FileOffset from, bool select);
-    void EndSelection();
-    // The selection within the page as marked columns of its lines, numeric and character pane.
+    // The selection's side (view/TolvaneViewSelection.cpp): the selection within the page as marked
+    // columns of its lines, numeric and character pane.
     std::vector<GlyphMark> SelectionMarks() const;
-    // Pane 0 while nothing else is shown there: the selection, or what became of the file's name.
-    void ShowMessagePane();
     // The bytes a copy or a save takes: the selection, or the caret's byte without one.
-    FileOffset CopyStart() const;
     FileOffset CopyLength() const;
     void CopyAs(bool asArray);
     void OnEditCopy() { CopyAs(false); }
     void OnEditCopyArray() { CopyAs(true); }
-    void OnUpdateEditCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nFileLength != 0 && !m_pFind->IsRunning()); }
     void OnFileSaveSelection();
     void OnUpdateFileSaveSelection(CCmdUI* pCmdUI);
 
-    // The values window (view/ValuesWnd.h): shown beside the main window, following the caret.
-    void OnViewValues();
-    void OnUpdateViewValues(CCmdUI* pCmdUI);
-    // The offset whose values the window shows: the selection's start, else the caret's byte.
-    FileOffset ValuesOffset() const;
-    // The window shows the values as the file now stands (after a move, a write, a change).
-    void ShowValues();
-    // A value typed into the window: its bytes written at offset, where the window showed it.
-    void WriteValue(FileOffset offset, const QByteArray& bytes);
-    // Whether the file may be written now: open for editing, still named, no search running.
-    bool CanWrite() const;
-
-    // Shows offset A as go to address does: the page starts at A, or near the end the last page
-    // shows it; the caret goes onto A (the file's last byte when A is past the end), in its pane.
-    void MoveToOffset(FileOffset A);
-
-    // The state, in the order the view's design gives it.
+    PageModel m_page{this};
     CGotoAddressDlg m_dlgGoto;
     CSymbolDlg m_dlgSymbol;
     std::unique_ptr<CFindCommands> m_pFind;
     // Made once the character table is there; the typing engine encodes through it.
     std::unique_ptr<CTypingCommands> m_pTyping;
     std::unique_ptr<CFont> m_pFont;
+    std::unique_ptr<CSaveRangeCommand> m_pSave;
+    std::unique_ptr<CValuesWnd> m_pValues;
     bool m_bCtrlDown = false;
-    int m_nCharWidth = 0;
-    int m_nLineHeight = 16;
-    int m_nRows = 0;
-    int m_nBytesPerLine = 0;
-    int m_nPageBytes = 0;
-    FileOffset m_nTopOffset = 0;
-    int m_nCaret = 0;
-    int m_nPane = 0;
-    int m_nRadix = 3;
-    int m_nDigits = 2;
-    FileOffset m_nFileLength = 0;
-    int m_nLineLength = 0;
-    // Hexadecimal digits of the address column, which a file beyond 4 GiB widens (with the
-    // line and the columns of both panes).
-    int m_nAddressDigits = 8;
-    int m_nCharset = 1;
-    std::unique_ptr<unsigned char[]> m_pCharTable;
-    std::unique_ptr<unsigned char[]> m_pPageData;
-    std::unique_ptr<char[]> m_pPageText;
-    Selection m_selection;
     // A drag with the left button selects from the byte it started on.
     bool m_bDragging = false;
     FileOffset m_nDragFrom = 0;
-    std::unique_ptr<CSaveRangeCommand> m_pSave;
-    std::unique_ptr<CValuesWnd> m_pValues;
-
-private:
-    // After a change of radix or font: the page laid out anew for the client area, the caret
-    // remade (its size may have changed), the scroll bar's scale and the status.
-    void Relayout();
-    PageGeometry Geometry() const;
-
     GlyphCells m_glyphCells;
 };

@@ -23,27 +23,15 @@ const QString kInputMode = QStringLiteral("InputMode");
 }  // namespace
 
 CTypingCommands::CTypingCommands(CTolvaneView* view)
-    : m_pView(view), m_state(view->m_nRadix, 0), m_encoder(view->m_pCharTable.get())
+    : m_pView(view), m_state(view->Page().Radix(), 0), m_encoder(view->Page().CharTable())
 {
     if (CWinApp* app = AfxGetApp())
         m_bOn = app->GetProfileInt(kSection, kInputMode, 0) != 0;
 }
 
-bool CTypingCommands::CanWrite() const
+bool CTypingCommands::IsActive() const
 {
-    const CTolvaneDoc* doc = m_pView->GetDocument();
-    return m_pView->CanChangeValue() && doc->GetPathState() == CFileWatcher::PathState::Same;
-}
-
-QString CTypingCommands::CodePageName() const
-{
-    return m_pView->m_nCharset == 0 ? QStringLiteral("DOS") : QStringLiteral("WINDOWS");
-}
-
-void CTypingCommands::OnUpdateInputMode(CCmdUI* pCmdUI)
-{
-    pCmdUI->Enable(CanWrite());
-    pCmdUI->SetCheck(m_bOn);
+    return m_bOn && m_pView->CanEdit();
 }
 
 void CTypingCommands::OnInputMode()
@@ -64,7 +52,7 @@ void CTypingCommands::Remake()
 
 void CTypingCommands::Reset()
 {
-    m_state = CTypingState(m_pView->m_nRadix, m_pView->m_nFileLength);
+    m_state = CTypingState(m_pView->Page().Radix(), m_pView->Page().FileLength());
     m_bEscTaken = false;
 }
 
@@ -74,7 +62,7 @@ void CTypingCommands::Abandon()
         return;
     const FileOffset offset = m_state.Offset();
     m_state.Escape();
-    ShowByte(offset, m_state.OriginalValue());
+    m_pView->ShowByteAt(offset, m_state.OriginalValue());
     Remake();
 }
 
@@ -91,15 +79,14 @@ void CTypingCommands::SetRadix(int radix)
 
 void CTypingCommands::SetCodePage()
 {
-    m_encoder = CCharEncoder(m_pView->m_pCharTable.get());
+    m_encoder = CCharEncoder(m_pView->Page().CharTable());
 }
 
 int CTypingCommands::CaretDigit() const
 {
-    if (!IsActive() || m_pView->m_nPane != 0)
+    if (!IsActive() || m_pView->Page().Pane() != 0)
         return 0;
-    const FileOffset at = m_pView->m_nTopOffset + m_pView->m_nCaret;
-    return m_state.Offset() == at ? m_state.Digit() : 0;
+    return m_state.Offset() == m_pView->CaretOffset() ? m_state.Digit() : 0;
 }
 
 void CTypingCommands::Overlay(FileOffset top, unsigned char* data, int count) const
@@ -113,7 +100,7 @@ void CTypingCommands::Overlay(FileOffset top, unsigned char* data, int count) co
 
 void CTypingCommands::Follow()
 {
-    Write(m_state.Place(m_pView->m_nTopOffset + m_pView->m_nCaret));
+    Write(m_state.Place(m_pView->CaretOffset()));
 }
 
 void CTypingCommands::BeforeMove(FileOffset offset)
@@ -126,27 +113,6 @@ void CTypingCommands::Commit()
     Write(m_state.Commit());
 }
 
-void CTypingCommands::ShowByte(FileOffset offset, unsigned char value)
-{
-    CTolvaneView& v = *m_pView;
-    const FileOffset i = offset - v.m_nTopOffset;
-    if (!v.m_pPageData || !v.m_pPageText || i < 0 || i >= v.m_nPageBytes || offset >= v.m_nFileLength)
-        return;
-    const int index = int(i);
-    v.m_pPageData[size_t(index)] = value;
-    const PageGeometry g{v.m_nRows, v.m_nBytesPerLine, v.m_nPageBytes, v.m_nLineLength, v.m_nAddressDigits};
-    FormatPageByte(v.m_pPageText.get(), index, value, g, v.m_nRadix, v.m_pCharTable.get());
-    // The byte's digits and its character; a column more on either side for ink that reaches
-    // past a cell.
-    const int w = v.m_nCharWidth;
-    const int y = (index / g.bytesPerLine) * v.m_nLineHeight;
-    const int col = index % g.bytesPerLine;
-    const int digits = NumericColumn(g) + col * (v.m_nDigits + 1);
-    const int character = g.lineLength - g.bytesPerLine - 1 + col;
-    v.InvalidateRect(QRect((digits - 1) * w, y, (v.m_nDigits + 2) * w, v.m_nLineHeight));
-    v.InvalidateRect(QRect((character - 1) * w, y, 3 * w, v.m_nLineHeight));
-}
-
 void CTypingCommands::Write(const std::optional<TypedByte>& typed)
 {
     if (!typed)
@@ -156,47 +122,42 @@ void CTypingCommands::Write(const std::optional<TypedByte>& typed)
         return;
     bool written = false;
     try {
-        written = doc->WriteBytes(typed->offset, &typed->value, 1,
-                                  typed->startsStep ? CTolvaneDoc::UndoStep::New : CTolvaneDoc::UndoStep::JoinLast);
+        written = m_pView->ApplyWrite(
+            typed->offset, std::span<const unsigned char>(&typed->value, 1),
+            {.step = typed->startsStep ? CTolvaneDoc::UndoStep::New : CTolvaneDoc::UndoStep::JoinLast, .follow = false, .refresh = false});
     } catch (const CFileException& e) {
         AfxReportFileException(e);
     }
     if (written) {
-        ShowByte(typed->offset, typed->value);
+        m_pView->ShowByteAt(typed->offset, typed->value);
         return;
     }
     // Not written: the page shows what the file holds.
     unsigned char onDisk = m_state.OriginalValue();
     AfxCallHandler([&] { doc->ReadBlock(typed->offset, &onDisk, 1); });
-    ShowByte(typed->offset, onDisk);
+    m_pView->ShowByteAt(typed->offset, onDisk);
 }
 
 void CTypingCommands::Step(int byteStep)
 {
-    CTolvaneView& v = *m_pView;
+    const PageModel& page = m_pView->Page();
+    PagePosition to = page.Position();
     if (byteStep != 0) {
         // As the Left or Right key moves the caret, scrolling by a line past the page's edge.
-        const FileOffset T0 = v.m_nTopOffset;
-        const KeyStep step = ApplyKey(byteStep < 0 ? VK_LEFT : VK_RIGHT, false, v.m_nTopOffset, v.m_nCaret,
-                                      v.m_nFileLength, v.m_nPageBytes, v.m_nBytesPerLine);
-        v.m_nTopOffset = step.top;
-        v.m_nCaret = step.caret;
-        if (v.m_nTopOffset != T0) {
-            v.UpdateScrollPos();
-            v.BuildPageText();
-            v.Invalidate();
-        }
+        const KeyStep step = ApplyKey(byteStep < 0 ? VK_LEFT : VK_RIGHT, false, to.top, to.caret, page.FileLength(),
+                                      page.PageBytes(), page.BytesPerLine());
+        to.top = step.top;
+        to.caret = step.caret;
     }
-    v.PlaceCaret();
-    // Typing moves the caret as a key without Shift does: a selection ends.
-    v.EndSelection();
-    v.ShowByteInfo();
+    // Typing moves the caret as a key without Shift does: a selection ends. The caret goes to
+    // its digit and the status shows the byte as typed, also where it stays on the byte.
+    m_pView->MoveTo({.to = to, .select = PageMove::Select::End, .showCaret = true});
 }
 
 bool CTypingCommands::OnKeyDown(UINT nChar)
 {
     // With Shift the arrows select, byte by byte, as outside input mode.
-    if ((nChar != VK_LEFT && nChar != VK_RIGHT) || !IsActive() || m_pView->m_nPane != 0 || m_pView->m_bCtrlDown
+    if ((nChar != VK_LEFT && nChar != VK_RIGHT) || !IsActive() || m_pView->Page().Pane() != 0 || m_pView->IsCtrlDown()
         || AfxIsKeyDown(VK_SHIFT))
         return false;
     Follow();
@@ -209,14 +170,14 @@ bool CTypingCommands::OnKeyDown(UINT nChar)
 
 bool CTypingCommands::OnChar(UINT nChar)
 {
-    if (!IsActive() || !m_pView->m_pPageData)
+    if (!IsActive() || !m_pView->Page().Data())
         return false;
     Follow();
-    CTolvaneView& v = *m_pView;
+    const PageModel& page = m_pView->Page();
     const char32_t ch = char32_t(nChar);
     TypingOutcome out;
-    if (v.m_nPane == 0) {
-        out = m_state.TypeDigit(ch, v.m_pPageData[size_t(v.m_nCaret)]);
+    if (page.Pane() == 0) {
+        out = m_state.TypeDigit(ch, page.CaretByte());
         if (out.result == TypingResult::Refused) {
             AfxMessageBeep();
             return true;
@@ -225,7 +186,7 @@ bool CTypingCommands::OnChar(UINT nChar)
         const EncodedChar encoded = m_encoder.Encode(ch);
         if (encoded.kind == CharEncoding::NotInCodePage) {
             AfxMessageBeep();
-            AfxGetMainWnd()->SetMessageText(NotInCodePageMessage(ch, CodePageName()));
+            AfxGetMainWnd()->SetMessageText(NotInCodePageMessage(ch, page.CodePageName()));
             return true;
         }
         if (encoded.kind == CharEncoding::Byte)
@@ -236,7 +197,7 @@ bool CTypingCommands::OnChar(UINT nChar)
     if (out.write)
         Write(out.write);
     else if (m_state.IsHalfTyped())
-        ShowByte(m_state.Offset(), m_state.EditedValue());
+        m_pView->ShowByteAt(m_state.Offset(), m_state.EditedValue());
     Step(out.byteStep);
     return true;
 }
@@ -254,7 +215,7 @@ bool CTypingCommands::OnEscape(bool bRepeat)
     unsigned char onDisk = m_state.OriginalValue();
     if (CTolvaneDoc* doc = m_pView->GetDocument())
         AfxCallHandler([&] { doc->ReadBlock(offset, &onDisk, 1); });
-    ShowByte(offset, onDisk);
+    m_pView->ShowByteAt(offset, onDisk);
     m_pView->PlaceCaret();
     m_pView->ShowByteInfo();
     m_bEscTaken = true;
@@ -263,30 +224,25 @@ bool CTypingCommands::OnEscape(bool bRepeat)
 
 void CTypingCommands::OnPaste()
 {
-    CTolvaneDoc* doc = m_pView->GetDocument();
-    if (!doc || !CanWrite())
+    if (!m_pView->CanEdit())
         return;
-    CTolvaneView& v = *m_pView;
+    const PageModel& page = m_pView->Page();
     const QString text = QGuiApplication::clipboard()->text();
-    const PasteParse parse = v.m_nPane == 0 ? ParseNumericPaste(text, v.m_nRadix)
-                                            : ParseCharacterPaste(text, v.m_pCharTable.get());
+    const PasteParse parse = page.Pane() == 0 ? ParseNumericPaste(text, page.Radix())
+                                              : ParseCharacterPaste(text, page.CharTable());
     if (!parse.ok()) {
-        AfxMessageBox(PasteParseMessage(parse, v.m_nRadix, CodePageName()), MsgIcon::Warning, AfxGetMainWnd());
+        AfxMessageBox(PasteParseMessage(parse, page.Radix(), page.CodePageName()), MsgIcon::Warning, AfxGetMainWnd());
         return;
     }
     // Measured against the file as it is now: another program may have cut it since the page
     // was read.
-    v.FollowFile();
-    const FileOffset offset = v.m_nTopOffset + v.m_nCaret;
-    const QString beyond = PasteRangeMessage(offset, qint64(parse.bytes.size()), v.m_nFileLength);
+    m_pView->FollowFile();
+    const FileOffset offset = page.CaretOffset();
+    const QString beyond = PasteRangeMessage(offset, qint64(parse.bytes.size()), page.FileLength());
     if (!beyond.isEmpty()) {
         AfxMessageBox(beyond, MsgIcon::Warning, AfxGetMainWnd());
         return;
     }
     // One write: one record, one sync of the file, one undo step. A failure ends the command.
-    if (!doc->WriteBytes(offset, parse.bytes.data(), parse.bytes.size()))
-        return;
-    v.BuildPageText();
-    v.ShowByteInfo();
-    v.Invalidate();
+    m_pView->ApplyWrite(offset, parse.bytes);
 }

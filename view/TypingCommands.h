@@ -9,7 +9,7 @@
 #include "text/CharEncoder.h"
 #include "view/input/TypingState.h"
 
-#include "platform/CmdTarget.h"
+#include "platform/Afx.h"
 
 #include <optional>
 
@@ -22,15 +22,11 @@ public:
 
     // Input mode as the user set it, remembered in the settings.
     bool IsOn() const { return m_bOn; }
-    // Whether typing works now: input mode on over a file that may be written.
-    bool IsActive() const { return m_bOn && CanWrite(); }
-    // A file with bytes that may be written, its path still naming it, and no search running.
-    bool CanWrite() const;
+    // Whether typing works now: input mode on over a file that the edit gate lets be changed.
+    bool IsActive() const;
 
     void OnInputMode();
-    void OnUpdateInputMode(CCmdUI* pCmdUI);
     void OnPaste();
-    void OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(CanWrite()); }
 
     // Another file, or none: nothing typed carries over, and nothing is written.
     void Reset();
@@ -67,14 +63,11 @@ private:
     // Writes a byte the state handed back and shows it on the page; a failed or declined
     // write is reported and the page shows the file's byte again.
     void Write(const std::optional<TypedByte>& typed);
-    // The byte at offset shown anew on the page as value, with its two cells repainted.
-    void ShowByte(FileOffset offset, unsigned char value);
     // Brings the state onto the view's caret; a half-typed byte left behind is written.
     void Follow();
     // After typing: the view's caret by step bytes, the caret drawn at its digit, the status.
     void Step(int byteStep);
     void Remake();
-    QString CodePageName() const;
 
     CTolvaneView* m_pView;
     bool m_bOn = false;

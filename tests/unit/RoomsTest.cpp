@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,30 +52,70 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     struct Rule {
         const char* folder;
         std::vector<std::string> forbidden;  // include prefixes
-        std::vector<std::string> except = {};  // prefixes inside a forbidden one that stay allowed
+        std::vector<std::string> allowed;    // single headers under a forbidden prefix
     };
+    // Every room of the program. The engines know no window and nothing of each other; what
+    // several of them need of byte text (digits, code pages, encodings) lies below them in text/.
+    const std::vector<std::string> all = {"app/",       "frame/",   "document/", "view/",    "dialogs/",
+                                          "res/",       "search/",  "selection/", "values/", "rangesave/",
+                                          "journal/",   "platform/", "text/"};
+    auto except = [&](std::vector<std::string> keep) {
+        std::vector<std::string> forbidden;
+        for (const std::string& room : all) {
+            if (std::find(keep.begin(), keep.end(), room) == keep.end())
+                forbidden.push_back(room);
+        }
+        return forbidden;
+    };
+    // The one type of the document that the rooms below the view share: a file offset.
+    const std::string offset = "document/FileOffset.h";
     const Rule rules[] = {
-        {"platform", {"app/", "frame/", "document/", "view/", "dialogs/", "res/", "search/"}},
-        {"document", {"app/", "frame/", "view/", "dialogs/", "search/"}},
+        {"platform", except({"platform/"}), {}},
+        {"journal", except({"journal/"}), {}},
         // Byte text lies below everything that shows or reads text, and knows no window.
-        {"text", {"app/", "frame/", "view/", "dialogs/", "search/", "selection/", "values/", "res/", "platform/"}},
-        // The rooms below the view take what they share from text/, never from the view or a
-        // sibling.
-        {"search", {"app/", "frame/", "view/", "dialogs/", "selection/", "values/"}},
-        {"selection", {"app/", "frame/", "view/", "dialogs/", "values/", "search/"}},
-        {"values", {"app/", "frame/", "view/", "dialogs/", "selection/", "search/"}},
-        {"view/input", {"app/", "frame/", "view/", "dialogs/", "selection/", "values/"}, {"view/input/"}},
+        {"text", except({"text/"}), {offset}},
+        {"search", except({"search/", "platform/", "text/"}), {}},
+        {"rangesave", except({"rangesave/", "platform/"}), {}},
+        {"selection", except({"selection/", "text/", "platform/"}), {offset}},
+        {"values", except({"values/", "text/", "platform/"}), {}},
+        {"res", except({"res/", "platform/"}), {}},
+        {"document", except({"document/", "journal/", "platform/", "res/"}), {}},
+        {"frame", except({"frame/", "platform/", "res/"}), {}},
+        {"dialogs", except({"dialogs/", "search/", "platform/", "res/", "text/"}), {}},
+        {"view/input", except({"view/", "search/", "platform/", "res/", "text/"}), {offset}},
+        {"view",
+         except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
+                 "platform/", "text/"}),
+         {}},
+        {"app", {}, {}},
     };
     for (const Rule& rule : rules) {
         const auto includes = Includes(rule.folder);
         ASSERT_FALSE(includes.empty()) << rule.folder << " has no sources at " << (kSource / rule.folder);
         for (const auto& [file, include] : includes) {
-            bool excepted = false;
-            for (const std::string& prefix : rule.except)
-                excepted = excepted || StartsWith(include, prefix);
+            if (std::find(rule.allowed.begin(), rule.allowed.end(), include) != rule.allowed.end())
+                continue;
             for (const std::string& prefix : rule.forbidden)
-                EXPECT_FALSE(StartsWith(include, prefix) && !excepted) << file << " includes " << include;
+                EXPECT_FALSE(StartsWith(include, prefix)) << file << " includes " << include;
         }
+    }
+    // The typing's engines know each other, nothing of the view above them.
+    for (const auto& [file, include] : Includes("view/input")) {
+        if (StartsWith(include, "view/"))
+            EXPECT_TRUE(StartsWith(include, "view/input/")) << file << " includes " << include;
+    }
+    // Every room has its rule.
+    for (const fs::directory_entry& e : fs::directory_iterator(kSource)) {
+        if (!e.is_directory() || !fs::exists(e.path() / "README.md"))
+            continue;
+        const std::string name = e.path().filename().string();
+        if (name == "tests" || name == "bench" || name == "fuzz" || name == "docs" || name == "packaging" ||
+            name == "scripts" || name == "build")
+            continue;
+        bool ruled = false;
+        for (const Rule& rule : rules)
+            ruled = ruled || name == rule.folder;
+        EXPECT_TRUE(ruled) << "the room " << name << " has no include rule here";
     }
 }
 
@@ -88,9 +129,10 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
     const Seam seams[] = {
         {"platform/TestHooks.h",
          {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
-        {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/TolvaneView.cpp"}},
+        {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/PageModel.cpp", "view/TolvaneView.cpp"}},
     };
-    for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res"}) {
+    for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
+                               "selection", "values", "rangesave", "text"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

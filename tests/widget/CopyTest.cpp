@@ -58,7 +58,7 @@ TEST_P(CopyFormatTest, CtrlCCopiesAsThePaneShowsTheBytes)
     ASSERT_TRUE(frame()->ExecuteCommand(c.charset));
     if (c.pane == 1)
         Key(Qt::Key_Tab);
-    ASSERT_EQ(view()->m_nPane, c.pane);
+    ASSERT_EQ(view()->Page().Pane(), c.pane);
 
     PutAt(0, 2);
     SetClipboard(QStringLiteral("before"));
@@ -67,7 +67,7 @@ TEST_P(CopyFormatTest, CtrlCCopiesAsThePaneShowsTheBytes)
 
     PutAt(0, 0);
     Key(Qt::Key_End, Qt::ShiftModifier);
-    ASSERT_EQ(view()->m_selection.Length(), kBytes.size());
+    ASSERT_EQ(view()->Page().GetSelection().Length(), kBytes.size());
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), QString::fromUtf8(c.selected));
     // The array is the same whatever the pane and radix.
@@ -85,10 +85,10 @@ TEST_F(CopyTest, SixteenMebibytesAreCopiedAndOneByteMoreIsRefusedWithAMessage)
     StartOn(QByteArray("A"));
     // A sparse file one byte longer than a copy may take, its first byte 'A'.
     ASSERT_EQ(::truncate(path.constData(), kLimit + 1), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == kLimit + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == kLimit + 1; }, 5000));
     Key(Qt::Key_Tab);  // the character pane: a character a byte
     Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_EQ(view()->m_selection.Length(), kLimit + 1);
+    ASSERT_EQ(view()->Page().GetSelection().Length(), kLimit + 1);
 
     SetClipboard(QStringLiteral("before"));
     Key(Qt::Key_C, Qt::ControlModifier);
@@ -98,7 +98,7 @@ TEST_F(CopyTest, SixteenMebibytesAreCopiedAndOneByteMoreIsRefusedWithAMessage)
 
     // One byte less is exactly the limit: copied whole.
     Key(Qt::Key_Left, Qt::ShiftModifier);
-    ASSERT_EQ(view()->m_selection.Length(), kLimit);
+    ASSERT_EQ(view()->Page().GetSelection().Length(), kLimit);
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(boxes.size(), 1u);
     const QString text = Clipboard();

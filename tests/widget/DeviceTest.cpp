@@ -78,7 +78,7 @@ protected:
     }
     QByteArray Device() const { return loop->Path(); }
     QString Title() const { return frame()->windowTitle(); }
-    unsigned char CaretByte() const { return view()->m_pPageData[size_t(view()->m_nCaret)]; }
+    unsigned char CaretByte() const { return view()->Page().Data()[size_t(view()->Page().Caret())]; }
 
     // The byte under the caret changed as the user does: Enter, the value in HEX, OK.
     void EditCaretByte(const char* hex)
@@ -117,11 +117,11 @@ TEST_F(DeviceTest, ADeviceFromTheCommandLineShowsItsLengthAndLastByteForViewing)
     ASSERT_TRUE(Start({Device()}));
     EXPECT_EQ(Title(), QFile::decodeName(Device()) + QStringLiteral(" (только просмотр) - Tolvane"));
     EXPECT_EQ(pane(0), QStringLiteral("Блочное устройство, сектор 512 байт"));
-    EXPECT_EQ(view()->m_nFileLength, FileOffset(kTiB));
+    EXPECT_EQ(view()->Page().FileLength(), FileOffset(kTiB));
     EXPECT_EQ(pane(7), QStringLiteral("1099511627776"));
-    EXPECT_EQ(view()->m_nAddressDigits, 10);
+    EXPECT_EQ(view()->Page().AddressDigits(), 10);
     Key(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(view()->m_nTopOffset + view()->m_nCaret, FileOffset(kTiB - 1));
+    EXPECT_EQ(view()->Page().Top() + view()->Page().Caret(), FileOffset(kTiB - 1));
     EXPECT_EQ(CaretByte(), 0x5A);
     EXPECT_EQ(pane(4), QStringLiteral("5A"));
 
@@ -277,10 +277,10 @@ TEST_F(DeviceTest, FindRunsOverADevice)
                                       QTest::keyClick(edit, Qt::Key_Return);
                                   });
     ASSERT_EQ(opened, 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->m_pFind->IsRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->Find().IsRunning(); }, 20000));
     QApplication::processEvents();
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(view()->m_nTopOffset + view()->m_nCaret, FileOffset(16 * kMiB - 1000));
+    EXPECT_EQ(view()->Page().Top() + view()->Page().Caret(), FileOffset(16 * kMiB - 1000));
     EXPECT_EQ(CaretByte(), 'M');
 }
 

@@ -118,33 +118,33 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return view()->GetClientRect().size() == QSize(w, h); }, 2000));
     }
 
-    FileOffset CaretOffset() const { return view()->m_nTopOffset + view()->m_nCaret; }
+    FileOffset CaretOffset() const { return view()->Page().Top() + view()->Page().Caret(); }
     QByteArray PageLine(int row) const
     {
-        const int L = view()->m_nLineLength;
-        return QByteArray(view()->m_pPageText.get() + row * L, L - 1);
+        const int L = view()->Page().LineLength();
+        return QByteArray(view()->Page().Text() + row * L, L - 1);
     }
     char CharColumn(int index) const
     {
-        const int B = view()->m_nBytesPerLine;
-        return PageLine(index / B).at(view()->m_nLineLength - B - 1 + index % B);
+        const int B = view()->Page().BytesPerLine();
+        return PageLine(index / B).at(view()->Page().LineLength() - B - 1 + index % B);
     }
     // The point of byte `index` of the page in a pane, for the mouse.
     QPoint BytePoint(int index, int pane) const
     {
-        const int B = view()->m_nBytesPerLine;
+        const int B = view()->Page().BytesPerLine();
         const int column =
-            pane == 0 ? 10 + (index % B) * (view()->m_nDigits + 1) : view()->m_nLineLength - B - 1 + index % B;
-        return QPoint(column * view()->m_nCharWidth + 1, (index / B) * view()->m_nLineHeight + 1);
+            pane == 0 ? 10 + (index % B) * (view()->Page().Digits() + 1) : view()->Page().LineLength() - B - 1 + index % B;
+        return QPoint(column * view()->Page().CharWidth() + 1, (index / B) * view()->Page().LineHeight() + 1);
     }
     void MoveCaretTo(int index)
     {
-        const int B = view()->m_nBytesPerLine;
+        const int B = view()->Page().BytesPerLine();
         for (int i = 0; i < index / B; ++i)
             Key(Qt::Key_Down);
         for (int i = 0; i < index % B; ++i)
             Key(Qt::Key_Right);
-        ASSERT_EQ(view()->m_nCaret, index);
+        ASSERT_EQ(view()->Page().Caret(), index);
     }
 };
 
@@ -170,14 +170,14 @@ TEST_F(DialogsTest, GoToMovesThePageAndTheCaretByTheEndOfFileRules)
             Stop();
             ASSERT_TRUE(Start({MakeFile(QStringLiteral("goto%1.bin").arg(c.N), Counting(c.N))}));
             SetClientSize(624, 260);
-            ASSERT_EQ(view()->m_nBytesPerLine, 16);
-            ASSERT_EQ(view()->m_nPageBytes, 256);
+            ASSERT_EQ(view()->Page().BytesPerLine(), 16);
+            ASSERT_EQ(view()->Page().PageBytes(), 256);
             running = c.N;
         }
         boxes.clear();
         GoTo(IDC_DEC, QString::number(c.A));
-        EXPECT_EQ(view()->m_nTopOffset, c.T);
-        EXPECT_EQ(view()->m_nCaret, c.C);
+        EXPECT_EQ(view()->Page().Top(), c.T);
+        EXPECT_EQ(view()->Page().Caret(), c.C);
         EXPECT_EQ(pane(6), QStringLiteral("%1").arg(c.T + c.C, 10, 10, QLatin1Char('0')));
         EXPECT_EQ(PageLine(0).left(9), QStringLiteral("%1:").arg(c.T, 8, 16, QLatin1Char('0')).toUpper().toLatin1());
         if (c.message) {
@@ -194,13 +194,13 @@ TEST_F(DialogsTest, GoToMovesThePageAndTheCaretByTheEndOfFileRules)
 TEST_F(DialogsTest, GoToShowsLinesFromTheOffsetAndLeavesThePaneAsItWas)
 {
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("a.bin"), Counting(1000))}));
-    ASSERT_EQ(view()->m_nBytesPerLine, 16);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 16);
     Key(Qt::Key_Tab);
-    ASSERT_EQ(view()->m_nPane, 1);
+    ASSERT_EQ(view()->Page().Pane(), 1);
     GoTo(IDC_DEC, QStringLiteral("100"));
     EXPECT_EQ(PageLine(0).left(9), QByteArray("00000064:"));
     EXPECT_EQ(PageLine(1).left(9), QByteArray("00000074:"));
-    EXPECT_EQ(view()->m_nPane, 1);
+    EXPECT_EQ(view()->Page().Pane(), 1);
     EXPECT_EQ(view()->GetCaretRect().topLeft(), BytePoint(0, 1) - QPoint(1, 1));
     EXPECT_EQ(view()->GetScrollPos(), ScrollPosition(100, 1000));
 }
@@ -220,10 +220,10 @@ TEST_F(DialogsTest, GoToRemembersRadixAndAddressAcrossUsesAndFiles)
         d.ClickButton(IDOK);
     });
     EXPECT_EQ(CaretOffset(), 255);
-    EXPECT_EQ(view()->m_nTopOffset, 255);
+    EXPECT_EQ(view()->Page().Top(), 255);
 
     ASSERT_NE(app->OpenDocumentFile(MakeFile(QStringLiteral("b.bin"), Counting(500))), nullptr);
-    ASSERT_EQ(view()->m_nFileLength, 500);
+    ASSERT_EQ(view()->Page().FileLength(), 500);
     Command(ID_GOTO_ADDRESS, [&](CDialog& d) {
         EXPECT_TRUE(IsChecked(d, IDC_HEX));
         EXPECT_FALSE(IsChecked(d, IDC_DEC));
@@ -330,10 +330,10 @@ TEST_F(DialogsTest, ChangeValueWritesTheTextReadInTheRadixCheckedAtOk)
     bytes.replace(3, 4, "xAyz");
     const QByteArray path = MakeFile(QStringLiteral("v.bin"), bytes);
     ASSERT_TRUE(Start({path}));
-    ASSERT_LT(view()->m_nPageBytes, 1000);
+    ASSERT_LT(view()->Page().PageBytes(), 1000);
     for (int i = 0; i < 3; ++i)
         Key(Qt::Key_Right, Qt::ControlModifier);
-    ASSERT_EQ(view()->m_nTopOffset, 3);
+    ASSERT_EQ(view()->Page().Top(), 3);
     MoveCaretTo(1);
     ASSERT_TRUE(ShowsWhatItWouldPaint());
     const int opened = WithDialog([&] { Key(Qt::Key_Return); },
@@ -348,8 +348,8 @@ TEST_F(DialogsTest, ChangeValueWritesTheTextReadInTheRadixCheckedAtOk)
     EXPECT_EQ(opened, 1);
     bytes[4] = '\x29';
     EXPECT_EQ(ReadAll(path), bytes);
-    EXPECT_EQ(view()->m_nRadix, 3);
-    EXPECT_EQ(view()->m_nCaret, 1);
+    EXPECT_EQ(view()->Page().Radix(), 3);
+    EXPECT_EQ(view()->Page().Caret(), 1);
     EXPECT_EQ(PageLine(0).mid(10, 12), QByteArray("78 29 79 7A "));
     EXPECT_EQ(CharColumn(1), ')');
     EXPECT_EQ(pane(1), QStringLiteral("00101001"));
@@ -393,9 +393,9 @@ TEST_F(DialogsTest, ChangeValueOpensOnTheByteWithoutLeadingZeros)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         frame()->ExecuteCommand(c.radixCommand);
-        while (view()->m_nCaret > c.index)
+        while (view()->Page().Caret() > c.index)
             Key(Qt::Key_Left);
-        while (view()->m_nCaret < c.index)
+        while (view()->Page().Caret() < c.index)
             Key(Qt::Key_Right);
         const int opened = Command(ID_CHANGE_VALUE, [&](CDialog& d) {
             for (int id : {IDC_BIN, IDC_OCT, IDC_DEC, IDC_HEX})
@@ -429,7 +429,7 @@ TEST_F(DialogsTest, ChangeValueWritesWhatEachRadixReads)
             EXPECT_TRUE(d.IsEnded());
         });
         EXPECT_EQ(quint8(ReadAll(path).at(2)), c.value);
-        EXPECT_EQ(view()->m_nCaret, 2);
+        EXPECT_EQ(view()->Page().Caret(), 2);
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -489,13 +489,13 @@ TEST_F(DialogsTest, ADoubleClickOnAByteOpensTheDialogOfItsPane)
     };
     dblClick(BytePoint(20, 0));
     EXPECT_EQ(opened, IDD_BYTE_VALUE);
-    EXPECT_EQ(view()->m_nCaret, 20);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Caret(), 20);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     dblClick(BytePoint(37, 1));
     EXPECT_EQ(opened, IDD_SYMBOL);
-    EXPECT_EQ(view()->m_nCaret, 37);
-    EXPECT_EQ(view()->m_nPane, 1);
-    dblClick(QPoint(3 * view()->m_nCharWidth, 1));  // on an address
+    EXPECT_EQ(view()->Page().Caret(), 37);
+    EXPECT_EQ(view()->Page().Pane(), 1);
+    dblClick(QPoint(3 * view()->Page().CharWidth(), 1));  // on an address
     EXPECT_FALSE(opened.has_value());
 
     // The dialog opened by a double click writes like the command.
@@ -561,7 +561,7 @@ TEST_F(DialogsTest, PickerWorkedExampleWithTheWindowsTable)
     EXPECT_EQ(ReadAll(path), QByteArray("\x10\x41\x20", 3));
     EXPECT_EQ(CharColumn(1), 'A');
     EXPECT_EQ(PageLine(0).mid(10, 9), QByteArray("10 41 20 "));
-    EXPECT_EQ(view()->m_nPane, 1);
+    EXPECT_EQ(view()->Page().Pane(), 1);
     // The caret stands on the character, so only a repaint of the page shows the new digits.
     EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the written byte reached the window in both panes";
 }
@@ -632,7 +632,7 @@ TEST_F(DialogsTest, PickerFontFollowsTheComboAndEndsWithTheDialog)
 {
     ASSERT_TRUE(Start({MakeFile(QStringLiteral("c.bin"), Counting(10))}));
     Key(Qt::Key_Tab);
-    CSymbolDlg& picker = view()->m_dlgSymbol;
+    CSymbolDlg& picker = view()->SymbolDlg();
     EXPECT_EQ(picker.m_pListFont, nullptr);
     // No family is called "Courier New Cyr" here; the one standing for it is chosen.
     const QString viewFace = CFont::SubstituteFace(QStringLiteral("Courier New Cyr"));
@@ -701,22 +701,22 @@ TEST_F(DialogsTest, FontSizeRelaysThePageOutForTheChosenHeight)
     CFont font;
     font.CreateFont(32, QStringLiteral("Courier New Cyr"));
     const int charWidth = font.GetAveCharWidth();
-    EXPECT_EQ(view()->m_nLineHeight, 32);
-    EXPECT_EQ(view()->m_nCharWidth, charWidth);
-    EXPECT_EQ(view()->m_nRows, std::max(2, client.height() / 32));
-    EXPECT_EQ(view()->m_nBytesPerLine, std::max(2, (client.width() / charWidth - 12) / 4));
+    EXPECT_EQ(view()->Page().LineHeight(), 32);
+    EXPECT_EQ(view()->Page().CharWidth(), charWidth);
+    EXPECT_EQ(view()->Page().Rows(), std::max(2, client.height() / 32));
+    EXPECT_EQ(view()->Page().BytesPerLine(), std::max(2, (client.width() / charWidth - 12) / 4));
     EXPECT_GT(ViewProbes::PageBuilds(), builds);
-    ASSERT_GT(view()->m_nPageBytes, 40);
+    ASSERT_GT(view()->Page().PageBytes(), 40);
     EXPECT_EQ(CaretOffset(), 40);
-    const int B = view()->m_nBytesPerLine;
+    const int B = view()->Page().BytesPerLine();
     EXPECT_EQ(view()->GetCaretRect(), QRect((10 + (40 % B) * 3) * charWidth, (40 / B) * 32, 2 * charWidth, 32));
     EXPECT_EQ(pane(6), QStringLiteral("0000000040"));
-    EXPECT_EQ(view()->GetScrollInfo().nPage, ScrollPageSize(view()->m_nPageBytes, 4096));
+    EXPECT_EQ(view()->GetScrollInfo().nPage, ScrollPageSize(view()->Page().PageBytes(), 4096));
 
     Command(ID_FONT_SIZE, [&](CDialog& d) {
         EXPECT_EQ(d.GetDlgItemAs<QComboBox>(IDC_FONT_SIZE)->currentText(), QStringLiteral("32"));
     });
-    EXPECT_EQ(view()->m_nLineHeight, 32);
+    EXPECT_EQ(view()->Page().LineHeight(), 32);
 }
 
 // A caret that no longer fits on the smaller page is clamped onto it; a window too low for two
@@ -733,16 +733,16 @@ TEST_F(DialogsTest, FontSizeClampsTheCaretAndKeepsTwoRows)
         });
     };
     choose("32");
-    ASSERT_LT(view()->m_nPageBytes, 300);
-    EXPECT_EQ(view()->m_nCaret, view()->m_nPageBytes - 1);
-    EXPECT_EQ(pane(6), QStringLiteral("%1").arg(view()->m_nCaret, 10, 10, QLatin1Char('0')));
+    ASSERT_LT(view()->Page().PageBytes(), 300);
+    EXPECT_EQ(view()->Page().Caret(), view()->Page().PageBytes() - 1);
+    EXPECT_EQ(pane(6), QStringLiteral("%1").arg(view()->Page().Caret(), 10, 10, QLatin1Char('0')));
 
     // The scroll bar's own minimum would keep the view taller than two lines of 30.
     view()->setMinimumSize(1, 1);
     frame()->layout()->activate();
     SetClientSize(view()->GetClientRect().width(), 40);
     choose("30");
-    EXPECT_EQ(view()->m_nRows, 2);
+    EXPECT_EQ(view()->Page().Rows(), 2);
     // The size in force chosen again still relays out and repaints.
     const int builds = ViewProbes::PageBuilds();
     choose("30");
@@ -753,9 +753,9 @@ TEST_F(DialogsTest, FontSizeClampsTheCaretAndKeepsTwoRows)
 TEST_F(DialogsTest, FontSizeRunsWithoutAFileAndCancelKeepsTheFont)
 {
     ASSERT_TRUE(Start());
-    const int charWidth = view()->m_nCharWidth;
+    const int charWidth = view()->Page().CharWidth();
     EXPECT_EQ(Command(ID_FONT_SIZE, [](CDialog& d) { d.ClickButton(IDCANCEL); }), 1);
-    EXPECT_EQ(view()->m_nLineHeight, 16);
+    EXPECT_EQ(view()->Page().LineHeight(), 16);
     EXPECT_EQ(Command(ID_FONT_SIZE,
                       [](CDialog& d) {
                           auto* combo = d.GetDlgItemAs<QComboBox>(IDC_FONT_SIZE);
@@ -764,8 +764,8 @@ TEST_F(DialogsTest, FontSizeRunsWithoutAFileAndCancelKeepsTheFont)
                           QTest::keyClick(combo, Qt::Key_Return);
                       }),
               1);
-    EXPECT_EQ(view()->m_nLineHeight, 12);
-    EXPECT_NE(view()->m_nCharWidth, charWidth);
+    EXPECT_EQ(view()->Page().LineHeight(), 12);
+    EXPECT_NE(view()->Page().CharWidth(), charWidth);
     EXPECT_EQ(pane(1), QString());
     EXPECT_FALSE(view()->IsCaretVisible());
 }

@@ -117,16 +117,16 @@ protected:
     {
         AfxCallHandler([&] { doc()->WriteByte(CaretOffset(), value); });
     }
-    FileOffset CaretOffset() const { return view()->m_nTopOffset + view()->m_nCaret; }
+    FileOffset CaretOffset() const { return view()->Page().Top() + view()->Page().Caret(); }
 
     // The page as the file holds it: the view's data and its first address.
     void ExpectPageShowsFile(const QByteArray& path)
     {
-        const FileOffset top = view()->m_nTopOffset;
-        const int shown = std::min<int>(view()->m_nPageBytes, view()->m_nFileLength - top);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->m_pPageData.get()), shown),
+        const FileOffset top = view()->Page().Top();
+        const int shown = std::min<int>(view()->Page().PageBytes(), view()->Page().FileLength() - top);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->Page().Data()), shown),
                   ReadAt(path, top, shown));
-        EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 8),
+        EXPECT_EQ(QByteArray(view()->Page().Text(), 8),
                   QStringLiteral("%1").arg(std::uint32_t(top), 8, 16, QLatin1Char('0')).toUpper().toLatin1());
     }
 
@@ -225,7 +225,7 @@ TEST_F(FaultTest, AFailingPageReadIsReportedAndTheNextStepShowsTheRightPage)
     const QByteArray original = Counting(20000);
     const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
     ASSERT_TRUE(Start({path}));
-    const int page = view()->m_nPageBytes;
+    const int page = view()->Page().PageBytes();
 
     g_faults.preadErrno = EIO;
     Key(Qt::Key_PageDown);
@@ -236,13 +236,13 @@ TEST_F(FaultTest, AFailingPageReadIsReportedAndTheNextStepShowsTheRightPage)
     EXPECT_EQ(boxes[0].icon, MsgIcon::Stop);
     // The page on screen describes the bytes the view now holds: the page it moved to, with
     // zeros where the read delivered nothing, so the status bar cannot disagree with it.
-    const QByteArray address = QByteArray::number(view()->m_nTopOffset, 16).toUpper().rightJustified(8, '0');
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 8), address);
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + 10, 2), QByteArray("00"));
+    const QByteArray address = QByteArray::number(view()->Page().Top(), 16).toUpper().rightJustified(8, '0');
+    EXPECT_EQ(QByteArray(view()->Page().Text(), 8), address);
+    EXPECT_EQ(QByteArray(view()->Page().Text() + 10, 2), QByteArray("00"));
 
     Key(Qt::Key_PageDown);
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(view()->m_nTopOffset, 2 * page);
+    EXPECT_EQ(view()->Page().Top(), 2 * page);
     ExpectPageShowsFile(path);
     EXPECT_EQ(ReadAll(path), original);
 }
@@ -253,8 +253,8 @@ TEST_F(FaultTest, AFileShrunkByAnotherProgramShowsZerosAndRefusesWritesPastItsEn
     const QByteArray path = MakeFile(QStringLiteral("data.bin"), original);
     ASSERT_TRUE(Start({path}));
     Key(Qt::Key_End, Qt::ControlModifier);
-    const FileOffset top = view()->m_nTopOffset;
-    const int page = view()->m_nPageBytes;
+    const FileOffset top = view()->Page().Top();
+    const int page = view()->Page().PageBytes();
     ASSERT_GT(top, 0);
     ASSERT_GT(page, 32);
 
@@ -263,18 +263,18 @@ TEST_F(FaultTest, AFileShrunkByAnotherProgramShowsZerosAndRefusesWritesPastItsEn
     // Rebuild the same last page: one line up and back.
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Right, Qt::ControlModifier);
-    ASSERT_EQ(view()->m_nTopOffset, top);
+    ASSERT_EQ(view()->Page().Top(), top);
     EXPECT_TRUE(boxes.empty());
-    const unsigned char* data = view()->m_pPageData.get();
+    const unsigned char* data = view()->Page().Data();
     for (int i = 0; i < page; ++i) {
         const unsigned char expected = i < 20 ? static_cast<unsigned char>(original[top + i]) : 0;
         ASSERT_EQ(data[i], expected) << "page byte " << i;
     }
     // The length shown is the one taken at the open, so the zeros are formatted as bytes.
-    const int L = view()->m_nLineLength;
-    const int B = view()->m_nBytesPerLine;
+    const int L = view()->Page().LineLength();
+    const int B = view()->Page().BytesPerLine();
     const int lastByte = page - 1;
-    const char* digits = view()->m_pPageText.get() + (lastByte / B) * L + 10 + (lastByte % B) * 3;
+    const char* digits = view()->Page().Text() + (lastByte / B) * L + 10 + (lastByte % B) * 3;
     EXPECT_EQ(QByteArray(digits, 2), QByteArray("00"));
 
     // The caret is on the file's old last byte, now past the end: the write is refused and the
@@ -360,10 +360,10 @@ TEST_F(FaultTest, AFileWhoseFirstPageCannotBeReadLeavesThePreviousFileAsItWas)
     Key(Qt::Key_PageDown);
     Key(Qt::Key_Down);
     Key(Qt::Key_Right);
-    const FileOffset top = view()->m_nTopOffset;
-    const int caret = view()->m_nCaret;
+    const FileOffset top = view()->Page().Top();
+    const int caret = view()->Page().Caret();
     ASSERT_GT(top, 0);
-    const QByteArray pageText(view()->m_pPageText.get(), qsizetype(view()->m_nLineLength) * view()->m_nRows);
+    const QByteArray pageText(view()->Page().Text(), qsizetype(view()->Page().LineLength()) * view()->Page().Rows());
     QStringList panes;
     for (int i = 1; i <= 7; ++i)
         panes << pane(i);
@@ -380,10 +380,10 @@ TEST_F(FaultTest, AFileWhoseFirstPageCannotBeReadLeavesThePreviousFileAsItWas)
     EXPECT_EQ(boxes[0].text, QStringLiteral("A hardware I/O error was reported while accessing an unnamed file."));
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("kept.bin - Tolvane"));
     EXPECT_EQ(doc()->GetPathName(), kept);
-    EXPECT_EQ(view()->m_nFileLength, 20000);
-    EXPECT_EQ(view()->m_nTopOffset, top);
-    EXPECT_EQ(view()->m_nCaret, caret);
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), pageText.size()), pageText);
+    EXPECT_EQ(view()->Page().FileLength(), 20000);
+    EXPECT_EQ(view()->Page().Top(), top);
+    EXPECT_EQ(view()->Page().Caret(), caret);
+    EXPECT_EQ(QByteArray(view()->Page().Text(), pageText.size()), pageText);
     ExpectPageShowsFile(kept);
     QStringList panesAfter;
     for (int i = 1; i <= 7; ++i)
@@ -516,14 +516,14 @@ TEST_F(FaultTest, AFileOfTheLargestSizeWorksToItsLastByte)
 {
     const QByteArray path = MakeSparse(QStringLiteral("largest.bin"), INT32_MAX, 0x5A);
     ASSERT_TRUE(Start({path}));
-    EXPECT_EQ(view()->m_nFileLength, INT32_MAX);
+    EXPECT_EQ(view()->Page().FileLength(), INT32_MAX);
     EXPECT_EQ(pane(7), QStringLiteral("2147483647"));
 
     // At the start a step before the first byte stays at the start.
     Key(Qt::Key_Left, Qt::ControlModifier);
     Key(Qt::Key_Up);
-    EXPECT_EQ(view()->m_nTopOffset, 0);
-    EXPECT_EQ(view()->m_nCaret, 0);
+    EXPECT_EQ(view()->Page().Top(), 0);
+    EXPECT_EQ(view()->Page().Caret(), 0);
 
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(CaretOffset(), INT32_MAX - 1);
@@ -568,7 +568,7 @@ TEST_F(FaultTest, AReadFailingWhileFollowingAnOutsideChangeIsReportedOnce)
     // The program goes on following the file once reads work again.
     g_faults = {};
     append(QByteArray(10, 'b'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == 1020; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 1020; }, 5000));
     EXPECT_EQ(boxes.size(), 1u);
     ExpectPageShowsFile(path);
 }
@@ -579,25 +579,69 @@ TEST_F(FaultTest, AWideFileWhoseFirstPageCannotBeReadLeavesTheNarrowLine)
 {
     const QByteArray kept = MakeFile(QStringLiteral("kept.bin"), Counting(1000));
     ASSERT_TRUE(Start({kept}));
-    const int lineLength = view()->m_nLineLength;
-    const int bytesPerLine = view()->m_nBytesPerLine;
-    const QByteArray pageText(view()->m_pPageText.get(), qsizetype(lineLength) * view()->m_nRows);
+    const int lineLength = view()->Page().LineLength();
+    const int bytesPerLine = view()->Page().BytesPerLine();
+    const QByteArray pageText(view()->Page().Text(), qsizetype(lineLength) * view()->Page().Rows());
     const QByteArray wide = MakeSparse(QStringLiteral("wide.bin"), (off_t(1) << 32) + 1, 0x11);
 
     g_faults.preadErrno = EIO;
     EXPECT_EQ(app->OpenDocumentFile(wide), nullptr);
     g_faults = {};
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(view()->m_nFileLength, 1000);
-    EXPECT_EQ(view()->m_nAddressDigits, 8);
-    EXPECT_EQ(view()->m_nLineLength, lineLength);
-    EXPECT_EQ(view()->m_nBytesPerLine, bytesPerLine);
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), pageText.size()), pageText);
+    EXPECT_EQ(view()->Page().FileLength(), 1000);
+    EXPECT_EQ(view()->Page().AddressDigits(), 8);
+    EXPECT_EQ(view()->Page().LineLength(), lineLength);
+    EXPECT_EQ(view()->Page().BytesPerLine(), bytesPerLine);
+    EXPECT_EQ(QByteArray(view()->Page().Text(), pageText.size()), pageText);
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(CaretOffset(), 999);
     ExpectPageShowsFile(kept);
 
     ASSERT_NE(app->OpenDocumentFile(wide), nullptr);
-    EXPECT_EQ(view()->m_nAddressDigits, 9);
-    EXPECT_EQ(view()->m_nLineLength, lineLength + 1);
+    EXPECT_EQ(view()->Page().AddressDigits(), 9);
+    EXPECT_EQ(view()->Page().LineLength(), lineLength + 1);
+}
+
+// A failed open puts back the whole page as one value, whatever it holds: the position and
+// pane, the selection, the radix and code page with their table, the layout, the bytes and
+// the text. The binding below names every part of the page; a part added to it makes this
+// test fail to build until the setup gives that part a value of its own, so that the
+// rollback is seen to bring it back too.
+TEST_F(FaultTest, AFailedOpenPutsTheWholePageBack)
+{
+    const QByteArray kept = MakeFile(QStringLiteral("kept.bin"), Counting(20000));
+    ASSERT_TRUE(Start({kept}));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_OCT));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Tab);
+    const PageState before = view()->Page().State();
+    const PageState fresh;
+    const auto& [position, fileLength, geometry, charWidth, lineHeight, radix, digits, charset, charTable, selection,
+                 data, text] = before;
+    EXPECT_NE(position, fresh.position);
+    EXPECT_NE(fileLength, fresh.fileLength);
+    EXPECT_NE(geometry, fresh.geometry);
+    EXPECT_NE(charWidth, fresh.charWidth);
+    EXPECT_EQ(lineHeight, fresh.lineHeight) << "the font size is the one part a failed open cannot meet changed";
+    EXPECT_NE(radix, fresh.radix);
+    EXPECT_NE(digits, fresh.digits);
+    EXPECT_NE(charset, fresh.charset);
+    EXPECT_NE(charTable, fresh.charTable);
+    EXPECT_NE(selection, fresh.selection);
+    EXPECT_NE(data, fresh.data);
+    EXPECT_NE(text, fresh.text);
+
+    const QByteArray unreadable = MakeFile(QStringLiteral("unreadable.bin"), Counting(300));
+    g_faults.preadErrno = EIO;
+    EXPECT_EQ(app->OpenDocumentFile(unreadable), nullptr);
+    g_faults = {};
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(view()->Page().State() == before);
+    EXPECT_EQ(view()->Page().Pane(), 1);
+    EXPECT_TRUE(view()->Page().GetSelection().IsActive());
+    ExpectPageShowsFile(kept);
 }

@@ -75,7 +75,7 @@ protected:
         ViewFixture::TearDown();
     }
 
-    CFindCommands& Finder() const { return *view()->m_pFind; }
+    CFindCommands& Finder() const { return view()->Find(); }
 
     // Presses keys at the view with fill acting on every dialog they open; a dialog fill leaves
     // open is cancelled. Returns how many dialogs opened.
@@ -153,9 +153,9 @@ TEST_F(FindTest, CtrlFThenF3AndShiftF3WalkTheHits)
             Find(QStringLiteral("4d5a"));
         else
             Repeat(s.how[0] == 'p');
-        EXPECT_EQ(view()->m_nTopOffset, s.top);
-        EXPECT_EQ(view()->m_nCaret, s.caret);
-        EXPECT_EQ(view()->m_nPane, 1);
+        EXPECT_EQ(view()->Page().Top(), s.top);
+        EXPECT_EQ(view()->Page().Caret(), s.caret);
+        EXPECT_EQ(view()->Page().Pane(), 1);
         EXPECT_EQ(pane(5), QString::number(s.top + s.caret, 16).toUpper().rightJustified(8, u'0'));
         EXPECT_TRUE(boxes.empty());
     }
@@ -325,9 +325,9 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     frame()->ExecuteCommand(ID_CHANGE_VALUE);
     AfxSetDialogHook(nullptr);
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(view()->m_nTopOffset, 0x1000);
-    EXPECT_EQ(view()->m_nCaret, 0x25);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Top(), 0x1000);
+    EXPECT_EQ(view()->Page().Caret(), 0x25);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     // The search's own descriptor keeps the lock: nobody else gets the file meanwhile.
     CFile other;
     EXPECT_THROW(other.Open(path, CFile::modeReadWrite), CFileException);
@@ -346,14 +346,14 @@ TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)
     Settle();
     EXPECT_TRUE(frame()->isVisible());  // Esc stopped the search, not the program
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(view()->m_nTopOffset, 0x1000);
-    EXPECT_EQ(view()->m_nCaret, 0x25);
+    EXPECT_EQ(view()->Page().Top(), 0x1000);
+    EXPECT_EQ(view()->Page().Caret(), 0x25);
     EXPECT_EQ(Builds(), builds);
     EXPECT_EQ(ProgressBar(), nullptr);
     EXPECT_EQ(frame()->GetMessageText(), kReady);
     // And the keys work again.
     Key(Qt::Key_Down);
-    EXPECT_EQ(view()->m_nCaret, 0x25 + 16);
+    EXPECT_EQ(view()->Page().Caret(), 0x25 + 16);
 
     // The status bar's button stops it as Esc does.
     ASSERT_EQ(Press(Qt::Key_F3, Qt::NoModifier), 0);
@@ -381,7 +381,7 @@ TEST_F(FindTest, OpeningAnotherFileAbandonsTheSearch)
     EXPECT_FALSE(Finder().IsRunning());
     Settle();
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(view()->m_nFileLength, 4096);
+    EXPECT_EQ(view()->Page().FileLength(), 4096);
     EXPECT_EQ(CaretOffset(), 0);
     EXPECT_EQ(ProgressBar(), nullptr);
 }
@@ -431,7 +431,7 @@ TEST_F(FindTest, AFileCutShortDuringASearchEndsItWithAClearOutcome)
     ASSERT_TRUE(Finder().IsRunning());
     ASSERT_EQ(::truncate(path.constData(), 4096), 0);
     Wait();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return view()->m_nFileLength == 4096; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view()->Page().FileLength() == 4096; }, 5000));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("«00» не найдено до конца файла"));
     EXPECT_EQ(CaretOffset(), 0x100);
@@ -471,7 +471,7 @@ TEST_F(FindTest, TheLargestFileIsSearchedToBothEnds)
     ASSERT_TRUE(Start());
     SetClientSize(kHexClient);
     ASSERT_TRUE(app->OpenDocumentFile(largest.Path()));
-    ASSERT_EQ(view()->m_nFileLength, n);
+    ASSERT_EQ(view()->Page().FileLength(), n);
     Settle();
 
     Find(QStringLiteral("54 41 49 4C"));
@@ -489,7 +489,7 @@ TEST_F(FindTest, TheLargestFileIsSearchedToBothEnds)
     Find(QStringLiteral("4D 5A 90"), IDC_FIND_HEX, IDC_FIND_BACKWARD);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(CaretOffset(), 0);
-    EXPECT_EQ(view()->m_nTopOffset, 0);
+    EXPECT_EQ(view()->Page().Top(), 0);
     // And forward from the last byte's own offset finds nothing, with no sum past the end.
     Key(Qt::Key_End, Qt::ControlModifier);
     Repeat(false);

@@ -287,13 +287,13 @@ TEST_F(FrameTest, TheViewMenuHidesAndShowsTheStatusBarWithItsPanesAndTexts)
     for (int i = 1; i < 8; ++i)
         before << pane(i);
     ASSERT_EQ(before[6], QStringLiteral("300"));
-    const int rowsWithBar = view()->m_nRows;
+    const int rowsWithBar = view()->Page().Rows();
 
     ASSERT_TRUE(CheckedInViewMenu(ID_VIEW_STATUS_BAR));
     ChooseFromViewMenu(ID_VIEW_STATUS_BAR);
     EXPECT_FALSE(StatusBar()->isVisible());
     EXPECT_FALSE(CheckedInViewMenu(ID_VIEW_STATUS_BAR));
-    EXPECT_GE(view()->m_nRows, rowsWithBar);  // the view gets the room
+    EXPECT_GE(view()->Page().Rows(), rowsWithBar);  // the view gets the room
 
     ChooseFromViewMenu(ID_VIEW_STATUS_BAR);
     EXPECT_TRUE(StatusBar()->isVisible());
@@ -306,5 +306,5 @@ TEST_F(FrameTest, TheViewMenuHidesAndShowsTheStatusBarWithItsPanesAndTexts)
     EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
     for (int i = 1; i < 8; ++i)
         EXPECT_TRUE(Pane(i)->isVisible()) << i;
-    EXPECT_EQ(view()->m_nRows, rowsWithBar);
+    EXPECT_EQ(view()->Page().Rows(), rowsWithBar);
 }

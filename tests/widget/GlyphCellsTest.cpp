@@ -385,11 +385,11 @@ protected:
     GlyphPage Page() const
     {
         const CTolvaneView* v = view();
-        return {reinterpret_cast<const unsigned char*>(v->m_pPageText.get()),
-                v->m_nRows,
-                v->m_nLineLength,
-                v->m_nCharWidth,
-                v->m_nLineHeight,
+        return {reinterpret_cast<const unsigned char*>(v->Page().Text()),
+                v->Page().Rows(),
+                v->Page().LineLength(),
+                v->Page().CharWidth(),
+                v->Page().LineHeight(),
                 v->GetClientRect(),
                 v->palette().color(QPalette::Base)};
     }
@@ -412,7 +412,7 @@ protected:
         ASSERT_EQ(composed.size(), view()->GetClientRect().size() * ratio);
         // The glyphs alone, in the view's font.
         GlyphCells glyphs;
-        glyphs.SetFont(view()->m_pFont->GetFont());
+        glyphs.SetFont(view()->Font().GetFont());
         const Difference d = Compare(composed, drawn, InkCounts(glyphs, Page(), ratio));
         EXPECT_EQ(d.outsideOverlap, 0) << "first at " << d.first.x() << ", " << d.first.y();
         EXPECT_LE(d.worstInOverlap, kFewLevels);
@@ -434,7 +434,6 @@ TEST_F(HighDpiGlyphCellsTest, TheWindowShowsThePageItsGlyphRunsWouldDraw)
     ExpectSamePicture();
     EXPECT_EQ(ViewProbes::CellBuilds(), builds);
 
-    view()->m_nLineHeight = 24;
     view()->SetViewFont(24);
     view()->RecalcLayout(view()->GetClientRect().width(), view()->GetClientRect().height());
     view()->BuildPageText();

@@ -81,36 +81,36 @@ TEST_F(HighDpiTest, TheWholeWindowHasTheScaleOfTheRun)
 TEST_F(HighDpiTest, TheLayoutIsReckonedInLogicalPixels)
 {
     // Liberation Mono at a 16-pixel cell is 8 pixels wide whatever the density of the screen.
-    EXPECT_EQ(view()->m_nCharWidth, 8);
-    EXPECT_EQ(view()->m_nLineHeight, 16);
+    EXPECT_EQ(view()->Page().CharWidth(), 8);
+    EXPECT_EQ(view()->Page().LineHeight(), 16);
     const QRect client = view()->GetClientRect();
     EXPECT_EQ(client.size(), view()->viewport()->size());
-    const PageGeometry g = ComputeLayout(client.width(), client.height(), 8, 16, view()->m_nDigits);
-    EXPECT_EQ(view()->m_nBytesPerLine, g.bytesPerLine);
-    EXPECT_EQ(view()->m_nRows, g.rows);
-    EXPECT_EQ(view()->m_nPageBytes, g.pageBytes);
+    const PageGeometry g = ComputeLayout(client.width(), client.height(), 8, 16, view()->Page().Digits());
+    EXPECT_EQ(view()->Page().BytesPerLine(), g.bytesPerLine);
+    EXPECT_EQ(view()->Page().Rows(), g.rows);
+    EXPECT_EQ(view()->Page().PageBytes(), g.pageBytes);
 
     // A wider window gives more bytes per line by the same arithmetic.
     frame()->resize(900, 600);
     QCoreApplication::processEvents();
     const QRect wider = view()->GetClientRect();
     ASSERT_GT(wider.width(), client.width());
-    const PageGeometry w = ComputeLayout(wider.width(), wider.height(), 8, 16, view()->m_nDigits);
-    EXPECT_EQ(view()->m_nBytesPerLine, w.bytesPerLine);
-    EXPECT_GT(view()->m_nBytesPerLine, g.bytesPerLine);
+    const PageGeometry w = ComputeLayout(wider.width(), wider.height(), 8, 16, view()->Page().Digits());
+    EXPECT_EQ(view()->Page().BytesPerLine(), w.bytesPerLine);
+    EXPECT_GT(view()->Page().BytesPerLine(), g.bytesPerLine);
 }
 
 TEST_F(HighDpiTest, ClicksAndTheCaretUseTheSameLogicalColumns)
 {
-    const int B = view()->m_nBytesPerLine;
+    const int B = view()->Page().BytesPerLine();
     ASSERT_GE(B, 8);
     // The middle of the third line's sixth byte: ten columns of address, then three per byte.
-    const int w = view()->m_nCharWidth;
-    const int h = view()->m_nLineHeight;
+    const int w = view()->Page().CharWidth();
+    const int h = view()->Page().LineHeight();
     const QPoint byte5(w * (10 + 5 * 3) + w, h * 2 + h / 2);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, byte5);
-    EXPECT_EQ(view()->m_nCaret, 2 * B + 5);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Caret(), 2 * B + 5);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     EXPECT_EQ(view()->GetCaretRect(), QRect(w * (10 + 5 * 3), h * 2, 2 * w, h));
     EXPECT_EQ(pane(6).toInt(), 2 * B + 5);  // the offset in decimal, as the status bar reads it
 }
@@ -124,10 +124,10 @@ TEST_F(HighDpiTest, ThePageIsDrawnAtTheDensityOfTheScreen)
 
     // The address "00000000:" of the first line: its glyphs are as many device pixels high as the
     // font's logical ink, times the scale, give or take the hinting of one pixel each way.
-    const QFontMetrics fm(view()->m_pFont->GetFont());
+    const QFontMetrics fm(view()->Font().GetFont());
     const int logicalInk = fm.tightBoundingRect(QStringLiteral("0")).height();
-    const int w = view()->m_nCharWidth;
-    const int h = view()->m_nLineHeight;
+    const int w = view()->Page().CharWidth();
+    const int h = view()->Page().LineHeight();
     const QRect address = QRect(0, 0, 8 * w, h).adjusted(0, 0, -1, -1);
     const QRect devAddress(address.topLeft() * scale, address.size() * scale);
     const QRect ink = InkBounds(page, devAddress);

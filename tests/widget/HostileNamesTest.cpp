@@ -136,9 +136,9 @@ protected:
     // The view shows exactly the file's first bytes.
     void ExpectShows(const QByteArray& bytes)
     {
-        ASSERT_EQ(view()->m_nFileLength, bytes.size());
-        const int shown = std::min<int>(view()->m_nPageBytes, int(bytes.size()));
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->m_pPageData.get()), shown), bytes.left(shown));
+        ASSERT_EQ(view()->Page().FileLength(), bytes.size());
+        const int shown = std::min<int>(view()->Page().PageBytes(), int(bytes.size()));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->Page().Data()), shown), bytes.left(shown));
     }
 };
 

@@ -48,10 +48,10 @@ protected:
         if (!app) {
             ASSERT_TRUE(Start());
         }
-        ASSERT_EQ(view()->m_nCharWidth, 8) << "the tests' pixel geometry needs Liberation Mono";
+        ASSERT_EQ(view()->Page().CharWidth(), 8) << "the tests' pixel geometry needs Liberation Mono";
         SetClientSize(kHexClient);
         ASSERT_TRUE(app->OpenDocumentFile(path));
-        ASSERT_EQ(view()->m_nFileLength, length);
+        ASSERT_EQ(view()->Page().FileLength(), length);
         Settle();
     }
 
@@ -73,8 +73,8 @@ protected:
 
     QByteArray PageLine(int row) const
     {
-        const int L = view()->m_nLineLength;
-        return QByteArray(view()->m_pPageText.get() + row * L, L - 1);
+        const int L = view()->Page().LineLength();
+        return QByteArray(view()->Page().Text() + row * L, L - 1);
     }
 };
 
@@ -99,9 +99,9 @@ TEST_F(LargeFileTest, TheLineFollowsTheAddressWidth)
         OpenSparse(c.length);
         if (IsSkipped())
             return;
-        EXPECT_EQ(view()->m_nAddressDigits, c.addressDigits);
-        EXPECT_EQ(view()->m_nBytesPerLine, 16);
-        EXPECT_EQ(view()->m_nLineLength, c.lineLength);
+        EXPECT_EQ(view()->Page().AddressDigits(), c.addressDigits);
+        EXPECT_EQ(view()->Page().BytesPerLine(), 16);
+        EXPECT_EQ(view()->Page().LineLength(), c.lineLength);
         EXPECT_EQ(PageLine(0).left(c.addressDigits + 1), QByteArray(c.addressDigits, '0') + ':');
         EXPECT_EQ(pane(7), QString::number(c.length));
 
@@ -126,13 +126,13 @@ TEST_F(LargeFileTest, TheLineFollowsTheAddressWidth)
 
         // A click lands on the byte under the pointer in either pane, and not on the address.
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, QPoint((A + 2 + 3 * 3) * 8 + 2, 2 * 16 + 2));
-        EXPECT_EQ(view()->m_nCaret, 35);
-        EXPECT_EQ(view()->m_nPane, 0);
+        EXPECT_EQ(view()->Page().Caret(), 35);
+        EXPECT_EQ(view()->Page().Pane(), 0);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, QPoint((c.lineLength - 17 + 4) * 8 + 2, 2));
-        EXPECT_EQ(view()->m_nCaret, 4);
-        EXPECT_EQ(view()->m_nPane, 1);
+        EXPECT_EQ(view()->Page().Caret(), 4);
+        EXPECT_EQ(view()->Page().Pane(), 1);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, QPoint((A + 1) * 8 + 2, 2));
-        EXPECT_EQ(view()->m_nCaret, 4);
+        EXPECT_EQ(view()->Page().Caret(), 4);
     }
 }
 
@@ -146,28 +146,28 @@ TEST_F(LargeFileTest, EveryJumpThroughATebibyteReadsOnePage)
     int builds = Builds();
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(Builds(), builds + 1);
-    EXPECT_EQ(view()->m_nTopOffset, kTiB - 256);
+    EXPECT_EQ(view()->Page().Top(), kTiB - 256);
     EXPECT_EQ(Bar()->value(), 32766);
 
     builds = Builds();
     Bar()->setSliderPosition(16384);
     Settle();
     EXPECT_EQ(Builds(), builds + 1);
-    EXPECT_EQ(view()->m_nTopOffset, TrackedTopOffset(16384, kTiB, 16));
-    EXPECT_EQ(view()->m_nTopOffset % 16, 0);
-    EXPECT_GT(view()->m_nTopOffset, kTiB / 2 - 16 * 1024 * 1024);
+    EXPECT_EQ(view()->Page().Top(), TrackedTopOffset(16384, kTiB, 16));
+    EXPECT_EQ(view()->Page().Top() % 16, 0);
+    EXPECT_GT(view()->Page().Top(), kTiB / 2 - 16 * 1024 * 1024);
 
     builds = Builds();
     Bar()->setSliderPosition(Bar()->maximum());
     Settle();
     EXPECT_EQ(Builds(), builds + 1);
-    EXPECT_EQ(view()->m_nTopOffset, kTiB - 256);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->m_pPageData.get()) + 255, 1), QByteArray(1, 0x5A));
+    EXPECT_EQ(view()->Page().Top(), kTiB - 256);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(view()->Page().Data()) + 255, 1), QByteArray(1, 0x5A));
 
     // A page step at the end stays within the file.
     Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     Settle();
-    EXPECT_EQ(view()->m_nTopOffset, kTiB - 256);
+    EXPECT_EQ(view()->Page().Top(), kTiB - 256);
 }
 
 // The last byte changed through the byte dialog: exactly that byte of the file changes, and the
@@ -202,8 +202,8 @@ TEST_F(LargeFileTest, GoToTakesEveryOffsetOfALargeFile)
     int builds = Builds();
     EXPECT_EQ(GoTo(IDC_DEC, QStringLiteral("549755813888")), QString());
     EXPECT_EQ(Builds(), builds + 1);
-    EXPECT_EQ(view()->m_nTopOffset, kTiB / 2);
-    EXPECT_EQ(view()->m_nCaret, 0);
+    EXPECT_EQ(view()->Page().Top(), kTiB / 2);
+    EXPECT_EQ(view()->Page().Caret(), 0);
     EXPECT_TRUE(PageLine(0).startsWith("8000000000:"));
 
     EXPECT_EQ(GoTo(IDC_HEX, QStringLiteral("ffffffffff")), QString());
@@ -239,8 +239,8 @@ TEST_F(LargeFileTest, GoToTakesEveryOffsetOfALargeFile)
                    EXPECT_EQ(Edit(d, IDC_ADDRESS)->text(), QStringLiteral("1234567890123456789"));
                });
     ASSERT_NE(app->OpenDocumentFile(MakeFile(QStringLiteral("small.bin"), Counting(1000))), nullptr);
-    EXPECT_EQ(view()->m_nAddressDigits, 8);
-    EXPECT_EQ(view()->m_nLineLength, 77);
+    EXPECT_EQ(view()->Page().AddressDigits(), 8);
+    EXPECT_EQ(view()->Page().LineLength(), 77);
     WithDialog([&] { frame()->ExecuteCommand(ID_GOTO_ADDRESS); },
                [&](CDialog& d) {
                    Type(d, IDC_ADDRESS, QStringLiteral("12345678901234567890"));
@@ -262,8 +262,8 @@ TEST_F(LargeFileTest, TwoGibibytesOpenFromTheCommandLine)
     ASSERT_TRUE(Start({path}));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("two.bin - Tolvane"));
-    EXPECT_EQ(view()->m_nFileLength, length);
-    EXPECT_EQ(view()->m_nAddressDigits, 8);
+    EXPECT_EQ(view()->Page().FileLength(), length);
+    EXPECT_EQ(view()->Page().AddressDigits(), 8);
     EXPECT_EQ(pane(7), QStringLiteral("2147483648"));
     EXPECT_EQ(GoTo(IDC_HEX, QStringLiteral("7fffffff")), QString());
     EXPECT_EQ(CaretOffset(), length - 1);
@@ -281,8 +281,8 @@ TEST_F(LargeFileTest, TheLargestFileWorksToItsLastByte)
     OpenSparse(INT64_MAX, &shm);
     if (IsSkipped())
         return;
-    EXPECT_EQ(view()->m_nAddressDigits, 16);
-    EXPECT_EQ(view()->m_nBytesPerLine, 14);  // (79 - 20) / 4
+    EXPECT_EQ(view()->Page().AddressDigits(), 16);
+    EXPECT_EQ(view()->Page().BytesPerLine(), 14);  // (79 - 20) / 4
     EXPECT_EQ(pane(7), QStringLiteral("9223372036854775807"));
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(CaretOffset(), INT64_MAX - 1);
@@ -296,7 +296,7 @@ TEST_F(LargeFileTest, TheLargestFileWorksToItsLastByte)
     EXPECT_EQ(CaretOffset(), INT64_MAX - 1);
     Bar()->setSliderPosition(Bar()->maximum());
     Settle();
-    EXPECT_EQ(view()->m_nTopOffset, INT64_MAX - view()->m_nPageBytes);
+    EXPECT_EQ(view()->Page().Top(), INT64_MAX - view()->Page().PageBytes());
 
     EXPECT_EQ(GoTo(IDC_HEX, QStringLiteral("7ffffffffffffffd")), QString());
     EXPECT_EQ(CaretOffset(), INT64_MAX - 2);
@@ -322,24 +322,24 @@ TEST_F(LargeFileTest, AnOutsideChangeAcrossFourGibibytesResizesTheAddressColumn)
     if (IsSkipped())
         return;
     Key(Qt::Key_End, Qt::ControlModifier);
-    ASSERT_EQ(view()->m_nAddressDigits, 8);
+    ASSERT_EQ(view()->Page().AddressDigits(), 8);
     const FileOffset caret = CaretOffset();
 
     ASSERT_EQ(::truncate(path.constData(), off_t(k4GiB + 16)), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == k4GiB + 16; }, 5000));
-    EXPECT_EQ(view()->m_nAddressDigits, 9);
-    EXPECT_EQ(view()->m_nLineLength, 78);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == k4GiB + 16; }, 5000));
+    EXPECT_EQ(view()->Page().AddressDigits(), 9);
+    EXPECT_EQ(view()->Page().LineLength(), 78);
     EXPECT_EQ(CaretOffset(), caret) << "the caret keeps its byte";
-    EXPECT_TRUE(PageLine(0).startsWith(QByteArray::number(view()->m_nTopOffset, 16).toUpper().rightJustified(9, '0') + ':'))
+    EXPECT_TRUE(PageLine(0).startsWith(QByteArray::number(view()->Page().Top(), 16).toUpper().rightJustified(9, '0') + ':'))
         << PageLine(0).toStdString();
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_TRUE(PageLine(15).startsWith("100000000:")) << PageLine(15).toStdString();
     EXPECT_EQ(pane(5), QStringLiteral("10000000F"));
 
     ASSERT_EQ(::truncate(path.constData(), off_t(k4GiB)), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == k4GiB; }, 5000));
-    EXPECT_EQ(view()->m_nAddressDigits, 8);
-    EXPECT_EQ(view()->m_nLineLength, 77);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == k4GiB; }, 5000));
+    EXPECT_EQ(view()->Page().AddressDigits(), 8);
+    EXPECT_EQ(view()->Page().LineLength(), 77);
     EXPECT_EQ(CaretOffset(), k4GiB - 1);
     EXPECT_TRUE(PageLine(15).startsWith("FFFFFFF0:")) << PageLine(15).toStdString();
     EXPECT_TRUE(boxes.empty());
@@ -354,8 +354,8 @@ TEST_F(LargeFileTest, AFileGrowingPastFourGibibytesUnderANarrowWindowKeepsTheCar
     if (IsSkipped())
         return;
     SetClientSize(QSize(76 * 8, 16 * 16));
-    ASSERT_EQ(view()->m_nBytesPerLine, 16);
-    ASSERT_EQ(view()->m_nPageBytes, 256);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 16);
+    ASSERT_EQ(view()->Page().PageBytes(), 256);
     // A byte of its own at the offset the caret will stand on, and others around it, so that a
     // caret one byte off shows another value.
     constexpr FileOffset kTop = 0x1000;
@@ -374,18 +374,18 @@ TEST_F(LargeFileTest, AFileGrowingPastFourGibibytesUnderANarrowWindowKeepsTheCar
     Key(Qt::Key_End);
     for (int i = 0; i < 15; ++i)
         Key(Qt::Key_Down);
-    ASSERT_EQ(view()->m_nTopOffset, kTop);
+    ASSERT_EQ(view()->Page().Top(), kTop);
     ASSERT_EQ(CaretOffset(), kAt);
     ASSERT_EQ(pane(4), QString::number(mine, 16).toUpper());
 
     ASSERT_EQ(::truncate(path.constData(), off_t(k4GiB + 1)), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == k4GiB + 1; }, 5000));
-    ASSERT_EQ(view()->m_nAddressDigits, 9);
-    ASSERT_EQ(view()->m_nBytesPerLine, 15) << "the wider address takes a byte from every line";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == k4GiB + 1; }, 5000));
+    ASSERT_EQ(view()->Page().AddressDigits(), 9);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 15) << "the wider address takes a byte from every line";
 
     // Where the caret's byte must now be shown: the page still holds it, and the caret, the
     // page text and the readout all name it.
-    const FileOffset top = view()->m_nTopOffset;
+    const FileOffset top = view()->Page().Top();
     ASSERT_LE(top, kAt);
     ASSERT_LT(kAt, top + 15 * 16);
     const int index = int(kAt - top);

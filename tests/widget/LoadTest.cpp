@@ -47,16 +47,16 @@ protected:
         path = MakeFile(QStringLiteral("largest.bin"), {});
         ASSERT_EQ(::truncate(path.constData(), INT32_MAX), 0);
         ASSERT_TRUE(Start({path}));
-        ASSERT_EQ(view()->m_nFileLength, INT32_MAX);
+        ASSERT_EQ(view()->Page().FileLength(), INT32_MAX);
     }
 
     void ExpectInRange()
     {
-        const FileOffset top = view()->m_nTopOffset;
+        const FileOffset top = view()->Page().Top();
         ASSERT_GE(top, 0);
-        ASSERT_LE(top, INT32_MAX - view()->m_nPageBytes);
-        ASSERT_GE(view()->m_nCaret, 0);
-        ASSERT_LT(view()->m_nCaret, view()->m_nPageBytes);
+        ASSERT_LE(top, INT32_MAX - view()->Page().PageBytes());
+        ASSERT_GE(view()->Page().Caret(), 0);
+        ASSERT_LT(view()->Page().Caret(), view()->Page().PageBytes());
     }
 
     QByteArray path;
@@ -108,9 +108,9 @@ TEST_F(LoadTest, AThousandThumbMovementsDoNotGrowTheProgram)
         // Back and forth over the whole scale, with steps of every size.
         const int position = (i * 7919) % (kScrollMax + 1);
         bar->setSliderPosition(position);
-        ASSERT_EQ(view()->m_nTopOffset,
-                  std::min<FileOffset>(TrackedTopOffset(position, INT32_MAX, view()->m_nBytesPerLine),
-                           INT32_MAX - view()->m_nPageBytes))
+        ASSERT_EQ(view()->Page().Top(),
+                  std::min<FileOffset>(TrackedTopOffset(position, INT32_MAX, view()->Page().BytesPerLine()),
+                           INT32_MAX - view()->Page().PageBytes()))
             << "at position " << position;
         ExpectInRange();
         if (i % 100 == 99)

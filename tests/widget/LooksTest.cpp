@@ -151,19 +151,19 @@ TEST_F(LooksTest, TheChartDrawsEachByteWithTheViewsGlyph)
     QByteArray bytes;
     for (unsigned char code : kCodes)
         bytes += QByteArray(1, char(code)) + ' ';
-    StartOn(bytes);
     bytes += "  ";
+    StartOn(bytes);
     PutAt(0, int(bytes.size()) - 1);  // the caret inverts its cell: one away from the last code
     Key(Qt::Key_Tab);
-    ASSERT_EQ(view()->m_nPane, 1);
+    ASSERT_EQ(view()->Page().Pane(), 1);
     Settle();
     const QImage page = Rgb32(view()->viewport()->grab().toImage());
-    const int column = view()->m_nLineLength - view()->m_nBytesPerLine - 1;
+    const int column = view()->Page().LineLength() - view()->Page().BytesPerLine() - 1;
 
     WithDialog(ID_CHANGE_VALUE, [&](CDialog& d) {
         QListWidget* list = Chart(d);
-        ASSERT_EQ(list->font().family(), view()->m_pFont->GetFont().family());
-        ASSERT_EQ(list->font().pixelSize(), view()->m_pFont->GetFont().pixelSize());
+        ASSERT_EQ(list->font().family(), view()->Font().GetFont().family());
+        ASSERT_EQ(list->font().pixelSize(), view()->Font().GetFont().pixelSize());
         for (size_t i = 0; i < sizeof kCodes; ++i) {
             SCOPED_TRACE(int(kCodes[i]));
             const QImage inView = Ink(page.copy((column + 2 * int(i)) * 8 - 4, 0, 16, 16));
@@ -200,7 +200,7 @@ TEST_F(LooksTest, NoGlyphIsCutOffByItsCellInAnyFont)
                     continue;  // the selected cell
                 const QRect cell = list->visualItemRect(list->item(CSymbolDlg::ItemOfByte(b)));
                 QSizeF size;
-                const double whole = Darkness(Unclipped(font, view()->m_pCharTable[b], &size));
+                const double whole = Darkness(Unclipped(font, view()->Page().CharTable()[b], &size));
                 const QImage shown = chart.copy(cell);
                 // A glyph that fits is shown whole; one larger than its cell is shown smaller,
                 // clear of the cell's edges, where a cut would leave its ink.

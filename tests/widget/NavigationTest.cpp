@@ -22,8 +22,8 @@ TEST_P(KeyTableTest, RealKeyPress)
 {
     const KeyCase& c = GetParam();
     StartOn(Counting(c.length));
-    ASSERT_EQ(view()->m_nBytesPerLine, kCaseBytesPerLine);
-    ASSERT_EQ(view()->m_nPageBytes, kCasePageBytes);
+    ASSERT_EQ(view()->Page().BytesPerLine(), kCaseBytesPerLine);
+    ASSERT_EQ(view()->Page().PageBytes(), kCasePageBytes);
     PutAt(c.top, c.caret);
     const int builds = Builds();
     const int draws = Draws();
@@ -32,9 +32,9 @@ TEST_P(KeyTableTest, RealKeyPress)
     Key(QtKeyFor(c.vk), c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
     Settle();
 
-    EXPECT_EQ(view()->m_nTopOffset, c.wantTop);
-    EXPECT_EQ(view()->m_nCaret, c.wantCaret);
-    EXPECT_FALSE(view()->m_bCtrlDown);
+    EXPECT_EQ(view()->Page().Top(), c.wantTop);
+    EXPECT_EQ(view()->Page().Caret(), c.wantCaret);
+    EXPECT_FALSE(view()->IsCtrlDown());
     EXPECT_EQ(Builds() - builds, c.repaint == Repaint::Page ? 1 : 0) << "page rebuilds";
     if (c.repaint == Repaint::None) {
         EXPECT_EQ(Draws(), draws) << "nothing may be redrawn";
@@ -58,18 +58,18 @@ using NavigationTest = ViewFixture;
 TEST_F(NavigationTest, TabOnAnEmptyFileSwitchesThePaneAndReshapesTheCaret)
 {
     StartOn(QByteArray());
-    ASSERT_EQ(view()->m_nPane, 0);
+    ASSERT_EQ(view()->Page().Pane(), 0);
     EXPECT_EQ(view()->GetCaretRect().size(), QSize(16, 16));
     MarkStatus();
     Key(Qt::Key_Tab);
-    EXPECT_EQ(view()->m_nPane, 1);
+    EXPECT_EQ(view()->Page().Pane(), 1);
     EXPECT_EQ(view()->GetCaretRect().size(), QSize(8, 16));
     EXPECT_TRUE(view()->HasCaret());
     EXPECT_FALSE(view()->IsCaretVisible());
     EXPECT_TRUE(view()->hasFocus()) << "Tab belongs to the view, not to focus navigation";
     EXPECT_TRUE(StatusMarked());
     Key(Qt::Key_Tab);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     EXPECT_EQ(view()->GetCaretRect().size(), QSize(16, 16));
 }
 
@@ -80,7 +80,7 @@ TEST_F(NavigationTest, TabMovesTheCaretToTheSameByteInTheOtherPane)
     MarkStatus();
     const int builds = Builds();
     Key(Qt::Key_Tab);
-    EXPECT_EQ(view()->m_nPane, 1);
+    EXPECT_EQ(view()->Page().Pane(), 1);
     EXPECT_EQ(view()->GetCaretRect(), QRect(520, 32, 8, 16));
     EXPECT_TRUE(view()->IsCaretVisible());
     EXPECT_TRUE(StatusMarked());
@@ -91,7 +91,7 @@ TEST_F(NavigationTest, CtrlReleasedInADialogNoLongerCounts)
 {
     StartOn(Counting(1000));
     QTest::keyPress(view(), Qt::Key_Control);
-    ASSERT_TRUE(view()->m_bCtrlDown);
+    ASSERT_TRUE(view()->IsCtrlDown());
 
     // A dialog takes the focus while Ctrl is held, and Ctrl is let go there.
     bool sawDialog = false;
@@ -111,14 +111,14 @@ TEST_F(NavigationTest, CtrlReleasedInADialogNoLongerCounts)
     Settle();
 
     Key(Qt::Key_Right);
-    EXPECT_EQ(view()->m_nTopOffset, 0) << "the page moved as if Ctrl were still held";
-    EXPECT_EQ(view()->m_nCaret, 1);
+    EXPECT_EQ(view()->Page().Top(), 0) << "the page moved as if Ctrl were still held";
+    EXPECT_EQ(view()->Page().Caret(), 1);
     EXPECT_TRUE(view()->IsCaretVisible()) << "the caret is made anew when the frame is active again";
 
     // Ctrl held in the view still moves the page.
     Key(Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(view()->m_nTopOffset, 1);
-    EXPECT_EQ(view()->m_nCaret, 1);
+    EXPECT_EQ(view()->Page().Top(), 1);
+    EXPECT_EQ(view()->Page().Caret(), 1);
 }
 
 TEST_F(NavigationTest, AHeldCtrlSurvivesAutoRepeat)
@@ -134,9 +134,9 @@ TEST_F(NavigationTest, AHeldCtrlSurvivesAutoRepeat)
         QApplication::sendEvent(view(), &press);
     }
     QTest::keyClick(view(), Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(view()->m_nTopOffset, 1);
+    EXPECT_EQ(view()->Page().Top(), 1);
     QTest::keyRelease(view(), Qt::Key_Control);
-    EXPECT_FALSE(view()->m_bCtrlDown);
+    EXPECT_FALSE(view()->IsCtrlDown());
 }
 
 // --- Mouse -------------------------------------------------------------------------------
@@ -164,25 +164,28 @@ TEST_P(HitTableTest, Click)
 {
     const HitCase& c = GetParam();
     StartOn(Counting(c.length), QSize(632, 264));
-    ASSERT_EQ(view()->m_nRows, 16);
+    ASSERT_EQ(view()->Page().Rows(), 16);
     // Start in the character pane on byte 5, so that a miss shows it changed nothing.
     Key(Qt::Key_Tab);
     PutAt(0, 5);
+    // Byte 5, or the start of an empty file.
+    const int indexBefore = view()->Page().Caret();
+    ASSERT_EQ(indexBefore, c.length == 0 ? 0 : 5);
     const QRect caretBefore = view()->GetCaretRect();
     MarkStatus();
 
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(c.x, c.y));
     Settle();
 
-    EXPECT_EQ(view()->m_nTopOffset, 0) << "a click never moves the page";
+    EXPECT_EQ(view()->Page().Top(), 0) << "a click never moves the page";
     if (c.hit) {
-        EXPECT_EQ(view()->m_nCaret, c.caret);
-        EXPECT_EQ(view()->m_nPane, c.pane);
+        EXPECT_EQ(view()->Page().Caret(), c.caret);
+        EXPECT_EQ(view()->Page().Pane(), c.pane);
         EXPECT_EQ(view()->GetCaretRect().width(), c.pane == 0 ? 16 : 8);
         EXPECT_EQ(pane(6), QStringLiteral("%1").arg(c.caret, 10, 10, QLatin1Char('0')));
     } else {
-        EXPECT_EQ(view()->m_nCaret, 5);
-        EXPECT_EQ(view()->m_nPane, 1);
+        EXPECT_EQ(view()->Page().Caret(), indexBefore);
+        EXPECT_EQ(view()->Page().Pane(), 1);
         EXPECT_EQ(view()->GetCaretRect(), caretBefore);
         EXPECT_TRUE(StatusMarked());
     }
@@ -215,18 +218,18 @@ TEST_F(NavigationTest, AClickInTheOtherPaneRemakesTheCaretAndAClickOnTheCaretRew
 {
     StartOn(Counting(1000));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(480 + 5 * 8, 2 * 16));
-    EXPECT_EQ(view()->m_nPane, 1);
-    EXPECT_EQ(view()->m_nCaret, 37);
+    EXPECT_EQ(view()->Page().Pane(), 1);
+    EXPECT_EQ(view()->Page().Caret(), 37);
     EXPECT_EQ(view()->GetCaretRect(), QRect(520, 32, 8, 16));
     EXPECT_TRUE(view()->IsCaretVisible());
 
     MarkStatus();
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(480 + 5 * 8 + 7, 2 * 16 + 15));
-    EXPECT_EQ(view()->m_nCaret, 37);
+    EXPECT_EQ(view()->Page().Caret(), 37);
     EXPECT_EQ(pane(6), QStringLiteral("0000000037")) << "a hit rewrites the status even on the same byte";
 
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(80 + 5 * 24, 2 * 16));
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     EXPECT_EQ(view()->GetCaretRect(), QRect(200, 32, 16, 16));
 }
 
@@ -236,8 +239,8 @@ TEST_F(NavigationTest, ADoubleClickPutsTheCaretOnTheByte)
     // The double click may open a dialog to change the byte: answer it with Cancel.
     AfxSetDialogHook([](CDialog& dlg) { dlg.ClickButton(IDCANCEL); });
     QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(80 + 2 * 24, 16));
-    EXPECT_EQ(view()->m_nCaret, 18);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Caret(), 18);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     EXPECT_EQ(ReadAll(path), Counting(1000)) << "cancelled: the file is as it was";
 }
 
@@ -270,8 +273,8 @@ TEST_F(NavigationTest, LineAndPageActions)
     PutAt(0, 20);
     for (const Step& s : kSteps) {
         Bar()->triggerAction(s.action);
-        EXPECT_EQ(view()->m_nTopOffset, s.top) << "action " << s.action;
-        EXPECT_EQ(view()->m_nCaret, 20) << "a scroll keeps the caret's place on the screen";
+        EXPECT_EQ(view()->Page().Top(), s.top) << "action " << s.action;
+        EXPECT_EQ(view()->Page().Caret(), 20) << "a scroll keeps the caret's place on the screen";
         EXPECT_EQ(Bar()->value(), ScrollPosition(s.top, 1000)) << "action " << s.action;
         EXPECT_EQ(pane(6), QStringLiteral("%1").arg(s.top + 20, 10, 10, QLatin1Char('0')));
     }
@@ -286,7 +289,7 @@ TEST_F(NavigationTest, LineDownOnTheLastPageChangesNothing)
     MarkStatus();
     Bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     Settle();
-    EXPECT_EQ(view()->m_nTopOffset, 744);
+    EXPECT_EQ(view()->Page().Top(), 744);
     EXPECT_EQ(Builds(), builds);
     EXPECT_EQ(Draws(), draws);
     EXPECT_TRUE(StatusMarked());
@@ -304,7 +307,7 @@ TEST_F(NavigationTest, CodesThatMoveNothingPutTheThumbBack)
     for (auto action : {QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMaximum}) {
         const int builds = Builds();
         Bar()->triggerAction(action);
-        EXPECT_EQ(view()->m_nTopOffset, 488) << "action " << action;
+        EXPECT_EQ(view()->Page().Top(), 488) << "action " << action;
         EXPECT_EQ(Bar()->value(), at) << "action " << action;
         EXPECT_EQ(Bar()->sliderPosition(), at) << "action " << action;
         EXPECT_EQ(Builds(), builds);
@@ -316,7 +319,7 @@ TEST_F(NavigationTest, CodesThatMoveNothingPutTheThumbBack)
             Bar()->setValue(100);
         }
         view()->OnVScroll(code, 100);
-        EXPECT_EQ(view()->m_nTopOffset, 488) << "code " << code;
+        EXPECT_EQ(view()->Page().Top(), 488) << "code " << code;
         EXPECT_EQ(Bar()->value(), at) << "code " << code;
     }
 }
@@ -365,24 +368,24 @@ TEST_F(NavigationTest, DraggingTheThumbScrollsLiveAndPutsItBackOnRelease)
     send(QEvent::MouseMove, grip + QPoint(0, travel / 2), Qt::LeftButton);
     const int tracked = bar->sliderPosition();
     EXPECT_GT(tracked, 0);
-    EXPECT_EQ(view()->m_nTopOffset, TrackedTopOffset(tracked, 1000, 16));
-    EXPECT_EQ(view()->m_nTopOffset % 16, 0);
+    EXPECT_EQ(view()->Page().Top(), TrackedTopOffset(tracked, 1000, 16));
+    EXPECT_EQ(view()->Page().Top() % 16, 0);
 
     // All the way down: the lowest thumb position gives 736, one line short of the end.
     send(QEvent::MouseMove, grip + QPoint(0, groove.height()), Qt::LeftButton);
     EXPECT_EQ(bar->sliderPosition(), 24380);
-    EXPECT_EQ(view()->m_nTopOffset, 736);
+    EXPECT_EQ(view()->Page().Top(), 736);
 
     send(QEvent::MouseButtonRelease, grip + QPoint(0, groove.height()), Qt::NoButton);
     Settle();
     EXPECT_FALSE(bar->isSliderDown());
-    EXPECT_EQ(view()->m_nTopOffset, 736);
+    EXPECT_EQ(view()->Page().Top(), 736);
     EXPECT_EQ(bar->value(), ScrollPosition(736, 1000)) << "the thumb goes to the page's place";
     EXPECT_EQ(bar->sliderPosition(), ScrollPosition(736, 1000));
 
     // A line down from there brings the last line into view.
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(view()->m_nTopOffset, 744);
+    EXPECT_EQ(view()->Page().Top(), 744);
 }
 
 // Qt's own menu on the bar, opened with the right button at `at` and answered by a click on its
@@ -450,19 +453,19 @@ TEST_F(NavigationTest, TheBarsOwnMenuMovesThePageWithTheThumb)
         EXPECT_NE(texts.value(ScrollHere), QStringLiteral("Scroll here"));
         Settle();
         if (c.want >= 0) {
-            EXPECT_EQ(view()->m_nTopOffset, c.want);
+            EXPECT_EQ(view()->Page().Top(), c.want);
         } else {
-            EXPECT_GT(view()->m_nTopOffset, 0);
-            EXPECT_LT(view()->m_nTopOffset, 488);
-            EXPECT_EQ(view()->m_nTopOffset % 16, 0);
+            EXPECT_GT(view()->Page().Top(), 0);
+            EXPECT_LT(view()->Page().Top(), 488);
+            EXPECT_EQ(view()->Page().Top() % 16, 0);
             EXPECT_TRUE(ThumbRect(bar).adjusted(0, -4, 0, 4).contains(at))
                 << "the thumb stands where the menu was opened";
         }
-        EXPECT_EQ(bar->value(), ScrollPosition(view()->m_nTopOffset, 1000)) << "bar and page agree";
+        EXPECT_EQ(bar->value(), ScrollPosition(view()->Page().Top(), 1000)) << "bar and page agree";
         EXPECT_EQ(bar->sliderPosition(), bar->value());
-        EXPECT_EQ(view()->m_nCaret, 5);
-        EXPECT_EQ(pane(6), QStringLiteral("%1").arg(view()->m_nTopOffset + 5, 10, 10, QLatin1Char('0')));
-        EXPECT_EQ(view()->m_pPageData[0], (view()->m_nTopOffset & 0xFF)) << "the page shows the bytes there";
+        EXPECT_EQ(view()->Page().Caret(), 5);
+        EXPECT_EQ(pane(6), QStringLiteral("%1").arg(view()->Page().Top() + 5, 10, 10, QLatin1Char('0')));
+        EXPECT_EQ(view()->Page().Data()[0], (view()->Page().Top() & 0xFF)) << "the page shows the bytes there";
     }
 }
 
@@ -472,10 +475,10 @@ TEST_F(NavigationTest, AClickOnTheArrowScrollsALine)
     QScrollBar* bar = Bar();
     const QPoint downArrow(bar->width() / 2, bar->height() - 3);
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, downArrow);
-    EXPECT_EQ(view()->m_nTopOffset, 16);
+    EXPECT_EQ(view()->Page().Top(), 16);
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, downArrow);
     Settle();
-    EXPECT_EQ(view()->m_nTopOffset, 16);
+    EXPECT_EQ(view()->Page().Top(), 16);
     EXPECT_EQ(bar->value(), ScrollPosition(16, 1000));
     EXPECT_TRUE(view()->hasFocus()) << "the keys still go to the page";
 }
@@ -493,16 +496,16 @@ TEST_F(NavigationTest, TheWheelScrollsThreeLinesANotch)
     };
     const int builds = Builds();
     wheel(-120);
-    EXPECT_EQ(view()->m_nTopOffset, 48);
+    EXPECT_EQ(view()->Page().Top(), 48);
     EXPECT_EQ(Builds() - builds, 3) << "three line notifications";
-    EXPECT_EQ(view()->m_nCaret, 7);
+    EXPECT_EQ(view()->Page().Caret(), 7);
     EXPECT_EQ(Bar()->value(), ScrollPosition(48, 1000));
     wheel(-60);
-    EXPECT_EQ(view()->m_nTopOffset, 48) << "half a notch waits for the other half";
+    EXPECT_EQ(view()->Page().Top(), 48) << "half a notch waits for the other half";
     wheel(-60);
-    EXPECT_EQ(view()->m_nTopOffset, 96);
+    EXPECT_EQ(view()->Page().Top(), 96);
     wheel(240);
-    EXPECT_EQ(view()->m_nTopOffset, 0);
+    EXPECT_EQ(view()->Page().Top(), 0);
 }
 
 // --- Radix -------------------------------------------------------------------------------
@@ -512,11 +515,11 @@ TEST_F(NavigationTest, HexToBinMovesACaretBeyondTheNewPageToItsLastByte)
     StartOn(Counting(1000));
     PutAt(100, 200);
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
-    EXPECT_EQ(view()->m_nRadix, 0);
-    EXPECT_EQ(view()->m_nBytesPerLine, 6);
-    EXPECT_EQ(view()->m_nPageBytes, 96);
-    EXPECT_EQ(view()->m_nTopOffset, 100);
-    EXPECT_EQ(view()->m_nCaret, 95);
+    EXPECT_EQ(view()->Page().Radix(), 0);
+    EXPECT_EQ(view()->Page().BytesPerLine(), 6);
+    EXPECT_EQ(view()->Page().PageBytes(), 96);
+    EXPECT_EQ(view()->Page().Top(), 100);
+    EXPECT_EQ(view()->Page().Caret(), 95);
     EXPECT_EQ(pane(6), QStringLiteral("0000000195"));
     EXPECT_EQ(pane(1), QStringLiteral("11000011"));
     // Row 15, column 5: (10 + 5 * 9) columns in.
@@ -530,8 +533,8 @@ TEST_F(NavigationTest, HexToBinKeepsACaretThatFitsOnItsByte)
     StartOn(Counting(1000));
     PutAt(100, 37);
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
-    EXPECT_EQ(view()->m_nTopOffset, 100);
-    EXPECT_EQ(view()->m_nCaret, 37);
+    EXPECT_EQ(view()->Page().Top(), 100);
+    EXPECT_EQ(view()->Page().Caret(), 37);
     EXPECT_EQ(pane(6), QStringLiteral("0000000137"));
     EXPECT_EQ(view()->GetCaretRect().topLeft(), QPoint((10 + 1 * 9) * 8, 6 * 16));
 }
@@ -541,11 +544,11 @@ TEST_F(NavigationTest, SwitchingBackKeepsThePageFull)
     StartOn(Counting(1000));
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
     Key(Qt::Key_End, Qt::ControlModifier);
-    ASSERT_EQ(view()->m_nTopOffset, 1000 - 96);
+    ASSERT_EQ(view()->Page().Top(), 1000 - 96);
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_HEX));
-    EXPECT_EQ(view()->m_nPageBytes, 256);
-    EXPECT_EQ(view()->m_nTopOffset, 744);
-    EXPECT_EQ(view()->m_nCaret, 95);
+    EXPECT_EQ(view()->Page().PageBytes(), 256);
+    EXPECT_EQ(view()->Page().Top(), 744);
+    EXPECT_EQ(view()->Page().Caret(), 95);
     EXPECT_EQ(pane(6), QStringLiteral("0000000839"));
     EXPECT_EQ(Bar()->value(), ScrollPosition(744, 1000));
 }
@@ -562,7 +565,7 @@ TEST_F(NavigationTest, CaretWidthFollowsTheRadixAndThePane)
         {ID_VIEW_BIN, 0, 8}, {ID_VIEW_OCT, 1, 3}, {ID_VIEW_DEC, 2, 3}, {ID_VIEW_HEX, 3, 2}};
     for (const Case& c : kCases) {
         ASSERT_TRUE(frame()->ExecuteCommand(c.command));
-        ASSERT_EQ(view()->m_nRadix, c.radix);
+        ASSERT_EQ(view()->Page().Radix(), c.radix);
         EXPECT_EQ(view()->GetCaretRect().size(), QSize(c.columns * 8, 16)) << "radix " << c.radix;
         EXPECT_TRUE(view()->IsCaretVisible());
         Key(Qt::Key_Tab);
@@ -609,8 +612,8 @@ TEST_F(NavigationTest, SwitchingWithoutAFileKeepsTheCaretHiddenAndThePanesEmpty)
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
-    EXPECT_EQ(view()->m_nDigits, 8);
-    EXPECT_EQ(view()->m_nLineLength, view()->m_nBytesPerLine * 10 + 13);
+    EXPECT_EQ(view()->Page().Digits(), 8);
+    EXPECT_EQ(view()->Page().LineLength(), view()->Page().BytesPerLine() * 10 + 13);
     EXPECT_FALSE(view()->IsCaretVisible());
     EXPECT_FALSE(Bar()->isEnabled());
     for (int i = 1; i <= 6; ++i)

@@ -89,8 +89,7 @@ protected:
     void Choose(const QByteArray& path)
     {
         FileDialogAnswerer answerer([&](QFileDialog* d) {
-            d->selectFile(QFile::decodeName(path));
-            static_cast<QDialog*>(d)->accept();
+            ChooseInFileDialog(d, QFile::decodeName(path));
         });
         frame()->ExecuteCommand(ID_FILE_OPEN);
         EXPECT_EQ(answerer.titles.size(), 1);

@@ -78,9 +78,9 @@ protected:
     {
         return WaitFor([&] { return HasLength(n); });
     }
-    bool HasLength(FileOffset n) const { return view()->m_nFileLength == n && pane(7) == QString::number(n); }
+    bool HasLength(FileOffset n) const { return view()->Page().FileLength() == n && pane(7) == QString::number(n); }
     QString Title() const { return frame()->windowTitle(); }
-    unsigned PageByte(int index) const { return view()->m_pPageData[size_t(index)]; }
+    unsigned PageByte(int index) const { return view()->Page().Data()[size_t(index)]; }
     QString Sibling(const char* name) const { return dir.filePath(QLatin1String(name)); }
 };
 
@@ -115,13 +115,13 @@ TEST_F(OutsideChangeTest, PageLengthAndCaretFollowTheFile)
         ASSERT_EQ(disk.size(), c.length);
         // The page holds the disk's bytes, and the readout describes the caret's byte on disk.
         auto shownBytes = [&] {
-            const FileOffset n = std::min<FileOffset>(view()->m_nPageBytes, c.length - view()->m_nTopOffset);
-            return QByteArray(reinterpret_cast<const char*>(view()->m_pPageData.get()), qsizetype(std::max<FileOffset>(n, 0)));
+            const FileOffset n = std::min<FileOffset>(view()->Page().PageBytes(), c.length - view()->Page().Top());
+            return QByteArray(reinterpret_cast<const char*>(view()->Page().Data()), qsizetype(std::max<FileOffset>(n, 0)));
         };
         ASSERT_TRUE(WaitFor([&] {
-            return HasLength(c.length) && shownBytes() == disk.mid(view()->m_nTopOffset, shownBytes().size());
-        })) << "length " << view()->m_nFileLength;
-        EXPECT_EQ(view()->m_nTopOffset, c.top);
+            return HasLength(c.length) && shownBytes() == disk.mid(view()->Page().Top(), shownBytes().size());
+        })) << "length " << view()->Page().FileLength();
+        EXPECT_EQ(view()->Page().Top(), c.top);
         EXPECT_EQ(CaretOffset(), c.caretAfter);
         if (c.length == 0) {
             EXPECT_FALSE(view()->IsCaretVisible());
@@ -134,10 +134,10 @@ TEST_F(OutsideChangeTest, PageLengthAndCaretFollowTheFile)
         EXPECT_EQ(pane(6), QStringLiteral("%1").arg(c.caretAfter, 10, 10, QLatin1Char('0')));
         EXPECT_TRUE(view()->IsCaretVisible());
         // The bar's scale is that of the new length, with the thumb where the page now is.
-        EXPECT_EQ(Bar()->isEnabled(), c.length >= view()->m_nPageBytes);
-        if (c.length >= view()->m_nPageBytes) {
-            EXPECT_EQ(view()->GetScrollInfo().nPage, int(std::int64_t(view()->m_nPageBytes) * 32767 / c.length));
-            EXPECT_EQ(view()->GetScrollPos(), int(std::int64_t(view()->m_nTopOffset) * 32767 / c.length));
+        EXPECT_EQ(Bar()->isEnabled(), c.length >= view()->Page().PageBytes());
+        if (c.length >= view()->Page().PageBytes()) {
+            EXPECT_EQ(view()->GetScrollInfo().nPage, int(std::int64_t(view()->Page().PageBytes()) * 32767 / c.length));
+            EXPECT_EQ(view()->GetScrollPos(), int(std::int64_t(view()->Page().Top()) * 32767 / c.length));
         }
     }
 }
@@ -191,7 +191,7 @@ TEST_F(OutsideChangeTest, TheByteDialogOffersTheByteOnDiskNow)
     const int opened = WithDialog([&] { Key(Qt::Key_Return); },
                                   [](CDialog& d) { EXPECT_EQ(Edit(d, IDC_VALUE)->text(), QStringLiteral("ee")); });
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(PageByte(view()->m_nCaret), 0xEEu);
+    EXPECT_EQ(PageByte(view()->Page().Caret()), 0xEEu);
     EXPECT_EQ(pane(4), QStringLiteral("EE"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(OutsideChangeTest, AReplacedFileRefusesChangesAndOpensAnewFromTheRecentLi
 
     ASSERT_TRUE(WaitFor([&] { return Title().contains(QStringLiteral("(заменён на диске)")); })) << Title().toStdString();
     EXPECT_EQ(frame()->GetMessageText(), AfxLoadString(IDS_STATUS_REPLACED));
-    EXPECT_EQ(view()->m_nFileLength, 300) << "the old file stays shown";
+    EXPECT_EQ(view()->Page().FileLength(), 300) << "the old file stays shown";
 
     // A change is refused at OK too, when the name went while the dialog was open.
     ASSERT_EQ(::rename(path.constData(), QFile::encodeName(Sibling("aside.bin")).constData()), 0);
@@ -228,7 +228,7 @@ TEST_F(OutsideChangeTest, AReplacedFileRefusesChangesAndOpensAnewFromTheRecentLi
 
     // The recent list's first entry is the path: it now opens the file that has the name.
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_MRU_FILE1));
-    EXPECT_EQ(view()->m_nFileLength, 40);
+    EXPECT_EQ(view()->Page().FileLength(), 40);
     EXPECT_EQ(pane(4), QStringLiteral("77"));
     EXPECT_EQ(Title(), QStringLiteral("data.bin - Tolvane"));
     EXPECT_EQ(frame()->GetMessageText(), QStringLiteral("Готово"));
@@ -379,7 +379,7 @@ TEST_F(OutsideChangeTest, TheWindowSaysWhatBecameOfTheName)
             EXPECT_EQ(frame()->GetMessageText(), status);
         }
         // The page of the open file stays shown.
-        EXPECT_EQ(view()->m_nFileLength, 300);
+        EXPECT_EQ(view()->Page().FileLength(), 300);
         EXPECT_EQ(pane(4), QStringLiteral("00"));
 
         const QByteArray atPath = ReadAll(p.file);

@@ -86,7 +86,7 @@ TEST_F(PaintTest, SeparatorInHexWithSixteenBytesALine)
 {
     // 8 pixels below the last line: the separator runs to the bottom all the same.
     StartOn(Counting(1000), QSize(632, 264));
-    ASSERT_EQ(view()->m_nBytesPerLine, 16);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 16);
     ExpectSeparatorAt(Grab(), 464);
 }
 
@@ -94,7 +94,7 @@ TEST_F(PaintTest, SeparatorInBinWithSixBytesALine)
 {
     StartOn(Counting(1000), QSize(632, 264));
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_BIN));
-    ASSERT_EQ(view()->m_nBytesPerLine, 6);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 6);
     ExpectSeparatorAt(Grab(), 512);
 }
 
@@ -120,11 +120,11 @@ TEST_F(PaintTest, AWindowNarrowerThanTheSeparatorShowsNone)
     StartOn(Counting(1000));
     ASSERT_TRUE(frame()->ExecuteCommand(ID_VIEW_STATUS_BAR));
     SetClientSize(QSize(134, 80));
-    ASSERT_EQ(view()->m_nBytesPerLine, 2);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 2);
     ExpectSeparatorAt(Grab(), 128);
 
     SetClientSize(QSize(120, 80));
-    ASSERT_EQ(view()->m_nBytesPerLine, 2);
+    ASSERT_EQ(view()->Page().BytesPerLine(), 2);
     const QImage img = Grab();
     ASSERT_EQ(img.width(), 120);
     const QRgb dark = Rgb(view()->palette().color(QPalette::Dark));
@@ -144,7 +144,7 @@ TEST_F(PaintTest, TheCaretInvertsItsCellInBothPanes)
     StartOn(Counting(1000));
     // Byte 37: row 2, column 5.
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 32));
-    ASSERT_EQ(view()->m_nCaret, 37);
+    ASSERT_EQ(view()->Page().Caret(), 37);
     for (const QRect& want : {QRect(200, 32, 16, 16), QRect(520, 32, 8, 16)}) {
         SCOPED_TRACE(testing::Message() << "caret at " << want.x() << ", " << want.y());
         ASSERT_EQ(view()->GetCaretRect(), want);
@@ -187,7 +187,7 @@ TEST_F(PaintTest, EveryCharacterStandsAtItsColumn)
     digits.fill(view()->palette().color(QPalette::Base));
     {
         QPainter p(&digits);
-        const QFont& font = view()->m_pFont->GetFont();
+        const QFont& font = view()->Font().GetFont();
         p.setFont(font);
         p.setPen(Qt::black);
         const qreal ascent = QRawFont::fromFont(font).ascent();
@@ -224,7 +224,7 @@ TEST_F(PaintTest, Cp1251BytesDrawTheirCyrillicLetters)
         QImage cell(8, 16, QImage::Format_RGB32);
         cell.fill(view()->palette().color(QPalette::Base));
         QPainter p(&cell);
-        const QFont& font = view()->m_pFont->GetFont();
+        const QFont& font = view()->Font().GetFont();
         p.setFont(font);
         p.setPen(Qt::black);
         p.drawText(QPointF(0, QRawFont::fromFont(font).ascent()), QString(ch));
@@ -242,35 +242,35 @@ TEST_F(PaintTest, Cp1251BytesDrawTheirCyrillicLetters)
 TEST_F(PaintTest, CodePageCommandsRefillTheTableInPlace)
 {
     StartOn(QByteArray("\x80\xC0\xE0\xF0", 4));
-    const unsigned char* table = view()->m_pCharTable.get();
+    const unsigned char* table = view()->Page().CharTable();
     std::array<unsigned char, 256> constructed;
     std::memcpy(constructed.data(), table, 256);
     const int chars = 77 - 16 - 1;
-    ASSERT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\x80\xC0\xE0\xF0", 4));
+    ASSERT_EQ(QByteArray(view()->Page().Text() + chars, 4), QByteArray("\x80\xC0\xE0\xF0", 4));
 
     ASSERT_TRUE(ShowsWhatItWouldPaint());
     int builds = Builds();
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
-    EXPECT_EQ(view()->m_nCharset, 0);
+    EXPECT_EQ(view()->Page().Charset(), 0);
     EXPECT_EQ(Builds(), builds + 1);
     EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the DOS characters reached the window";
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\xC0\x80\xF0\xA8", 4));
-    EXPECT_EQ(view()->m_pCharTable.get(), table);
-    EXPECT_EQ(view()->m_dlgSymbol.m_pCharTable, table) << "the picker sees the table in force";
+    EXPECT_EQ(QByteArray(view()->Page().Text() + chars, 4), QByteArray("\xC0\x80\xF0\xA8", 4));
+    EXPECT_EQ(view()->Page().CharTable(), table);
+    EXPECT_EQ(view()->SymbolDlg().m_pCharTable, table) << "the picker sees the table in force";
     EXPECT_EQ(pane(4), QStringLiteral("80")) << "the readout shows the raw byte";
 
     // The code page in force is built again all the same.
     builds = Builds();
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_DOS));
     EXPECT_EQ(Builds(), builds + 1);
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\xC0\x80\xF0\xA8", 4));
+    EXPECT_EQ(QByteArray(view()->Page().Text() + chars, 4), QByteArray("\xC0\x80\xF0\xA8", 4));
 
     EXPECT_EQ(Check(ID_CHARSET_DOS), 1);
     EXPECT_EQ(Check(ID_CHARSET_WINDOWS), 0);
 
     ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_WINDOWS));
     EXPECT_EQ(std::memcmp(table, constructed.data(), 256), 0) << "DOS then WINDOWS is the table of the start";
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + chars, 4), QByteArray("\x80\xC0\xE0\xF0", 4));
+    EXPECT_EQ(QByteArray(view()->Page().Text() + chars, 4), QByteArray("\x80\xC0\xE0\xF0", 4));
     EXPECT_TRUE(ShowsWhatItWouldPaint()) << "the Windows characters reached the window";
     EXPECT_EQ(Check(ID_CHARSET_DOS), 0);
     EXPECT_EQ(Check(ID_CHARSET_WINDOWS), 1);

@@ -110,10 +110,10 @@ protected:
     // The point of byte `index` of the page in pane 0 (numbers) or 1 (characters).
     QPoint BytePoint(int index, int pane) const
     {
-        const int B = view()->m_nBytesPerLine;
-        const int column = pane == 0 ? 10 + (index % B) * (view()->m_nDigits + 1)
-                                     : view()->m_nLineLength - B - 1 + index % B;
-        return QPoint(column * view()->m_nCharWidth + 1, (index / B) * view()->m_nLineHeight + 1);
+        const int B = view()->Page().BytesPerLine();
+        const int column = pane == 0 ? 10 + (index % B) * (view()->Page().Digits() + 1)
+                                     : view()->Page().LineLength() - B - 1 + index % B;
+        return QPoint(column * view()->Page().CharWidth() + 1, (index / B) * view()->Page().LineHeight() + 1);
     }
     void DoubleClick(QPoint p)
     {
@@ -183,7 +183,7 @@ TEST_F(ReadOnlyTest, AFileMarkedReadOnlyIsRefusedForEditingAndOpensToLook)
 
     ASSERT_NE(app->OpenDocumentFile(marked, OpenMode::ReadOnly), nullptr);
     EXPECT_EQ(Title(), QStringLiteral("marked.bin (только просмотр) - Tolvane"));
-    EXPECT_EQ(view()->m_nFileLength, 100);
+    EXPECT_EQ(view()->Page().FileLength(), 100);
     EXPECT_EQ(AccessModeOf(QCoreApplication::applicationPid(), marked), O_RDONLY);
     EXPECT_TRUE(CanTakeLock(other, LOCK_EX)) << "the file edited before is still held";
     EXPECT_EQ(boxes.size(), 1u);
@@ -209,8 +209,7 @@ TEST_F(ReadOnlyTest, TheMenuCommandOpensTheChosenFileToLook)
     const QByteArray chosen = Canonical(MakeFile(QStringLiteral("chosen.bin"), Counting(40)));
     ASSERT_TRUE(Start());
     FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
-        d->selectFile(QFile::decodeName(chosen));
-        static_cast<QDialog*>(d)->accept();
+        ChooseInFileDialog(d, QFile::decodeName(chosen));
     });
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_OPEN_READ_ONLY));
     EXPECT_EQ(fileDialogs.titles, QStringList{"Open"});
@@ -227,11 +226,11 @@ TEST_F(ReadOnlyTest, ThePageFollowsWhatAnotherProgramWrites)
     const QByteArray path = MakeFile(QStringLiteral("live.bin"), Counting(300));
     ASSERT_TRUE(Start({"--read-only", path}));
     ASSERT_TRUE(doc()->IsReadOnly());
-    ASSERT_EQ(view()->m_pPageData[5], 5);
+    ASSERT_EQ(view()->Page().Data()[5], 5);
     ASSERT_TRUE(WriteAt(path, 5, "\xEE"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->m_pPageData[5] == 0xEE; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->Page().Data()[5] == 0xEE; }, 5000));
     ASSERT_TRUE(WriteAt(path, 300, "tail"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == 304 && pane(7) == QStringLiteral("304"); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 304 && pane(7) == QStringLiteral("304"); },
                                 5000));
 }
 
@@ -290,7 +289,7 @@ TEST_P(ReadOnlySharingTest, BesideAnotherInstance)
         EXPECT_NE(opened, nullptr);
         EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
         EXPECT_EQ(Title(), QStringLiteral("shared.bin (только просмотр) - Tolvane"));
-        EXPECT_EQ(view()->m_nFileLength, 200);
+        EXPECT_EQ(view()->Page().FileLength(), 200);
     }
     EXPECT_EQ(ReadAll(path), Counting(200));
 

@@ -32,8 +32,8 @@ protected:
         Settle();
         for (FileOffset i = 1; i < length; ++i)
             Key(Qt::Key_Right, Qt::ShiftModifier);
-        ASSERT_EQ(view()->m_selection.Start(), start);
-        ASSERT_EQ(view()->m_selection.Length(), length);
+        ASSERT_EQ(view()->Page().GetSelection().Start(), start);
+        ASSERT_EQ(view()->Page().GetSelection().Length(), length);
     }
 
     // Runs File > Save selection as..., answering the Save dialog with target; the dialog's
@@ -42,8 +42,7 @@ protected:
     {
         FileDialogAnswerer answerer([&](QFileDialog* d) {
             acceptMode = d->acceptMode();
-            d->selectFile(QFile::decodeName(target));
-            static_cast<QDialog*>(d)->accept();
+            ChooseInFileDialog(d, QFile::decodeName(target));
         });
         ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_SAVE_SELECTION));
         dialogTitles = answerer.titles;
@@ -52,7 +51,7 @@ protected:
 
     bool WaitForSave() const
     {
-        return QTest::qWaitFor([&] { return !view()->m_pSave->IsRunning(); }, 20000);
+        return QTest::qWaitFor([&] { return !view()->Save().IsRunning(); }, 20000);
     }
 
     QByteArray Target(const char* name) const { return QFile::encodeName(dir.filePath(QString::fromLatin1(name))); }
@@ -106,9 +105,9 @@ TEST_F(SaveSelectionTest, ASparseRangeStaysSparse)
         ASSERT_TRUE(f.seek(kLength - 4));
         f.write("tail", 4);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == kLength; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == kLength; }, 5000));
     Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_EQ(view()->m_selection.Length(), kLength);
+    ASSERT_EQ(view()->Page().GetSelection().Length(), kLength);
     SaveAs(Target("sparse.bin"));
     EXPECT_TRUE(boxes.empty());
     struct stat st {};
@@ -164,21 +163,20 @@ TEST_F(SaveSelectionTest, AStoppedSaveLeavesNothingAndShowsItsProgressMeanwhile)
     StartOn(Counting(8 << 20));
     Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     // Four bytes at a time, each through a buffer: two million blocks, slow enough to be stopped.
-    view()->m_pSave->m_nBlockSize = 4;
-    view()->m_pSave->m_bCopyInKernel = false;
+    view()->Save().m_nBlockSize = 4;
+    view()->Save().m_bCopyInKernel = false;
     FileDialogAnswerer answerer([&](QFileDialog* d) {
-        d->selectFile(QFile::decodeName(Target("stopped.bin")));
-        static_cast<QDialog*>(d)->accept();
+        ChooseInFileDialog(d, QFile::decodeName(Target("stopped.bin")));
     });
     ASSERT_TRUE(frame()->ExecuteCommand(ID_FILE_SAVE_SELECTION));
-    ASSERT_TRUE(view()->m_pSave->IsRunning());
+    ASSERT_TRUE(view()->Save().IsRunning());
     // Meanwhile nothing may be written into the file being saved.
     CCmdUI change(ID_CHANGE_VALUE);
     frame()->UpdateCommand(&change);
     EXPECT_FALSE(change.m_bEnabled);
     auto* bar = frame()->m_wndStatusBar.GetStatusBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->findChild<CSearchProgress*>() != nullptr; }, 5000));
-    ASSERT_TRUE(view()->m_pSave->IsRunning());
+    ASSERT_TRUE(view()->Save().IsRunning());
     const QString line = bar->findChild<CSearchProgress*>()->text();
     EXPECT_TRUE(line.startsWith(QStringLiteral("Сохранение «"))) << line.toStdString();
     // Esc stops the save and leaves the window open.

@@ -28,18 +28,18 @@ std::vector<KeyCase> CaretKeyCases()
 class SelectionTest : public ViewFixture
 {
 protected:
-    const Selection& Sel() const { return view()->m_selection; }
+    const Selection& Sel() const { return view()->Page().GetSelection(); }
 
     // The middle of byte index's cell in a pane, in the viewport's pixels.
     QPoint CellCentre(int index, int pane) const
     {
         const CTolvaneView* v = view();
-        const int B = v->m_nBytesPerLine;
-        const int column = pane == 0 ? NumericColumn({v->m_nRows, B, v->m_nPageBytes, v->m_nLineLength,
-                                                      v->m_nAddressDigits}) +
-                                           (index % B) * (v->m_nDigits + 1)
-                                     : v->m_nLineLength - B - 1 + index % B;
-        return QPoint(column * v->m_nCharWidth + v->m_nCharWidth / 2, (index / B) * v->m_nLineHeight + 8);
+        const int B = v->Page().BytesPerLine();
+        const int column = pane == 0 ? NumericColumn({v->Page().Rows(), B, v->Page().PageBytes(), v->Page().LineLength(),
+                                                      v->Page().AddressDigits()}) +
+                                           (index % B) * (v->Page().Digits() + 1)
+                                     : v->Page().LineLength() - B - 1 + index % B;
+        return QPoint(column * v->Page().CharWidth() + v->Page().CharWidth() / 2, (index / B) * v->Page().LineHeight() + 8);
     }
 
     void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -81,8 +81,8 @@ TEST_P(ShiftKeyTest, MovesTheCaretAsWithoutShiftAndSelectsFromWhereItWas)
     Key(QtKeyFor(c.vk), (c.ctrl ? Qt::ControlModifier : Qt::NoModifier) | Qt::ShiftModifier);
     Settle();
 
-    EXPECT_EQ(view()->m_nTopOffset, c.wantTop);
-    EXPECT_EQ(view()->m_nCaret, c.wantCaret);
+    EXPECT_EQ(view()->Page().Top(), c.wantTop);
+    EXPECT_EQ(view()->Page().Caret(), c.wantCaret);
     const FileOffset from = c.top + c.caret;
     const FileOffset to = c.wantTop + c.wantCaret;
     // A key that leaves the caret where it was selects nothing.
@@ -141,7 +141,7 @@ TEST_F(SelectionTest, ShiftClickSelectsFromTheCaretAndAPlainClickEndsIt)
     EXPECT_EQ(Sel().Start(), 5);
     EXPECT_EQ(Sel().End(), 40);
     EXPECT_EQ(CaretOffset(), 40);
-    EXPECT_EQ(view()->m_nPane, 1);
+    EXPECT_EQ(view()->Page().Pane(), 1);
     // A second Shift+click moves the caret end only.
     Click(CellCentre(2, 0), Qt::ShiftModifier);
     EXPECT_EQ(Sel().Start(), 2);
@@ -186,12 +186,12 @@ TEST_F(SelectionTest, ATruncationFromOutsideClipsTheSelectionOrEndsIt)
     Click(CellCentre(200, 0), Qt::ShiftModifier);
     ASSERT_EQ(Sel().End(), 200);
     ASSERT_EQ(::truncate(path.constData(), 150), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == 150; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 150; }, 5000));
     EXPECT_EQ(Sel().Start(), 100);
     EXPECT_EQ(Sel().End(), 149);
     EXPECT_EQ(Pane0(), QStringLiteral("Выделено: 50 байт (0x00000064–0x00000095)"));
     ASSERT_EQ(::truncate(path.constData(), 100), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->m_nFileLength == 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->Page().FileLength() == 100; }, 5000));
     EXPECT_FALSE(Sel().IsActive());
     EXPECT_EQ(Pane0(), QStringLiteral("Готово"));
 }

@@ -5,9 +5,12 @@
 
 #include "platform/FrameWnd.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
@@ -118,6 +121,18 @@ private:
     QPointer<QWidget> m_widget;
 };
 
+// Chooses path in a file dialog as a user types it into the dialog's name field and presses
+// Enter. selectFile() would not do: it leaves the field alone while the field has the focus,
+// which it gets as soon as the dialog's window is activated, so whether a file was chosen at
+// all would depend on how fast the window came up.
+inline void ChooseInFileDialog(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr) << "the file dialog has no name field";
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+}
+
 // While it lives, every file dialog that comes up modally is recorded and then answered by
 // `answer` (which must end it), so that a command that runs one returns.
 class FileDialogAnswerer : public QObject
@@ -128,8 +143,14 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last)
+            if (!dialog)
                 return;
+            // An answer that did not end the dialog would leave the test waiting for ever.
+            if (dialog == m_last) {
+                ADD_FAILURE() << "the file dialog is still open after its answer";
+                dialog->reject();
+                return;
+            }
             m_last = dialog;
             titles << dialog->windowTitle();
             nameFilters = dialog->nameFilters();

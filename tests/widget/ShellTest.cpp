@@ -375,7 +375,7 @@ TEST_F(ShellTest, RadixAndCodePageCommandsMoveTheirMarks)
     Idle();
     QTest::mouseClick(Button(ID_VIEW_BIN), Qt::LeftButton);
     Idle();
-    EXPECT_EQ(view()->m_nRadix, 0);
+    EXPECT_EQ(view()->Page().Radix(), 0);
     for (UINT id : {ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX})
         EXPECT_EQ(Button(id)->isChecked(), id == ID_VIEW_BIN) << id;
 
@@ -385,7 +385,7 @@ TEST_F(ShellTest, RadixAndCodePageCommandsMoveTheirMarks)
     QTest::mouseClick(viewMenu, Qt::LeftButton, {}, viewMenu->actionGeometry(Action(ID_VIEW_DEC)).center());
     CloseMenus();
     Idle();
-    EXPECT_EQ(view()->m_nRadix, 2);
+    EXPECT_EQ(view()->Page().Radix(), 2);
     for (UINT id : {ID_VIEW_BIN, ID_VIEW_OCT, ID_VIEW_DEC, ID_VIEW_HEX})
         EXPECT_EQ(Button(id)->isChecked(), id == ID_VIEW_DEC) << id;
 
@@ -393,14 +393,14 @@ TEST_F(ShellTest, RadixAndCodePageCommandsMoveTheirMarks)
     QTest::mouseClick(Button(ID_VIEW_DEC), Qt::LeftButton);
     Idle();
     EXPECT_TRUE(Button(ID_VIEW_DEC)->isChecked());
-    EXPECT_EQ(view()->m_nRadix, 2);
+    EXPECT_EQ(view()->Page().Radix(), 2);
 
     viewMenu = DropDown(frame(), 2);
     QMenu* codePage = Submenu(viewMenu, QStringLiteral("Кодировка"));
     codePage->popup(viewMenu->geometry().topRight());
     QTest::mouseClick(codePage, Qt::LeftButton, {}, codePage->actionGeometry(Action(ID_CHARSET_DOS)).center());
     CloseMenus();
-    EXPECT_EQ(view()->m_nCharset, 0);
+    EXPECT_EQ(view()->Page().Charset(), 0);
     viewMenu = DropDown(frame(), 2);
     codePage->popup(viewMenu->geometry().topRight());
     EXPECT_TRUE(Action(ID_CHARSET_DOS)->isChecked());
@@ -460,7 +460,7 @@ TEST_P(AcceleratorTest, MatchesOnlyWithExactlyItsModifiers)
     RecordDialogs();
     FileDialogAnswerer fileDialogs;
     KeyCounter reached(view());
-    const int caret = view()->m_nCaret;
+    const int caret = view()->Page().Caret();
 
     QTest::keyClick(view(), c.key, c.mods);
     Idle();
@@ -473,7 +473,7 @@ TEST_P(AcceleratorTest, MatchesOnlyWithExactlyItsModifiers)
     EXPECT_EQ(fileDialogs.titles.size(), c.fileDialogs);
     EXPECT_EQ(frame()->isVisible(), !c.closes);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(view()->m_nCaret, caret);
+    EXPECT_EQ(view()->Page().Caret(), caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(, AcceleratorTest, ::testing::ValuesIn(kAcceleratorCases),
@@ -612,8 +612,7 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     FileDialogAnswerer fileDialogs([&](QFileDialog* d) {
         if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
             shownFilter = types->currentText();
-        d->selectFile(QFile::decodeName(chosen));
-        static_cast<QDialog*>(d)->accept();
+        ChooseInFileDialog(d, QFile::decodeName(chosen));
     });
     QTest::mouseClick(Button(ID_FILE_OPEN), Qt::LeftButton);
     Idle();
@@ -630,7 +629,7 @@ TEST_F(ShellTest, TheOpenDialogOffersEveryFileAndOpensTheChosenOne)
     EXPECT_EQ(shownFilter, QStringLiteral("All Files (*.*)")) << "the filter's name as the user reads it";
 
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("noext - Tolvane"));
-    EXPECT_EQ(view()->m_nFileLength, 33);
+    EXPECT_EQ(view()->Page().FileLength(), 33);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -679,7 +678,7 @@ TEST_F(ShellTest, CancellingTheOpenDialogChangesNothing)
     EXPECT_EQ(fileDialogs.titles.size(), 1);
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("kept.bin - Tolvane"));
     EXPECT_TRUE(doc()->HasFile());
-    EXPECT_EQ(view()->m_nFileLength, 12);
+    EXPECT_EQ(view()->Page().FileLength(), 12);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ TEST_F(StartupTest, WithoutArgumentTheEmptyDocumentIsUntitled)
 {
     ASSERT_TRUE(Start());
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("Untitled - Tolvane"));
-    EXPECT_EQ(view()->m_nFileLength, 0);
+    EXPECT_EQ(view()->Page().FileLength(), 0);
     EXPECT_FALSE(doc()->HasFile());
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(pane(i), QString()) << "pane " << i;
@@ -76,10 +76,10 @@ TEST_F(StartupTest, OpensTheFileNamedOnTheCommandLine)
     const QByteArray path = MakeFile(QStringLiteral("data.bin"), Counting(1000));
     ASSERT_TRUE(Start({path}));
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("data.bin - Tolvane"));
-    EXPECT_EQ(view()->m_nFileLength, 1000);
+    EXPECT_EQ(view()->Page().FileLength(), 1000);
     EXPECT_EQ(pane(7), QStringLiteral("1000"));
     EXPECT_EQ(pane(5), QStringLiteral("00000000"));
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 9), QByteArray("00000000:"));
+    EXPECT_EQ(QByteArray(view()->Page().Text(), 9), QByteArray("00000000:"));
 }
 
 TEST_F(StartupTest, AQuotedPathWithSpacesOpens)
@@ -90,7 +90,7 @@ TEST_F(StartupTest, AQuotedPathWithSpacesOpens)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(doc()->GetPathName(), Canonical(path));
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("x.bin - Tolvane"));
-    EXPECT_EQ(view()->m_nFileLength, 10);
+    EXPECT_EQ(view()->Page().FileLength(), 10);
     EXPECT_EQ(Recent().front(), Canonical(path));
 }
 
@@ -125,7 +125,7 @@ TEST_F(StartupTest, OfTwoArgumentsTheFirstOpensAndTheSecondIsIgnored)
     const QByteArray second = MakeFile(QStringLiteral("second.bin"), Counting(50));
     ASSERT_TRUE(Start({first, second}));
     EXPECT_EQ(doc()->GetPathName(), Canonical(first));
-    EXPECT_EQ(view()->m_nFileLength, 40);
+    EXPECT_EQ(view()->Page().FileLength(), 40);
     EXPECT_EQ(Recent(), (std::vector<QByteArray>{Canonical(first), {}, {}, {}}));
     Stop();
 
@@ -145,8 +145,8 @@ TEST_F(StartupTest, OpeningTheFileAlreadyOpenKeepsThePageAndTheCaret)
     Key(Qt::Key_PageDown);
     Key(Qt::Key_Right);
     Key(Qt::Key_Down);
-    const FileOffset top = view()->m_nTopOffset;
-    const int caret = view()->m_nCaret;
+    const FileOffset top = view()->Page().Top();
+    const int caret = view()->Page().Caret();
     ASSERT_GT(top, 0);
     ASSERT_GT(caret, 0);
     const int builds = ViewProbes::PageBuilds();
@@ -157,8 +157,8 @@ TEST_F(StartupTest, OpeningTheFileAlreadyOpenKeepsThePageAndTheCaret)
     for (const QByteArray& spelling : {path, link, QFile::encodeName(dir.path()) + "/sub/../same.bin"}) {
         SCOPED_TRACE(spelling.toStdString());
         EXPECT_EQ(app->OpenDocumentFile(spelling), before);
-        EXPECT_EQ(view()->m_nTopOffset, top);
-        EXPECT_EQ(view()->m_nCaret, caret);
+        EXPECT_EQ(view()->Page().Top(), top);
+        EXPECT_EQ(view()->Page().Caret(), caret);
         EXPECT_EQ(ViewProbes::PageBuilds(), builds);
         EXPECT_EQ(Recent(), recent);
     }
@@ -178,7 +178,7 @@ TEST_F(StartupTest, AnotherCaseIsAnotherFile)
 
     MakeFile(QStringLiteral("CASE.bin"), Counting(7));
     ASSERT_NE(app->OpenDocumentFile(upper), nullptr);
-    EXPECT_EQ(view()->m_nFileLength, 7);
+    EXPECT_EQ(view()->Page().FileLength(), 7);
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("CASE.bin - Tolvane"));
 }
 
@@ -279,7 +279,7 @@ TEST_F(StartupTest, AFailedOpenFromTheListLeavesTheEntryAndTheFileShown)
     ASSERT_TRUE(Start({a}));
     ASSERT_NE(app->OpenDocumentFile(b), nullptr);
     Key(Qt::Key_Right);
-    const int caret = view()->m_nCaret;
+    const int caret = view()->Page().Caret();
     ASSERT_TRUE(QFile::remove(QFile::decodeName(a)));
 
     std::vector<QAction*> items = RecentItems();
@@ -295,8 +295,8 @@ TEST_F(StartupTest, AFailedOpenFromTheListLeavesTheEntryAndTheFileShown)
     EXPECT_EQ(Recent(), (std::vector<QByteArray>{b, a, {}, {}}));
     EXPECT_EQ(frame()->windowTitle(), QStringLiteral("b.bin - Tolvane"));
     EXPECT_EQ(doc()->GetPathName(), b);
-    EXPECT_EQ(view()->m_nFileLength, 200);
-    EXPECT_EQ(view()->m_nCaret, caret);
+    EXPECT_EQ(view()->Page().FileLength(), 200);
+    EXPECT_EQ(view()->Page().Caret(), caret);
     doc()->WriteByte(5, 0xEE);
     EXPECT_EQ(ReadAll(b).at(5), '\xEE');
 

@@ -68,28 +68,28 @@ TEST_F(StatusScrollTest, TheLargestFileShowsItsLastByte)
     ASSERT_TRUE(Start());
     SetClientSize(kHexClient);
     ASSERT_TRUE(app->OpenDocumentFile(path));
-    ASSERT_EQ(view()->m_nFileLength, 2147483647);
+    ASSERT_EQ(view()->Page().FileLength(), 2147483647);
     EXPECT_EQ(pane(7), QStringLiteral("2147483647"));
     EXPECT_EQ(view()->GetScrollInfo().nPage, 1);
 
     Key(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(view()->m_nTopOffset, 2147483647 - 256);
-    EXPECT_EQ(view()->m_nCaret, 255);
+    EXPECT_EQ(view()->Page().Top(), 2147483647 - 256);
+    EXPECT_EQ(view()->Page().Caret(), 255);
     EXPECT_EQ(Panes(), Texts("11111111", "377", "255", "FF", "7FFFFFFE", "2147483646"));
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get() + 15 * 77, 9), QByteArray("7FFFFFEF:"));
+    EXPECT_EQ(QByteArray(view()->Page().Text() + 15 * 77, 9), QByteArray("7FFFFFEF:"));
     EXPECT_EQ(Bar()->value(), 32766);
 
     // Nothing wraps at the end of the offsets.
     Key(Qt::Key_PageDown);
     Key(Qt::Key_Right, Qt::ControlModifier);
     Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(view()->m_nTopOffset, 2147483647 - 256);
+    EXPECT_EQ(view()->Page().Top(), 2147483647 - 256);
     EXPECT_EQ(pane(6), QStringLiteral("2147483646"));
 
     // Halfway on the scale is halfway through the file, on a line.
     Bar()->setSliderDown(true);
     Bar()->setSliderPosition(16384);
-    EXPECT_EQ(view()->m_nTopOffset, 1073774592);
+    EXPECT_EQ(view()->Page().Top(), 1073774592);
     Bar()->setSliderDown(false);
     EXPECT_EQ(Bar()->value(), ScrollPosition(1073774592, 2147483647));
     EXPECT_EQ(pane(5), QStringLiteral("%1").arg(1073774592 + 255, 8, 16, QLatin1Char('0')).toUpper());
@@ -188,9 +188,9 @@ TEST_F(StatusScrollTest, AnEmptyFileShowsNoByte)
     Click(480, 0);
     frame()->ExecuteCommand(ID_VIEW_BIN);
     view()->OnActivateView(true, view(), view());
-    EXPECT_EQ(view()->m_nTopOffset, 0);
-    EXPECT_EQ(view()->m_nCaret, 0);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().Top(), 0);
+    EXPECT_EQ(view()->Page().Caret(), 0);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     EXPECT_FALSE(view()->IsCaretVisible());
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(pane(i), QString()) << "pane " << i;
@@ -202,17 +202,17 @@ TEST_F(StatusScrollTest, OpeningAnotherFileStartsAtItsBeginning)
     StartOn(Counting(1000));
     Key(Qt::Key_End, Qt::ControlModifier);
     Key(Qt::Key_Tab);
-    ASSERT_EQ(view()->m_nTopOffset, 744);
-    ASSERT_EQ(view()->m_nPane, 1);
+    ASSERT_EQ(view()->Page().Top(), 744);
+    ASSERT_EQ(view()->Page().Pane(), 1);
     ASSERT_GT(Bar()->value(), 0);
 
     QByteArray second(2000, char(0xAB));
     ASSERT_TRUE(app->OpenDocumentFile(MakeFile(QStringLiteral("second.bin"), second)));
     Settle();
-    EXPECT_EQ(view()->m_nFileLength, 2000);
-    EXPECT_EQ(view()->m_nTopOffset, 0);
-    EXPECT_EQ(view()->m_nCaret, 0);
-    EXPECT_EQ(view()->m_nPane, 0);
+    EXPECT_EQ(view()->Page().FileLength(), 2000);
+    EXPECT_EQ(view()->Page().Top(), 0);
+    EXPECT_EQ(view()->Page().Caret(), 0);
+    EXPECT_EQ(view()->Page().Pane(), 0);
     EXPECT_EQ(view()->GetCaretRect(), QRect(80, 0, 16, 16));
     EXPECT_TRUE(view()->IsCaretVisible());
     EXPECT_EQ(view()->GetScrollPos(), 0);
@@ -220,7 +220,7 @@ TEST_F(StatusScrollTest, OpeningAnotherFileStartsAtItsBeginning)
     EXPECT_EQ(view()->GetScrollInfo().nPage, ScrollPageSize(256, 2000));
     EXPECT_EQ(Panes(), Texts("10101011", "253", "171", "AB", "00000000", "0000000000"));
     EXPECT_EQ(pane(7), QStringLiteral("2000"));
-    EXPECT_EQ(QByteArray(view()->m_pPageText.get(), 12), QByteArray("00000000: AB"));
+    EXPECT_EQ(QByteArray(view()->Page().Text(), 12), QByteArray("00000000: AB"));
 }
 
 TEST_F(StatusScrollTest, AShortFileAfterALongOneShowsTheThumbAtTheTop)
@@ -247,15 +247,15 @@ TEST_F(StatusScrollTest, ResizingKeepsTheCaretsByteUnlessThePageShrinksPastIt)
     const ScrollInfo scale = view()->GetScrollInfo();
 
     SetClientSize(QSize(632, 512));
-    EXPECT_EQ(view()->m_nPageBytes, 512);
-    EXPECT_EQ(view()->m_nTopOffset, 100);
+    EXPECT_EQ(view()->Page().PageBytes(), 512);
+    EXPECT_EQ(view()->Page().Top(), 100);
     EXPECT_EQ(CaretOffset(), 150);
     EXPECT_EQ(pane(6), QStringLiteral("0000000150"));
 
     PutAt(100, 300);
     SetClientSize(QSize(632, 128));
-    EXPECT_EQ(view()->m_nPageBytes, 128);
-    EXPECT_EQ(view()->m_nCaret, 127) << "the caret comes back onto the smaller page";
+    EXPECT_EQ(view()->Page().PageBytes(), 128);
+    EXPECT_EQ(view()->Page().Caret(), 127) << "the caret comes back onto the smaller page";
     EXPECT_EQ(pane(6), QStringLiteral("0000000227")) << "and the readout shows its new byte";
 
     // The scroll bar follows the new page: its thumb is the page's share of the file and stands
@@ -268,15 +268,15 @@ TEST_F(StatusScrollTest, ResizingKeepsTheCaretsByteUnlessThePageShrinksPastIt)
 TEST_F(StatusScrollTest, AFileThatNoLongerFitsAfterAResizeGetsAScrollBarItCanUse)
 {
     StartOn(Counting(300), QSize(632, 512));
-    ASSERT_EQ(view()->m_nPageBytes, 512);
+    ASSERT_EQ(view()->Page().PageBytes(), 512);
     EXPECT_FALSE(Bar()->isEnabled());
 
     SetClientSize(QSize(632, 128));
-    ASSERT_EQ(view()->m_nPageBytes, 128);
+    ASSERT_EQ(view()->Page().PageBytes(), 128);
     EXPECT_TRUE(Bar()->isEnabled());
     EXPECT_EQ(view()->GetScrollInfo().nPage, 128 * 32767 / 300);
     Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(view()->m_nTopOffset, 128);
+    EXPECT_EQ(view()->Page().Top(), 128);
 
     SetClientSize(QSize(632, 512));
     EXPECT_FALSE(Bar()->isEnabled()) << "the whole file fits again";
@@ -290,9 +290,9 @@ TEST_F(StatusScrollTest, AZeroSizeLeavesThePageAsItWas)
     view()->OnSize(1, 0, 0);
     view()->OnSize(1, 632, 0);
     EXPECT_EQ(Builds(), builds);
-    EXPECT_EQ(view()->m_nRows, 16);
-    EXPECT_EQ(view()->m_nTopOffset, 300);
-    EXPECT_EQ(view()->m_nCaret, 40);
+    EXPECT_EQ(view()->Page().Rows(), 16);
+    EXPECT_EQ(view()->Page().Top(), 300);
+    EXPECT_EQ(view()->Page().Caret(), 40);
 }
 
 namespace {

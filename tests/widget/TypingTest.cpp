@@ -60,7 +60,7 @@ protected:
         StartOn(bytes);
         ASSERT_TRUE(frame()->ExecuteCommand(radix));
         Key(Qt::Key_Insert);
-        ASSERT_TRUE(view()->m_pTyping->IsActive());
+        ASSERT_TRUE(view()->Typing().IsActive());
         AfxSetFileSystemCalls(&kCountingCalls);
     }
     // Types the characters as the keyboard does, each its own key press.
@@ -78,26 +78,26 @@ protected:
     QString Shown(int i) const
     {
         const CTolvaneView* v = view();
-        const char* line = v->m_pPageText.get() + (i / v->m_nBytesPerLine) * v->m_nLineLength;
-        return QString::fromLatin1(line + NumericColumn({v->m_nRows, v->m_nBytesPerLine, v->m_nPageBytes,
-                                                         v->m_nLineLength, v->m_nAddressDigits})
-                                       + (i % v->m_nBytesPerLine) * (v->m_nDigits + 1),
-                                   v->m_nDigits);
+        const char* line = v->Page().Text() + (i / v->Page().BytesPerLine()) * v->Page().LineLength();
+        return QString::fromLatin1(line + NumericColumn({v->Page().Rows(), v->Page().BytesPerLine(), v->Page().PageBytes(),
+                                                         v->Page().LineLength(), v->Page().AddressDigits()})
+                                       + (i % v->Page().BytesPerLine()) * (v->Page().Digits() + 1),
+                                   v->Page().Digits());
     }
     // The character pane's character for the byte at page index i.
     char ShownChar(int i) const
     {
         const CTolvaneView* v = view();
-        return v->m_pPageText[size_t((i / v->m_nBytesPerLine) * v->m_nLineLength + v->m_nLineLength
-                                     - v->m_nBytesPerLine - 1 + i % v->m_nBytesPerLine)];
+        return v->Page().Text()[size_t((i / v->Page().BytesPerLine()) * v->Page().LineLength() + v->Page().LineLength()
+                                     - v->Page().BytesPerLine() - 1 + i % v->Page().BytesPerLine())];
     }
     // The caret's rectangle where the numeric pane puts digit d of the byte at page index i.
     QRect DigitRect(int i, int d) const
     {
         const CTolvaneView* v = view();
-        const int column = v->m_nAddressDigits + 2 + (i % v->m_nBytesPerLine) * (v->m_nDigits + 1) + d;
-        return QRect(column * v->m_nCharWidth, (i / v->m_nBytesPerLine) * v->m_nLineHeight, v->m_nCharWidth,
-                     v->m_nLineHeight);
+        const int column = v->Page().AddressDigits() + 2 + (i % v->Page().BytesPerLine()) * (v->Page().Digits() + 1) + d;
+        return QRect(column * v->Page().CharWidth(), (i / v->Page().BytesPerLine()) * v->Page().LineHeight(), v->Page().CharWidth(),
+                     v->Page().LineHeight());
     }
 
     int beeps = 0;
@@ -110,7 +110,7 @@ TEST_F(TypingTest, InsTogglesInputModeWithItsCheckMarkAndCaretAndTheSettingsKeep
     EXPECT_EQ(wide.width(), 2 * 8) << "outside input mode the caret covers the byte";
     Key(Qt::Key_Right);
     Key(Qt::Key_Insert);
-    EXPECT_TRUE(view()->m_pTyping->IsOn());
+    EXPECT_TRUE(view()->Typing().IsOn());
     EXPECT_EQ(view()->GetCaretRect(), DigitRect(1, 0));
     DropDown(frame(), 1);
     EXPECT_TRUE(frame()->GetCommandAction(ID_EDIT_INPUT_MODE)->isChecked());
@@ -128,14 +128,14 @@ TEST_F(TypingTest, InsTogglesInputModeWithItsCheckMarkAndCaretAndTheSettingsKeep
     Stop();
     EXPECT_EQ(QSettings(SettingsPath(), QSettings::IniFormat).value(QStringLiteral("Settings/InputMode")).toInt(), 1);
     ASSERT_TRUE(Start({path}));
-    EXPECT_TRUE(view()->m_pTyping->IsActive());
+    EXPECT_TRUE(view()->Typing().IsActive());
     EXPECT_EQ(view()->GetCaretRect().width(), 8);
     Key(Qt::Key_Insert);
-    EXPECT_FALSE(view()->m_pTyping->IsOn());
+    EXPECT_FALSE(view()->Typing().IsOn());
     EXPECT_EQ(view()->GetCaretRect().width(), 16);
     Stop();
     ASSERT_TRUE(Start({path}));
-    EXPECT_FALSE(view()->m_pTyping->IsOn());
+    EXPECT_FALSE(view()->Typing().IsOn());
 }
 
 TEST_F(TypingTest, InputModeIsGreyWhereNothingMayBeWrittenAndTypesNothingThere)
@@ -169,8 +169,8 @@ TEST_F(TypingTest, InputModeIsGreyWhereNothingMayBeWrittenAndTypesNothingThere)
         EXPECT_FALSE(frame()->GetCommandAction(ID_EDIT_PASTE)->isEnabled());
         EXPECT_TRUE(frame()->GetCommandAction(ID_EDIT_INPUT_MODE)->isChecked()) << "still on, only idle";
         CloseMenus();
-        EXPECT_FALSE(view()->m_pTyping->IsActive());
-        if (view()->m_nFileLength > 0) {
+        EXPECT_FALSE(view()->Typing().IsActive());
+        if (view()->Page().FileLength() > 0) {
             EXPECT_EQ(view()->GetCaretRect().width(), 16);
             const QByteArray before = ReadAll(path);
             Type(QStringLiteral("41"));
@@ -208,7 +208,7 @@ TEST_P(DigitRuleTest, TypedThroughTheWindow)
     bytes[1] = char(c.start);
     StartTyping(bytes, c.radix);
     Key(Qt::Key_Right);  // the outside-input step would go to byte 1 too; here: digit by digit
-    while (CaretOffset() != 1 || view()->m_pTyping->CaretDigit() != 0)
+    while (CaretOffset() != 1 || view()->Typing().CaretDigit() != 0)
         Key(Qt::Key_Right);
     g_fileWrites = 0;
     for (const char* k = c.keys; *k; ++k) {
@@ -220,7 +220,7 @@ TEST_P(DigitRuleTest, TypedThroughTheWindow)
     EXPECT_EQ(Disk(1, 2).toHex().toUpper(), QByteArray(c.disk));
     EXPECT_EQ(Shown(1), QString::fromLatin1(c.shown));
     EXPECT_EQ(CaretOffset(), c.caret);
-    EXPECT_EQ(view()->m_pTyping->CaretDigit(), c.digit);
+    EXPECT_EQ(view()->Typing().CaretDigit(), c.digit);
     EXPECT_EQ(view()->GetCaretRect(), DigitRect(int(c.caret), c.digit));
     EXPECT_EQ(beeps, c.beeps);
     EXPECT_EQ(g_fileWrites, c.writes);
@@ -388,7 +388,7 @@ TEST_F(TypingTest, CharactersAreTypedInTheCodePageShown)
         EXPECT_EQ(CaretOffset(), c.bytes.size());
         EXPECT_EQ(g_fileWrites, c.bytes.size()) << "a write for every character, at once";
         // The pane shows the character typed, the numeric pane its value.
-        EXPECT_EQ(ShownChar(0), char(view()->m_pCharTable[static_cast<unsigned char>(c.bytes[0])]));
+        EXPECT_EQ(ShownChar(0), char(view()->Page().CharTable()[static_cast<unsigned char>(c.bytes[0])]));
         EXPECT_EQ(Shown(0), QString::fromLatin1(c.bytes.left(1).toHex().toUpper()));
         EXPECT_EQ(beeps, 0);
         Stop();
@@ -497,8 +497,8 @@ TEST_P(PasteTest, ThroughCtrlV)
         EXPECT_EQ(g_fileWrites, 1) << "one paste is one write";
         // The page shows the pasted bytes at once, the caret stays where the paste began.
         char digits[8];
-        FormatByte(static_cast<unsigned char>(bytes[0]), view()->m_nRadix, digits);
-        EXPECT_EQ(Shown(int(c.at)), QString::fromLatin1(digits, view()->m_nDigits));
+        FormatByte(static_cast<unsigned char>(bytes[0]), view()->Page().Radix(), digits);
+        EXPECT_EQ(Shown(int(c.at)), QString::fromLatin1(digits, view()->Page().Digits()));
         EXPECT_EQ(CaretOffset(), c.at);
     } else {
         ASSERT_EQ(boxes.size(), 1u);
@@ -568,7 +568,7 @@ TEST_F(TypingTest, AHalfTypedByteIsGivenUpWhenThePathLosesTheFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc()->GetPathState() != CFileWatcher::PathState::Same; }, 5000));
     Settle();
     EXPECT_EQ(Shown(0), QStringLiteral("00"));
-    EXPECT_FALSE(view()->m_pTyping->IsActive());
+    EXPECT_FALSE(view()->Typing().IsActive());
     EXPECT_EQ(view()->GetCaretRect().width(), 16);
     Key(Qt::Key_Down);
     Type(QStringLiteral("12"));
@@ -584,9 +584,9 @@ TEST_F(TypingTest, ShiftArrowsSelectInInputModeAndTypingEndsTheSelection)
     Key(Qt::Key_Right, Qt::ShiftModifier);
     Key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(CaretOffset(), 2);
-    EXPECT_TRUE(view()->m_selection.IsActive());
+    EXPECT_TRUE(view()->Page().GetSelection().IsActive());
     Type(QStringLiteral("9"));
-    EXPECT_FALSE(view()->m_selection.IsActive());
+    EXPECT_FALSE(view()->Page().GetSelection().IsActive());
     EXPECT_EQ(Shown(2), QStringLiteral("92"));
     EXPECT_EQ(g_fileWrites, 0);
 }

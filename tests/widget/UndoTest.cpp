@@ -163,16 +163,16 @@ TEST_F(UndoTest, CtrlZAndCtrlYTakeTheEditBackAndAgainOnDisk)
     // Elsewhere, in the character pane: the undo comes back to the byte, in that pane.
     Key(Qt::Key_End, Qt::ControlModifier);
     Key(Qt::Key_Tab);
-    ASSERT_EQ(view()->m_nPane, 1);
+    ASSERT_EQ(view()->Page().Pane(), 1);
 
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(DiskByte(0x1A), 0x41);
     EXPECT_EQ(Message(), QStringLiteral("Отменено: 0000001A: 7E → 41"));
     EXPECT_EQ(CaretOffset(), 0x1A);
-    EXPECT_EQ(view()->m_nTopOffset, 0x1A) << "as go to address shows it";
-    EXPECT_EQ(view()->m_nPane, 1);
+    EXPECT_EQ(view()->Page().Top(), 0x1A) << "as go to address shows it";
+    EXPECT_EQ(view()->Page().Pane(), 1);
     EXPECT_EQ(pane(4), QStringLiteral("41"));
-    EXPECT_EQ(view()->m_pPageData[0], 0x41) << "the page was read again";
+    EXPECT_EQ(view()->Page().Data()[0], 0x41) << "the page was read again";
 
     Key(Qt::Key_Home, Qt::ControlModifier);
     Key(Qt::Key_Y, Qt::ControlModifier);
@@ -438,7 +438,7 @@ TEST_F(UndoTest, AnUndoPastTheEndOfAShrunkFileWritesNothingAndShowsTheNewLength)
     EXPECT_EQ(boxes[0].text, QStringLiteral("Отменить нельзя: в файле по адресу 00000300 теперь конец файла, а "
                                             "изменение записало 7E. Файл изменила другая программа; ничего не записано."));
     EXPECT_EQ(ReadAll(path), Bytes().left(0x200)) << "the file does not grow";
-    EXPECT_EQ(view()->m_nFileLength, 0x200);
+    EXPECT_EQ(view()->Page().FileLength(), 0x200);
     EXPECT_EQ(pane(7), QStringLiteral("512"));
     EXPECT_EQ(CaretOffset(), 0x1FF) << "the last byte, as go to address past the end shows it";
 }

@@ -22,7 +22,7 @@ const QByteArray kBytes("\x01\x02\x03\x04\x05\x06\x07\x08\x09\xFF", 10);
 class ValuesWindowTest : public ViewFixture
 {
 protected:
-    CValuesWnd* Values() const { return view()->m_pValues.get(); }
+    CValuesWnd* Values() const { return view()->Values(); }
     void ShowValues()
     {
         Key(Qt::Key_I, Qt::ControlModifier);
@@ -113,7 +113,7 @@ TEST_F(ValuesWindowTest, FollowsAChangeFromOutsideOffThePage)
 {
     StartOn(Counting(1000));
     // The caret on the page's last byte: the 32-bit value reaches three bytes past the page.
-    PutAt(0, view()->m_nPageBytes - 1);
+    PutAt(0, view()->Page().PageBytes() - 1);
     ShowValues();
     const FileOffset at = CaretOffset();
     ASSERT_TRUE(Shows(ValueType::UInt8, QString::number(at & 0xFF)));
@@ -138,7 +138,7 @@ TEST_F(ValuesWindowTest, ATypedValueWritesExactlyItsBytesAndUndoesInOneStep)
     EXPECT_EQ(ReadAll(path), QByteArray("\x01\x02\x12\x34\x56\x78\x07\x08\x09\xFF", 10));
     EXPECT_TRUE(Shows(ValueType::UInt32LE, QStringLiteral("2018915346")));  // 0x78563412
     // The page shows the new bytes.
-    EXPECT_EQ(view()->m_pPageData[3], 0x34);
+    EXPECT_EQ(view()->Page().Data()[3], 0x34);
 
     // Back in the main window, whose keys the undo is.
     frame()->activateWindow();

@@ -36,11 +36,11 @@ protected:
     {
         path = MakeFile(QStringLiteral("data.bin"), bytes);
         ASSERT_TRUE(Start());
-        ASSERT_EQ(view()->m_nCharWidth, 8) << "the tests' pixel geometry needs Liberation Mono";
-        ASSERT_EQ(view()->m_nLineHeight, 16);
+        ASSERT_EQ(view()->Page().CharWidth(), 8) << "the tests' pixel geometry needs Liberation Mono";
+        ASSERT_EQ(view()->Page().LineHeight(), 16);
         SetClientSize(client);
         ASSERT_TRUE(app->OpenDocumentFile(path));
-        ASSERT_EQ(view()->m_nFileLength, FileOffset(bytes.size()));
+        ASSERT_EQ(view()->Page().FileLength(), FileOffset(bytes.size()));
         Settle();
     }
 
@@ -58,14 +58,7 @@ protected:
     void PutAt(FileOffset top, int caret)
     {
         CTolvaneView* v = view();
-        v->m_nTopOffset = top;
-        v->m_nCaret = caret;
-        v->BuildPageText();
-        v->PlaceCaret();
-        v->UpdateScrollPos();
-        if (v->m_nFileLength != 0)
-            v->ShowByteInfo();
-        v->Invalidate();
+        v->MoveTo({.to = {top, caret, v->Page().Pane()}, .reread = true});
         Settle();
     }
 
@@ -80,7 +73,7 @@ protected:
     int Draws() const { return ViewProbes::PageDraws(); }
     QScrollBar* Bar() const { return view()->verticalScrollBar(); }
     // The offset of the caret's byte in the file.
-    FileOffset CaretOffset() const { return view()->m_nTopOffset + view()->m_nCaret; }
+    FileOffset CaretOffset() const { return view()->CaretOffset(); }
     // Writes a marker into panes 1..6, so that a test sees whether they were rewritten.
     void MarkStatus()
     {

@@ -3,10 +3,6 @@
 #include "view/TolvaneView.h"
 
 #include "document/TolvaneDoc.h"
-#include "frame/MainFrame.h"
-#include "res/Resource.h"
-
-#include "platform/Resources.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,56 +17,38 @@ void CTolvaneView::FollowFile()
     // past the end becomes the last page, and the caret keeps its byte, or goes to the last
     // byte when its own is gone.
     const FileOffset length = FileOffset(doc->GetFileLength());
+    const int pageBytes = m_page.PageBytes();
     // A notice may be the echo of our own write, or a change off the page; the page's bytes
     // are read anyway to know, and when neither they nor the length changed nothing on
     // screen does.
-    if (length == m_nFileLength && m_pPageData && m_nPageBytes > 0) {
-        std::vector<unsigned char> fresh(size_t(m_nPageBytes), 0);
-        doc->ReadBlock(m_nTopOffset, fresh.data(), unsigned(m_nPageBytes));
-        if (std::memcmp(fresh.data(), m_pPageData.get(), fresh.size()) == 0) {
+    if (length == m_page.FileLength() && m_page.Data() && pageBytes > 0) {
+        std::vector<unsigned char> fresh(size_t(pageBytes), 0);
+        doc->ReadBlock(m_page.Top(), fresh.data(), unsigned(pageBytes));
+        if (std::memcmp(fresh.data(), m_page.Data(), fresh.size()) == 0) {
             // The values at the caret may reach past the page, or stand at a selection
             // elsewhere: the window reads its bytes itself.
             ShowValues();
             return;
         }
     }
-    const FileOffset at = m_nTopOffset + m_nCaret;
-    m_nFileLength = length;
+    const FileOffset at = m_page.CaretOffset();
+    m_page.SetFileLength(length);
     m_pTyping->SetFileLength(length);
     // The bytes still in the file stay selected; a selection wholly past the new end is gone.
-    if (m_selection.IsActive()) {
-        const Selection before = m_selection;
-        m_selection.ClipToLength(length);
-        if (m_selection.IsActive() != before.IsActive() || m_selection.anchor != before.anchor ||
-            m_selection.caret != before.caret)
-            ShowMessagePane();
-    }
+    if (m_page.ClipSelection())
+        ShowMessagePane();
     // A file that grows past 4 GiB, or shrinks back, changes the address column and with it the
     // page; the caret's byte stays on the page that may have shrunk.
-    if (FitAddressColumn() && at - m_nTopOffset >= m_nPageBytes)
-        m_nTopOffset = at - m_nPageBytes + 1;
-    ClampPosition();
-    if (m_nFileLength != 0)
-        m_nCaret = int(std::min(at, m_nFileLength - 1) - m_nTopOffset);
-    ClampPosition();
+    PagePosition to = m_page.Position();
+    if (FitAddressColumn() && at - to.top >= m_page.PageBytes())
+        to.top = at - m_page.PageBytes() + 1;
+    ClampPosition(to.top, to.caret, length, m_page.PageBytes());
+    if (length != 0)
+        to.caret = int(std::min(at, length - 1) - to.top);
     // The page, the caret, the readout and the scroll bar all describe the file as it now
-    // stands, also when the page cannot be read: that failure ends the notice, but what it
-    // shows must not be left half of the old length and half of the new.
-    auto show = [this] {
-        if (m_nFileLength == 0)
-            HideCaret();
-        else
-            PlaceCaret();
-        ShowReadout();
-        Invalidate();
-    };
-    try {
-        BuildPageText();
-    } catch (const CFileException&) {
-        show();
-        throw;
-    }
-    show();
+    // stands, also when the page cannot be read: the move shows them before that failure
+    // ends the notice.
+    m_page.Move({.to = to, .reread = true, .rescale = true});
 }
 
 void CTolvaneView::ShowPathState()

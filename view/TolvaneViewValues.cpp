@@ -3,7 +3,6 @@
 
 #include "view/TolvaneView.h"
 
-#include "view/SaveRangeCommand.h"
 #include "view/ValuesWnd.h"
 
 #include "document/TolvaneDoc.h"
@@ -24,11 +23,11 @@ void CTolvaneView::OnViewValues()
         m_pValues->fetch = [this] {
             CValuesWnd::Bytes shown;
             CTolvaneDoc* doc = GetDocument();
-            if (!doc || !doc->HasFile() || m_nFileLength == 0)
+            if (!doc || !doc->HasFile() || m_page.FileLength() == 0)
                 return shown;
             shown.hasFile = true;
-            shown.offset = ValuesOffset();
-            shown.count = int(std::min<FileOffset>(kMaxValueBytes, m_nFileLength - shown.offset));
+            shown.offset = m_page.SelectionOrCaret();
+            shown.count = int(std::min<FileOffset>(kMaxValueBytes, m_page.FileLength() - shown.offset));
             try {
                 doc->ReadBlock(shown.offset, shown.bytes.data(), unsigned(shown.count));
             } catch (const CFileException&) {
@@ -36,12 +35,15 @@ void CTolvaneView::OnViewValues()
                 // value it could not read.
                 shown.hasFile = false;
             }
-            shown.writable = CanWrite();
+            shown.writable = CanEdit();
             return shown;
         };
         m_pValues->write = [this](FileOffset offset, const QByteArray& bytes) {
             AfxCallHandler([&] {
-                WriteValue(offset, bytes);
+                // One write of the whole value: one journal record, one undo step.
+                if (CanEdit())
+                    ApplyWrite(offset, std::span(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                 size_t(bytes.size())));
             });
         };
     }
@@ -53,37 +55,8 @@ void CTolvaneView::OnUpdateViewValues(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_pValues && m_pValues->isVisible());
 }
 
-FileOffset CTolvaneView::ValuesOffset() const
-{
-    return m_selection.IsActive() ? m_selection.Start() : m_nTopOffset + m_nCaret;
-}
-
 void CTolvaneView::ShowValues()
 {
     if (m_pValues)
         m_pValues->Follow();
-}
-
-bool CTolvaneView::CanWrite() const
-{
-    const CTolvaneDoc* doc = GetDocument();
-    return CanChangeValue() && doc->GetPathState() == CFileWatcher::PathState::Same;
-}
-
-void CTolvaneView::WriteValue(FileOffset offset, const QByteArray& bytes)
-{
-    CTolvaneDoc* doc = GetDocument();
-    if (!doc || !CanWrite() || bytes.isEmpty())
-        return;
-    // Refused before anything is written, as a change of the byte dialog is.
-    doc->CheckStillNamed();
-    FollowFile();
-    if (offset < 0 || offset >= m_nFileLength || m_nFileLength - offset < bytes.size())
-        return;
-    // One write of the whole value: one journal record, one undo step.
-    if (!doc->WriteBytes(offset, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size())))
-        return;
-    BuildPageText();
-    ShowByteInfo();
-    Invalidate();
 }

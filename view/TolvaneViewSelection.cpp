@@ -4,6 +4,7 @@
 #include "view/TolvaneView.h"
 
 #include "selection/CopyFormatter.h"
+#include "view/PageCells.h"
 #include "view/SaveRangeCommand.h"
 
 #include "document/TolvaneDoc.h"
@@ -27,59 +28,31 @@ constexpr FileOffset kCopyBlock = FileOffset(1) << 20;
 
 }  // namespace
 
-void CTolvaneView::TrackSelection(FileOffset from, bool select)
-{
-    const FileOffset to = m_nTopOffset + m_nCaret;
-    if (!select) {
-        EndSelection();
-        return;
-    }
-    // A selecting move that leaves the caret where it was starts nothing: Shift+Left on the
-    // first byte selects no byte.
-    if (!m_selection.IsActive() && from == to)
-        return;
-    const Selection before = m_selection;
-    m_selection.Extend(from, to);
-    if (before.IsActive() && before.anchor == m_selection.anchor && before.caret == m_selection.caret)
-        return;
-    Invalidate();
-    ShowMessagePane();
-    ShowValues();
-}
-
-void CTolvaneView::EndSelection()
-{
-    m_bDragging = false;
-    if (!m_selection.IsActive())
-        return;
-    m_selection.Clear();
-    Invalidate();
-    ShowMessagePane();
-    ShowValues();
-}
-
 std::vector<GlyphMark> CTolvaneView::SelectionMarks() const
 {
     std::vector<GlyphMark> marks;
-    if (!m_selection.IsActive() || m_nBytesPerLine == 0 || m_nTopOffset >= m_nFileLength)
+    const Selection& selection = m_page.GetSelection();
+    const PageGeometry& g = m_page.Geometry();
+    const FileOffset top = m_page.Top();
+    const FileOffset length = m_page.FileLength();
+    if (!selection.IsActive() || g.bytesPerLine == 0 || top >= length)
         return marks;
-    const FileOffset shown = std::min<FileOffset>(m_nPageBytes, m_nFileLength - m_nTopOffset);
-    const FileOffset last = m_nTopOffset + shown - 1;
-    if (m_selection.End() < m_nTopOffset || m_selection.Start() > last)
+    const FileOffset shown = std::min<FileOffset>(g.pageBytes, length - top);
+    const FileOffset last = top + shown - 1;
+    if (selection.End() < top || selection.Start() > last)
         return marks;
-    const int s = int(std::max(m_selection.Start(), m_nTopOffset) - m_nTopOffset);
-    const int e = int(std::min(m_selection.End(), last) - m_nTopOffset);
-    const int B = m_nBytesPerLine;
-    const int numeric = NumericColumn(Geometry());
-    const int characters = m_nLineLength - B - 1;
+    const int s = int(std::max(selection.Start(), top) - top);
+    const int e = int(std::min(selection.End(), last) - top);
+    const int B = g.bytesPerLine;
+    const int D = m_page.Digits();
     marks.reserve(size_t(e / B - s / B + 1) * 2);
     for (int row = s / B; row <= e / B; ++row) {
         const int first = row == s / B ? s % B : 0;
         const int lastByte = row == e / B ? e % B : B - 1;
         // In the numeric pane the spaces between selected bytes are marked too, so that the
         // selection reads as one band; the character pane has none.
-        marks.push_back({row, numeric + first * (m_nDigits + 1), numeric + lastByte * (m_nDigits + 1) + m_nDigits - 1});
-        marks.push_back({row, characters + first, characters + lastByte});
+        marks.push_back({row, DigitColumn(g, D, first), DigitColumn(g, D, lastByte) + D - 1});
+        marks.push_back({row, CharColumn(g, first), CharColumn(g, lastByte)});
     }
     return marks;
 }
@@ -92,7 +65,7 @@ void CTolvaneView::ShowMessagePane()
         return;
     // The caption keeps saying what became of the file's name; the pane says that too while
     // nothing is selected.
-    QString text = SelectionPaneText(m_selection, m_nFileLength);
+    QString text = SelectionPaneText(m_page.GetSelection(), m_page.FileLength());
     if (text.isEmpty() && doc) {
         const UINT status = CTolvaneDoc::LostNameText(doc->GetPathState()).status;
         if (status != 0)
@@ -106,12 +79,10 @@ void CTolvaneView::OnMouseMove(UINT nFlags, QPoint point)
     if (m_bDragging && (nFlags & MK_LBUTTON)) {
         // Only a byte the pointer is over: beyond the page, or past the file's end, the
         // selection stays as it was.
-        const HitResult hit = HitTestPoint(point.x(), point.y(), Geometry(), m_nDigits, m_nCharWidth,
-                                           m_nLineHeight, m_nTopOffset, m_nFileLength);
-        if (hit.hit && m_nTopOffset + hit.index != m_nTopOffset + m_nCaret) {
-            HitTest(point.x(), point.y());
-            TrackSelection(m_nDragFrom, true);
-        }
+        const HitResult hit = HitTestPoint(point.x(), point.y(), m_page.Geometry(), m_page.Digits(),
+                                           m_page.CharWidth(), m_page.LineHeight(), m_page.Top(), m_page.FileLength());
+        if (hit.hit && hit.index != m_page.Caret())
+            MoveCaretToPoint(point.x(), point.y(), PageMove::Select::Extend, m_nDragFrom);
     }
     CView::OnMouseMove(nFlags, point);
 }
@@ -122,20 +93,16 @@ void CTolvaneView::OnLButtonUp(UINT nFlags, QPoint point)
     CView::OnLButtonUp(nFlags, point);
 }
 
-FileOffset CTolvaneView::CopyStart() const
-{
-    return m_selection.IsActive() ? m_selection.Start() : m_nTopOffset + m_nCaret;
-}
-
 FileOffset CTolvaneView::CopyLength() const
 {
-    return m_selection.IsActive() ? m_selection.Length() : (m_nFileLength != 0 ? 1 : 0);
+    const Selection& selection = m_page.GetSelection();
+    return selection.IsActive() ? selection.Length() : (m_page.FileLength() != 0 ? 1 : 0);
 }
 
 void CTolvaneView::CopyAs(bool asArray)
 {
     CTolvaneDoc* doc = GetDocument();
-    if (!doc || !doc->HasFile() || m_nFileLength == 0)
+    if (!doc || !doc->HasFile() || m_page.FileLength() == 0)
         return;
     // The bytes as they are on disk now: a change from outside may still wait in the watcher's
     // gathering, and may have cut the selection short.
@@ -148,11 +115,13 @@ void CTolvaneView::CopyAs(bool asArray)
                       MsgIcon::Warning, AfxGetMainWnd());
         return;
     }
-    const CopyFormat format = asArray ? CopyFormat::CArray : m_nPane == 0 ? CopyFormat::Numeric : CopyFormat::Characters;
-    CopyFormatter formatter(format, m_nRadix, m_nCharset);
+    const CopyFormat format = asArray            ? CopyFormat::CArray
+                              : m_page.Pane() == 0 ? CopyFormat::Numeric
+                                                   : CopyFormat::Characters;
+    CopyFormatter formatter(format, m_page.Radix(), m_page.Charset());
     formatter.Reserve(length);
     std::vector<unsigned char> block(size_t(std::min(length, kCopyBlock)));
-    const FileOffset start = CopyStart();
+    const FileOffset start = m_page.SelectionOrCaret();
     for (FileOffset done = 0; done < length;) {
         const unsigned count = unsigned(std::min<FileOffset>(length - done, kCopyBlock));
         // A file cut short meanwhile gives zeros, never the last block's bytes again.
@@ -166,11 +135,11 @@ void CTolvaneView::CopyAs(bool asArray)
 
 void CTolvaneView::OnFileSaveSelection()
 {
-    if (m_selection.IsActive())
+    if (m_page.GetSelection().IsActive())
         m_pSave->OnSaveSelection();
 }
 
 void CTolvaneView::OnUpdateFileSaveSelection(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_selection.IsActive() && m_nFileLength != 0 && !m_pFind->IsRunning() && !m_pSave->IsRunning());
+    pCmdUI->Enable(m_page.GetSelection().IsActive() && m_page.FileLength() != 0 && !IsJobRunning());
 }

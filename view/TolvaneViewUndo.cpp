@@ -3,8 +3,6 @@
 
 #include "view/TolvaneView.h"
 
-#include "view/SaveRangeCommand.h"
-
 #include "document/TolvaneDoc.h"
 #include "res/Resource.h"
 
@@ -51,12 +49,12 @@ void ShowStep(CTolvaneView& view, const CTolvaneDoc::StepResult& step, bool undo
         return;
     // The step's first byte, as go to address shows an offset, on a page read afresh. The step's
     // own write changes no length; where another program's did, the view follows it first.
-    if (FileOffset(view.GetDocument()->GetFileLength()) != view.m_nFileLength)
+    if (FileOffset(view.GetDocument()->GetFileLength()) != view.Page().FileLength())
         view.FollowFile();
-    if (view.m_nFileLength > 0)
+    if (view.Page().FileLength() > 0)
         view.MoveToOffset(step.offset);
     const QString address = QStringLiteral("%1")
-                                .arg(std::uint64_t(step.offset), view.m_nAddressDigits, 16, QLatin1Char('0'))
+                                .arg(std::uint64_t(step.offset), view.Page().AddressDigits(), 16, QLatin1Char('0'))
                                 .toUpper();
     switch (step.outcome) {
     case Outcome::Written:
@@ -80,20 +78,12 @@ void ShowStep(CTolvaneView& view, const CTolvaneDoc::StepResult& step, bool undo
 
 }  // namespace
 
-void CTolvaneView::OnUpdateEditUndo(CCmdUI* pCmdUI)
+void CTolvaneView::OnUpdateEditStep(CCmdUI* pCmdUI)
 {
     const CTolvaneDoc* doc = GetDocument();
-    pCmdUI->Enable(doc && doc->CanUndo() && !doc->IsReadOnly()
-                   && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pFind->IsRunning()
-                   && !m_pSave->IsRunning());
-}
-
-void CTolvaneView::OnUpdateEditRedo(CCmdUI* pCmdUI)
-{
-    const CTolvaneDoc* doc = GetDocument();
-    pCmdUI->Enable(doc && doc->CanRedo() && !doc->IsReadOnly()
-                   && doc->GetPathState() == CFileWatcher::PathState::Same && !m_pFind->IsRunning()
-                   && !m_pSave->IsRunning());
+    const bool step = doc && (pCmdUI->m_nID == ID_EDIT_UNDO ? doc->CanUndo() : doc->CanRedo());
+    // A step restores bytes of a file another program may have cut: it needs no byte to stand on.
+    pCmdUI->Enable(step && CanEdit({.byte = false}));
 }
 
 void CTolvaneView::OnEditUndo()

@@ -105,6 +105,12 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_CHARSET_WINDOWS, &V::OnCharsetWindows),
         OnUpdateCommand(ID_CHARSET_DOS, &V::OnUpdateCharset),
         OnUpdateCommand(ID_CHARSET_WINDOWS, &V::OnUpdateCharset),
+        OnCommand(ID_CHARSET_KOI8R, &V::OnCharsetKoi8r),
+        OnCommand(ID_CHARSET_UTF8, &V::OnCharsetUtf8),
+        OnCommand(ID_CHARSET_UTF16LE, &V::OnCharsetUtf16le),
+        OnUpdateCommand(ID_CHARSET_KOI8R, &V::OnUpdateCharset),
+        OnUpdateCommand(ID_CHARSET_UTF8, &V::OnUpdateCharset),
+        OnUpdateCommand(ID_CHARSET_UTF16LE, &V::OnUpdateCharset),
         OnCommand(ID_GOTO_ADDRESS, &V::OnGotoAddress),
         OnUpdateCommand(ID_GOTO_ADDRESS, &V::OnUpdateNeedsByte),
         OnCommand(ID_CHANGE_VALUE, &V::OnChangeValue),
@@ -150,7 +156,9 @@ void CTolvaneView::OnUpdateRadix(CCmdUI* pCmdUI)
 
 void CTolvaneView::OnUpdateCharset(CCmdUI* pCmdUI)
 {
-    pCmdUI->SetCheck((pCmdUI->m_nID == ID_CHARSET_DOS ? 0 : 1) == m_page.Charset());
+    static constexpr UINT kCharsetCommand[] = {ID_CHARSET_DOS, ID_CHARSET_WINDOWS, ID_CHARSET_KOI8R, ID_CHARSET_UTF8,
+                                               ID_CHARSET_UTF16LE};
+    pCmdUI->SetCheck(pCmdUI->m_nID == kCharsetCommand[m_page.Charset()]);
 }
 
 void CTolvaneView::OnUpdateNeedsByte(CCmdUI* pCmdUI)
@@ -337,6 +345,8 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                          marks,
                          pal.color(QPalette::Highlight),
                          pal.color(QPalette::HighlightedText)};
+    // The glyphs of the encoding shown; the cells are made again only where these changed.
+    m_glyphCells.SetCharacters(m_page.GlyphCharacters(), m_page.GlyphDimmed(), m_page.GlyphFitted());
     pDC->save();
     if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
@@ -670,6 +680,11 @@ void CTolvaneView::OnChangeValue()
         value = static_cast<unsigned char>(dlg.m_nValue & 0xFF);
     } else {
         m_dlgSymbol.m_chSymbol = int(current);
+        // The chart shows the single-byte table in force; a multi-byte encoding has none.
+        const TextEncoding encoding = m_page.Encoding();
+        m_dlgSymbol.m_pCharacters = encoding == TextEncoding::Koi8r ? &m_page.GlyphCharacters() : nullptr;
+        m_dlgSymbol.m_strNoTable =
+            IsSingleByte(encoding) ? QString() : AfxLoadString(IDS_CHART_NO_TABLE).arg(EncodingName(encoding));
         if (m_dlgSymbol.DoModal() != IDOK)
             return;
         value = static_cast<unsigned char>(m_dlgSymbol.m_chSymbol & 0xFF);

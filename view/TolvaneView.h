@@ -171,6 +171,9 @@ private:
     void OnViewHex() { SetRadix(3); }
     void OnCharsetDos() { SetCharset(0); }
     void OnCharsetWindows() { SetCharset(1); }
+    void OnCharsetKoi8r() { SetCharset(int(TextEncoding::Koi8r)); }
+    void OnCharsetUtf8() { SetCharset(int(TextEncoding::Utf8)); }
+    void OnCharsetUtf16le() { SetCharset(int(TextEncoding::Utf16le)); }
     void OnUpdateRadix(CCmdUI* pCmdUI);
     void OnUpdateCharset(CCmdUI* pCmdUI);
     // Go to address, copy and the like stand on a byte, and wait while a job runs: it will

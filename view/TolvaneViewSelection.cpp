@@ -118,10 +118,18 @@ void CTolvaneView::CopyAs(bool asArray)
     const CopyFormat format = asArray            ? CopyFormat::CArray
                               : m_page.Pane() == 0 ? CopyFormat::Numeric
                                                    : CopyFormat::Characters;
-    CopyFormatter formatter(format, m_page.Radix(), m_page.Charset());
-    formatter.Reserve(length);
-    std::vector<unsigned char> block(size_t(std::min(length, kCopyBlock)));
     const FileOffset start = m_page.SelectionOrCaret();
+    CopyFormatter formatter(format, m_page.Radix(), m_page.Charset(), start);
+    formatter.Reserve(length);
+    // A character of UTF-8 or UTF-16LE may begin before the copy or end after it: the bytes
+    // around it say how the pane shows its first and last bytes.
+    unsigned char around[kLookBehind > kLookAhead ? kLookBehind : kLookAhead] = {};
+    if (format == CopyFormat::Characters && !IsSingleByte(m_page.Encoding())) {
+        const int before = int(std::min<FileOffset>(start, kLookBehind));
+        doc->ReadBlock(start - before, around, unsigned(before));
+        formatter.SetBytesBefore(std::span<const unsigned char>(around, size_t(before)));
+    }
+    std::vector<unsigned char> block(size_t(std::min(length, kCopyBlock)));
     for (FileOffset done = 0; done < length;) {
         const unsigned count = unsigned(std::min<FileOffset>(length - done, kCopyBlock));
         // A file cut short meanwhile gives zeros, never the last block's bytes again.
@@ -129,6 +137,11 @@ void CTolvaneView::CopyAs(bool asArray)
         doc->ReadBlock(start + done, block.data(), count);
         formatter.Append(std::span<const unsigned char>(block.data(), count));
         done += count;
+    }
+    if (format == CopyFormat::Characters && !IsSingleByte(m_page.Encoding())) {
+        const int after = int(std::clamp<FileOffset>(m_page.FileLength() - (start + length), 0, kLookAhead));
+        doc->ReadBlock(start + length, around, unsigned(after));
+        formatter.SetBytesAfter(std::span<const unsigned char>(around, size_t(after)));
     }
     QGuiApplication::clipboard()->setText(formatter.Take());
 }

@@ -8,6 +8,7 @@
 
 #include "platform/FrameWnd.h"
 #include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "platform/Report.h"
 #include "platform/WinApp.h"
 
@@ -23,7 +24,7 @@ const QString kInputMode = QStringLiteral("InputMode");
 }  // namespace
 
 CTypingCommands::CTypingCommands(CTolvaneView* view)
-    : m_pView(view), m_state(view->Page().Radix(), 0), m_encoder(view->Page().CharTable())
+    : m_pView(view), m_state(view->Page().Radix(), 0), m_encoder(view->Page().Encoding())
 {
     if (CWinApp* app = AfxGetApp())
         m_bOn = app->GetProfileInt(kSection, kInputMode, 0) != 0;
@@ -79,7 +80,7 @@ void CTypingCommands::SetRadix(int radix)
 
 void CTypingCommands::SetCodePage()
 {
-    m_encoder = CCharEncoder(m_pView->Page().CharTable());
+    m_encoder = CCharEncoder(m_pView->Page().Encoding());
 }
 
 int CTypingCommands::CaretDigit() const
@@ -154,6 +155,40 @@ void CTypingCommands::Step(int byteStep)
     m_pView->MoveTo({.to = to, .select = PageMove::Select::End, .showCaret = true});
 }
 
+void CTypingCommands::TypeCharacter(char32_t ch, const CharBytes& bytes)
+{
+    const PageModel& page = m_pView->Page();
+    const FileOffset offset = page.CaretOffset();
+    const FileOffset room = page.FileLength() - offset;
+    if (bytes.size > room) {
+        AfxMessageBeep();
+        AfxGetMainWnd()->SetMessageText(AfxLoadString(IDS_INPUT_CHAR_PAST_END)
+                                            .arg(QString::fromUcs4(&ch, 1))
+                                            .arg(bytes.size)
+                                            .arg(qlonglong(room)));
+        return;
+    }
+    // The run of single bytes typed before ends here: the character is a step of its own.
+    Write(m_state.Commit());
+    bool written = false;
+    try {
+        written = m_pView->ApplyWrite(offset, std::span<const unsigned char>(bytes.bytes.data(), size_t(bytes.size)),
+                                      {.follow = false});
+    } catch (const CFileException& e) {
+        AfxReportFileException(e);
+    }
+    if (!written)
+        return;
+    PagePosition to = m_pView->Page().Position();
+    for (int k = 0; k < bytes.size; ++k) {
+        const KeyStep step = ApplyKey(VK_RIGHT, false, to.top, to.caret, page.FileLength(), page.PageBytes(),
+                                      page.BytesPerLine());
+        to.top = step.top;
+        to.caret = step.caret;
+    }
+    m_pView->MoveTo({.to = to, .select = PageMove::Select::End, .showCaret = true});
+}
+
 bool CTypingCommands::OnKeyDown(UINT nChar)
 {
     // With Shift the arrows select, byte by byte, as outside input mode.
@@ -187,6 +222,10 @@ bool CTypingCommands::OnChar(UINT nChar)
         if (encoded.kind == CharEncoding::NotInCodePage) {
             AfxMessageBeep();
             AfxGetMainWnd()->SetMessageText(NotInCodePageMessage(ch, page.CodePageName()));
+            return true;
+        }
+        if (encoded.kind == CharEncoding::Byte && encoded.bytes.size > 1) {
+            TypeCharacter(ch, encoded.bytes);
             return true;
         }
         if (encoded.kind == CharEncoding::Byte)
@@ -229,7 +268,7 @@ void CTypingCommands::OnPaste()
     const PageModel& page = m_pView->Page();
     const QString text = QGuiApplication::clipboard()->text();
     const PasteParse parse = page.Pane() == 0 ? ParseNumericPaste(text, page.Radix())
-                                              : ParseCharacterPaste(text, page.CharTable());
+                                              : ParseCharacterPaste(text, page.Encoding());
     if (!parse.ok()) {
         AfxMessageBox(PasteParseMessage(parse, page.Radix(), page.CodePageName()), MsgIcon::Warning, AfxGetMainWnd());
         return;

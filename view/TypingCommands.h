@@ -67,6 +67,10 @@ private:
     void Follow();
     // After typing: the view's caret by step bytes, the caret drawn at its digit, the status.
     void Step(int byteStep);
+    // A character of several bytes typed in the character pane (UTF-8, UTF-16LE): all of them
+    // one write and one undo step, the caret past them; one that would run past the file's end
+    // is refused with a message.
+    void TypeCharacter(char32_t ch, const CharBytes& bytes);
     void Remake();
 
     CTolvaneView* m_pView;

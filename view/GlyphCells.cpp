@@ -269,6 +269,47 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
         painter.fillRect(RuleRect(rule, page.client), rule.colour);
 }
 
+void GlyphCells::DrawExtra(QPainter& painter, const GlyphPage& page, std::span<const GlyphExtra> extra) const
+{
+    const int w = page.charWidth;
+    const int h = page.lineHeight;
+    // At most 256 characters a glyph table, as many tables as it takes.
+    for (size_t from = 0; from < extra.size();) {
+        std::array<char32_t, 256> characters{};
+        characters.fill(U' ');
+        std::vector<std::pair<const GlyphExtra*, unsigned char>> drawn;
+        int count = 0;
+        size_t k = from;
+        for (; k < extra.size(); ++k) {
+            const auto known = std::find(characters.begin(), characters.begin() + count, extra[k].ch);
+            if (known == characters.begin() + count) {
+                if (count == 256)
+                    break;
+                characters[size_t(count++)] = extra[k].ch;
+            }
+            drawn.emplace_back(&extra[k], static_cast<unsigned char>(known - characters.begin()));
+        }
+        from = k;
+        const CGlyphTable table(m_table.GetFont(), characters);
+        for (const auto& [e, code] : drawn) {
+            const QRect cell(e->column * w, e->row * h, w, h);
+            if (!cell.intersects(page.client))
+                continue;
+            const bool marked = IsMarked(RowMarks(page.marks, e->row), e->column);
+            painter.fillRect(cell & page.client, marked ? page.markPaper : page.paper);
+            painter.save();
+            painter.setClipRect(cell & page.client);
+            painter.setPen(marked ? page.markInk : QColor(Qt::black));
+            const QRectF ink = table.InkRect(code).translated(0, table.Ascent());
+            if (ink.left() < 0 || ink.top() < 0 || ink.right() > w || ink.bottom() > h)
+                table.DrawInCell(painter, cell, code);
+            else
+                table.Draw(painter, QPointF(cell.left(), cell.top() + table.Ascent()), code);
+            painter.restore();
+        }
+    }
+}
+
 bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
 {
     if (ratio < 1 || page.charWidth <= 0 || page.lineHeight <= 0)

@@ -54,6 +54,14 @@ struct GlyphPage {
     QColor markInk = {};
 };
 
+// A character that none of the 256 codes holds (a page of more different characters than
+// codes), drawn over the cell at row and column.
+struct GlyphExtra {
+    int row = 0;
+    int column = 0;
+    char32_t ch = 0;
+};
+
 class GlyphCells
 {
 public:
@@ -76,6 +84,10 @@ public:
     // The page's characters, one glyph run a line, each glyph at its own column: the picture
     // Compose must give.
     void DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const;
+
+    // The extra characters over their cells, each on its cell's paper (the marks' where it is
+    // marked), in the page's font: glyphs looked up for them at this paint, a rare page's cost.
+    void DrawExtra(QPainter& painter, const GlyphPage& page, std::span<const GlyphExtra> extra) const;
 
     // The paper and every line of the page composed into the painter's device, within what the
     // painter may paint. False when the painter's scale is not a whole number of device pixels

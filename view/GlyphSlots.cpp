@@ -43,8 +43,10 @@ unsigned char CGlyphSlots::CodeFor(char32_t ch, bool& full)
     return static_cast<unsigned char>(oldest);
 }
 
-bool CGlyphSlots::Place(std::span<const TextCell> cells, unsigned char* codes)
+bool CGlyphSlots::Place(std::span<const TextCell> cells, unsigned char* codes, std::vector<int>* unplaced)
 {
+    if (unplaced)
+        unplaced->clear();
     // Stamps start at 1, so that a code never used is older than any page.
     ++m_now;
     bool full = false;
@@ -68,6 +70,8 @@ bool CGlyphSlots::Place(std::span<const TextCell> cells, unsigned char* codes)
             bool noRoom = false;
             codes[i] = CodeFor(cell.code, noRoom);
             full = full || noRoom;
+            if (noRoom && unplaced)
+                unplaced->push_back(int(i));
             last = noRoom ? U'\xFFFFFFFF' : cell.code;
             lastCode = codes[i];
         }

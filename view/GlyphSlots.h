@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 class CGlyphSlots
 {
@@ -25,9 +26,9 @@ public:
     CGlyphSlots();
 
     // The code for each cell's character (codes[i] for cells[i]). False when the cells hold more
-    // characters than there are free codes: then the codes of those beyond are kNoCharacter, and
-    // the caller draws the column otherwise.
-    bool Place(std::span<const TextCell> cells, unsigned char* codes);
+    // characters than there are free codes: then the codes of those beyond are kNoCharacter, their
+    // indexes go to unplaced where it is given, and the caller draws those cells otherwise.
+    bool Place(std::span<const TextCell> cells, unsigned char* codes, std::vector<int>* unplaced = nullptr);
 
     // The character of each code, for the glyph cells; which codes are drawn dimmed; and which
     // are scaled into their cell where a glyph is larger (a character of two columns).

@@ -116,6 +116,7 @@ void PageModel::Format()
 void PageModel::FormatCharacters()
 {
     m_cells.clear();
+    m_unplaced.clear();
     const TextEncoding encoding = Encoding();
     if (IsSingleByte(encoding) || m_state.data.empty())
         return;
@@ -134,7 +135,7 @@ void PageModel::FormatCharacters()
     DecodeCells(encoding, std::span<const unsigned char>(m_state.around.data(), end), size_t(m_state.aroundBefore),
                 size_t(shown), Top() - m_state.aroundBefore, m_cells.data());
     m_codes.resize(size_t(shown));
-    m_slots.Place(m_cells, m_codes.data());
+    m_slots.Place(m_cells, m_codes.data(), &m_unplaced);
     const int L = g.lineLength;
     const int B = g.bytesPerLine;
     for (int j = 0; j < shown; ++j)

@@ -182,6 +182,10 @@ public:
     const std::bitset<256>& GlyphFitted() const;
     // The cells of the page's bytes in a multi-byte encoding (empty in a single-byte one).
     const std::vector<TextCell>& Cells() const { return m_cells; }
+    // The page indexes of the characters that got no glyph code (a page of more different
+    // characters than there are codes): the page text holds "." there, and the painter draws
+    // them over it.
+    const std::vector<int>& Unplaced() const { return m_unplaced; }
     const unsigned char* CharTable() const { return m_state.charTable.data(); }
     // The encoding's name as messages give it: "DOS", "WINDOWS", "KOI8-R", "UTF-8", "UTF-16LE".
     QString CodePageName() const;
@@ -211,6 +215,7 @@ private:
     // Derived from the state at each Format, so not part of it.
     std::vector<TextCell> m_cells;
     std::vector<unsigned char> m_codes;
+    std::vector<int> m_unplaced;
     CGlyphSlots m_slots;
     std::array<char32_t, 256> m_singleByteGlyphs{};
 };

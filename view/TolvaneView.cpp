@@ -350,6 +350,13 @@ void CTolvaneView::OnDraw(QPainter* pDC)
     pDC->save();
     if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
+    if (!m_page.Unplaced().empty()) {
+        std::vector<GlyphExtra> extra;
+        extra.reserve(m_page.Unplaced().size());
+        for (const int i : m_page.Unplaced())
+            extra.push_back({i / g.bytesPerLine, CharColumn(g, i), m_page.Cells()[size_t(i)].code});
+        m_glyphCells.DrawExtra(*pDC, page, extra);
+    }
     pDC->restore();
     if (g_firstPaintPending && m_page.FileLength() > 0) {
         g_firstPaintPending = false;

@@ -21,9 +21,9 @@ namespace {
 class EncodingTest : public ViewFixture
 {
 protected:
-    void StartIn(const QByteArray& bytes, UINT encoding)
+    void StartIn(const QByteArray& bytes, UINT encoding, QSize client = kHexClient)
     {
-        StartOn(bytes);
+        StartOn(bytes, client);
         ASSERT_TRUE(frame()->ExecuteCommand(encoding));
         Settle();
     }
@@ -153,6 +153,38 @@ TEST_F(EncodingTest, PagesOfTheSameLettersMakeTheGlyphCellsOnce)
     Settle();
     EXPECT_EQ(ViewProbes::CellBuilds(), before) << "the letters keep their codes, the cells stay";
     EXPECT_TRUE(ShowsWhatItWouldPaint());
+}
+
+// A page of more different characters than the glyph cells have codes: those left over are
+// drawn over their cells, each as the same character shows where it has a code.
+TEST_F(EncodingTest, APageOfMoreCharactersThanCodesShowsThemAll)
+{
+    QString text;
+    for (char32_t c = 0x0100; c < 0x0180; ++c)
+        text += QChar(char16_t(c));
+    for (char32_t c = 0x0410; c < 0x0450; ++c)
+        text += QChar(char16_t(c));
+    for (char32_t c = 0x00C0; c < 0x0100; ++c)
+        text += QChar(char16_t(c));
+    const QByteArray bytes = text.toUtf8();
+    const QSize large(1000, 700);
+    StartIn(bytes, ID_CHARSET_UTF8, large);
+    ASSERT_GE(view()->Page().PageBytes(), bytes.size());
+    const std::vector<int> unplaced = view()->Page().Unplaced();
+    ASSERT_FALSE(unplaced.empty());
+    EXPECT_TRUE(ShowsWhatItWouldPaint());
+    const QImage many = Shown();
+    Stop();
+    for (const int i : {unplaced.front(), unplaced[unplaced.size() / 2], unplaced.back()}) {
+        // The same character alone at the same place, where it gets a code of its own.
+        QByteArray alone(bytes.size(), ' ');
+        const QByteArray ch = bytes.mid(i, 2);
+        alone.replace(i, 2, ch);
+        StartIn(alone, ID_CHARSET_UTF8, large);
+        ASSERT_TRUE(view()->Page().Unplaced().empty());
+        EXPECT_EQ(Shown().copy(Cell(i)), many.copy(Cell(i))) << "byte " << i << " " << ch.toHex().toStdString();
+        Stop();
+    }
 }
 
 TEST_F(EncodingTest, CopyGivesTheCharactersOfTheEncodingShown)

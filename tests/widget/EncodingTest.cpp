@@ -234,11 +234,15 @@ TEST_F(EncodingTest, ACharacterOfSeveralBytesIsTypedAsOneWriteAndOneUndoStep)
     EXPECT_TRUE(frame()->GetMessageText().contains(QStringLiteral("€")));
     Stop();
 
-    StartIn(QByteArray(4, '.'), ID_CHARSET_UTF16LE);
+    StartIn(QByteArray(8, '.'), ID_CHARSET_UTF16LE);
     StartTyping();
     TypeChar(QChar(u'Я'));
-    EXPECT_EQ(ReadAll(path), QByteArray("\x2F\x04..", 4));
+    EXPECT_EQ(ReadAll(path), QByteArray("\x2F\x04......", 8));
     EXPECT_EQ(CaretOffset(), 2);
+    // A character beyond the first 65536: a surrogate pair, four bytes.
+    QTest::sendKeyEvent(QTest::KeyAction::Click, view(), Qt::Key_unknown, QStringLiteral("😀"), Qt::NoModifier);
+    EXPECT_EQ(ReadAll(path), QByteArray("\x2F\x04\x3D\xD8\x00\xDE..", 8));
+    EXPECT_EQ(CaretOffset(), 6);
     Stop();
 
     StartIn(QByteArray(2, '.'), ID_CHARSET_KOI8R);

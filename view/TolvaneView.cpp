@@ -16,6 +16,7 @@
 #include "platform/Runtime.h"
 #include "platform/WinApp.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cstdio>
@@ -25,6 +26,7 @@ namespace {
 
 // What the probes report and switch (view/ViewProbes.h); the page builds are the model's.
 int g_pageDraws = 0;
+long long g_lastDrawnPixels = 0;
 bool g_drawGlyphRuns = false;
 
 // Set TOLVANE_REPORT_FIRST_PAINT to have the first painted page reported on stderr, for
@@ -55,6 +57,11 @@ void ReportKeys()
 int ViewProbes::PageDraws()
 {
     return g_pageDraws;
+}
+
+long long ViewProbes::LastDrawnPixels()
+{
+    return g_lastDrawnPixels;
 }
 
 void ViewProbes::SetDrawGlyphRuns(bool on)
@@ -279,6 +286,7 @@ void CTolvaneView::BeforeMove(FileOffset offset, bool paneChanged)
 void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
 {
     const bool anew = move.reread || move.rescale || move.remakeCaret;
+    const QRect caretBefore = GetCaretRect();
     // A move that ends the selection ends a drag too.
     if (move.select == PageMove::Select::End)
         m_bDragging = false;
@@ -299,8 +307,10 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
     }
     if (change.top || move.rescale)
         UpdateScrollPos();
-    if (change.top || change.reread || change.selection || anew)
+    const bool scrolled = change.top && !change.reread && !change.selection && !anew && ScrollByLines(caretBefore);
+    if (!scrolled && (change.top || change.reread || change.selection || anew))
         Invalidate();
+    m_nShownTop = m_page.Top();
     if (change.selection)
         ShowMessagePane();
     if (change.Moved() || anew || move.showCaret)
@@ -309,12 +319,51 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
         ShowValues();
 }
 
+bool CTolvaneView::ScrollByLines(const QRect& caretBefore)
+{
+    const int B = m_page.BytesPerLine();
+    const FileOffset moved = m_page.Top() - m_nShownTop;
+    if (m_nShownTop < 0 || B <= 0 || moved % B != 0 || m_page.GetSelection().IsActive())
+        return false;
+    const FileOffset lines = moved / B;
+    if (lines == 0 || lines <= -m_page.Rows() || lines >= m_page.Rows())
+        return false;
+    // The pixels of the lines still on the page move with them; Qt composes only the lines that
+    // came into view. The caret's block moved with the pixels it inverted: its old place there and
+    // its place now are drawn again.
+    const int h = m_page.LineHeight();
+    const int dy = -int(lines) * h;
+    viewport()->scroll(0, dy);
+    // Ink reaches a little past its line (an accent above a capital, a descender): the line that
+    // now borders the ones that came into view is drawn again with them, and so is the line at
+    // the other edge, which held ink of a line that went out of view.
+    const QRect client = GetClientRect();
+    const int come = int(lines > 0 ? lines : -lines) + 1;
+    const int bottom = m_page.Rows() * h;
+    if (dy < 0) {
+        viewport()->update(QRect(0, bottom - come * h, client.width(), client.height() - (bottom - come * h)));
+        viewport()->update(QRect(0, 0, client.width(), h));
+    } else {
+        viewport()->update(QRect(0, 0, client.width(), come * h));
+        viewport()->update(QRect(0, bottom - h, client.width(), client.height() - (bottom - h)));
+    }
+    if (!caretBefore.isEmpty())
+        viewport()->update(caretBefore.translated(0, dy));
+    viewport()->update(GetCaretRect());
+    return true;
+}
+
 void CTolvaneView::OnDraw(QPainter* pDC)
 {
     const char* text = m_page.Text();
     if (!text)
         return;
     ++g_pageDraws;
+    g_lastDrawnPixels = 0;
+    const QRegion system = pDC->paintEngine() ? pDC->paintEngine()->systemClip() : QRegion();
+    const qreal ratio = pDC->device() ? pDC->device()->devicePixelRatioF() : 1;
+    for (const QRect& r : system.isEmpty() ? QRegion(GetClientRect()) : system)
+        g_lastDrawnPixels += (long long)(r.width() * r.height() / (ratio * ratio));
     const QRect client = GetClientRect();
     const int W = client.width();
     const int H = client.height();

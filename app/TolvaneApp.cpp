@@ -6,14 +6,18 @@
 #include "frame/MainFrame.h"
 #include "journal/JournalException.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalStop.h"
 #include "res/Resource.h"
+#include "view/CompareCommands.h"
 #include "view/TolvaneView.h"
 
 #include "platform/CommandLineInfo.h"
 #include "platform/DocTemplate.h"
 #include "platform/FrameWnd.h"
 #include "platform/QtTranslation.h"
+#include "platform/Report.h"
 #include "platform/Resources.h"
+#include "platform/TerminationSignals.h"
 
 CTolvaneApp::CTolvaneApp()
 {
@@ -48,6 +52,12 @@ bool CTolvaneApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
         return false;
+    // "--compare FIRST SECOND": the second file beside the first, once the first is shown. One
+    // that cannot be opened is reported as an open is, and the first stays shown alone.
+    if (cmdInfo.m_bCompare && !cmdInfo.m_strCompareFileName.isEmpty()) {
+        if (auto* view = dynamic_cast<CTolvaneView*>(m_pMainWnd->GetActiveView()))
+            AfxCallHandler([&] { view->Compare().Open(cmdInfo.m_strCompareFileName); });
+    }
 
     m_pMainWnd->show();
     m_pMainWnd->update();
@@ -56,7 +66,9 @@ bool CTolvaneApp::InitInstance()
 
 void CTolvaneApp::RemoveOrphanJournals()
 {
-    // The journals of files that are gone hold old bytes nobody can undo into any more.
+    // The journals of files that are gone hold old bytes nobody can undo into any more. A
+    // signal to end stops the reading of journals here and at every later open.
+    SetJournalStopCheck(&CTerminationSignals::Requested);
     try {
         CJournalFolder folder;
         folder.Open(CJournalFolder::DefaultPath(), false);
@@ -77,9 +89,11 @@ QString CTolvaneApp::GetUsageText() const
     // Russian, as every other word of the program; the options themselves are names, not words.
     return QStringLiteral(
         "Использование: tolvane [-r] [--] [ФАЙЛ]\n"
+        "       tolvane [-r] --compare [--] ФАЙЛ ВТОРОЙ\n"
         "Редактирует байты существующего ФАЙЛА на месте; каждое изменение сразу записывается в файл.\n"
         "\n"
         "  -r, --read-only  открыть ФАЙЛ только для просмотра: ничего не записывается\n"
+        "      --compare    сравнить ФАЙЛ с файлом ВТОРОЙ байт за байтом; ВТОРОЙ только для просмотра\n"
         "  -h, --help       показать эту справку и выйти\n"
         "      --version    показать версию и выйти\n"
         "  --               конец ключей: следующий аргумент - имя файла, даже если он начинается с '-'\n"

@@ -494,10 +494,16 @@ int main(int argc, char** argv)
         std::string path;
     };
     std::vector<File> files = {{"1 KiB", opt["--small"]}, {"1 GiB", opt["--large"]}, {"2^31-1 B", opt["--largest"]}};
+    // A file the file system cannot hold is not measured, and its rows say so: a target is met
+    // only by a figure.
+    std::vector<const char*> leftOut;
     for (const File& huge : {File{"4 GiB+1 B", opt["--over4g"]}, File{"1 TiB", opt["--tib"]}, File{"8 TiB", opt["--8tib"]}}) {
         if (!huge.path.empty())
             files.push_back(huge);
+        else
+            leftOut.push_back(huge.label);
     }
+    const std::string leftOutWhy = "left out: the file system holds no such file";
     std::map<std::string, StartFigures> tol;
     StartFigures base;
     StartFigures journalled;
@@ -522,6 +528,8 @@ int main(int argc, char** argv)
         rows.push_back({std::string("first paint, ") + f.label, Format("%.1f ms", t), "<= 1.5 x baseline",
                         Format("%.2f", t / basePaint), Met(t / basePaint <= 1.5)});
     }
+    for (const char* label : leftOut)
+        rows.push_back({std::string("first paint, ") + label, leftOutWhy, "<= 1.5 x baseline", "-", "left out"});
     if (!journalled.firstPaintMs.empty()) {
         // The journal is read while the file opens, before the first paint.
         const double t = Median(journalled.firstPaintMs);
@@ -545,6 +553,8 @@ int main(int argc, char** argv)
         rows.push_back({std::string("peak RSS, ") + f.label, Format("%.1f MiB", t), "<= baseline + 16 MiB",
                         Format("%+.1f MiB", t - baseMiB), Met(t - baseMiB <= 16)});
     }
+    for (const char* label : leftOut)
+        rows.push_back({std::string("peak RSS, ") + label, leftOutWhy, "<= baseline + 16 MiB", "-", "left out"});
     {
         const double small = Median(tol["1 KiB"].peakMiB);
         const char* label = files.back().label;

@@ -14,7 +14,8 @@ build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench \
-  journal_bench selection_bench typing_bench encoding_bench >/dev/null
+  journal_bench selection_bench typing_bench compare_bench compare_key_bench bulk_bench checksum_bench zlib_crc32 \
+  encoding_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -145,4 +146,29 @@ QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-
   "$build/bench/selection_bench" --dir "$work" --runs "$runs" |
   tee -a "$build/bench-table.txt" || selection_status=$?
 [ "$selection_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$selection_status
+# Comparing two files: the next difference against reading both files alone, cmp beside it.
+echo "compare figures ($runs runs each)..." >&2
+compare_status=0
+"$build/bench/compare_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || compare_status=$?
+# A key step with a comparison open against one without, in the program's window.
+key_status=0
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
+  "$build/bench/compare_key_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || key_status=$?
+[ "$key_status" -eq 0 ] || [ "$compare_status" -eq 1 ] || compare_status=$key_status
+[ "$compare_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$compare_status
+# Many bytes at once: the peak memory of a 16 MiB copy, a fill of 1 GiB on tmpfs against dd, and
+# "replace all" of 100,000 hits in a cached 1 GiB file against the plainest find and write.
+echo "fill, replace and copy figures..." >&2
+bulk_status=0
+QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+  "$build/bench/bulk_bench" --dir "$work" ${shm:+--tmpfs "$shm"} --runs "$runs" |
+  tee -a "$build/bench-table.txt" || bulk_status=$?
+[ "$bulk_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$bulk_status
+# The checksums: each algorithm alone over a cached 1 GiB file against the fastest tool here for
+# it, four together against the slowest of them alone, a 1 TiB sparse file, the memory of a pass.
+echo "checksum figures ($runs runs each)..." >&2
+checksum_status=0
+"$build/bench/checksum_bench" --dir "$work" --zlib-tool "$build/bench/zlib_crc32" --runs "$runs" |
+  tee -a "$build/bench-table.txt" || checksum_status=$?
+[ "$checksum_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$checksum_status
 exit "$status"

@@ -30,6 +30,34 @@ void CloseQuietly(std::unique_ptr<CFile> file)
     }
 }
 
+// How the bytes found at a step's offset stand against the step: all as it leaves them, all as
+// it found them, each one or the other (a write cut short), or some byte neither: another
+// program's.
+struct BytesHeld {
+    enum class State { After, Before, Mixed, Foreign };
+    State state = State::After;
+    std::size_t firstForeign = 0;  // of Foreign: the first byte that is neither
+};
+
+BytesHeld CompareBytes(const std::vector<unsigned char>& found, const std::vector<unsigned char>& before,
+                       const std::vector<unsigned char>& after)
+{
+    bool allAfter = true;
+    bool allBefore = true;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        // A byte past the file's end holds neither.
+        const bool isAfter = i < found.size() && found[i] == after[i];
+        const bool isBefore = i < found.size() && found[i] == before[i];
+        if (!isAfter && !isBefore)
+            return {BytesHeld::State::Foreign, i};
+        allAfter = allAfter && isAfter;
+        allBefore = allBefore && isBefore;
+    }
+    if (allAfter)
+        return {BytesHeld::State::After, 0};
+    return {allBefore ? BytesHeld::State::Before : BytesHeld::State::Mixed, 0};
+}
+
 }  // namespace
 
 CTolvaneDoc::LostNameTexts CTolvaneDoc::LostNameText(CFileWatcher::PathState state)
@@ -76,6 +104,7 @@ void CTolvaneDoc::DeleteContents()
     m_strNamedTitle.clear();
     CloseQuietly(std::move(m_pFile));
     m_bReadOnly = false;
+    m_bJournalTried = false;
     CDocument::DeleteContents();
 }
 
@@ -139,6 +168,7 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     // nor leave it unlocked for another program.
     std::unique_ptr<CFile> previous = std::move(m_pFile);
     const bool previousReadOnly = std::exchange(m_bReadOnly, bReadOnly);
+    const bool previousJournalTried = std::exchange(m_bJournalTried, false);
     m_pFile = std::move(file);
     // Without a watch (the system's watches are used up) the file is shown as before, only
     // not followed; a change is still refused once the path names another file.
@@ -148,6 +178,7 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     } catch (const CFileException&) {
         CloseQuietly(std::exchange(m_pFile, std::move(previous)));
         m_bReadOnly = previousReadOnly;
+        m_bJournalTried = previousJournalTried;
         // The file that stays is followed again, measured against the path it was opened by.
         if (m_pFile)
             m_watcher.Watch(m_pFile->GetHandle(), GetPathName());
@@ -160,8 +191,15 @@ bool CTolvaneDoc::OpenFile(const QByteArray& path, bool bReadOnly)
     // The previous file's journal goes with it. A file open for viewing only is never written,
     // so it needs no journal, and must not hold one locked that an editing run may want.
     m_journal.Close();
-    if (!IsReadOnly())
-        OpenJournal(path);
+    if (!IsReadOnly() && OpenJournal(path)) {
+        // The page was read before the journal said what the file holds, or how its changes
+        // are kept: it is shown afresh, with that note, before anything is drawn.
+        try {
+            UpdateAllViews(nullptr, hintReset, nullptr);
+        } catch (const CFileException&) {
+            // The view's own next read reports it.
+        }
+    }
     return true;
 }
 
@@ -178,14 +216,52 @@ void CTolvaneDoc::SetPathName(const QByteArray& path, bool bAddToMRU)
     }
 }
 
-void CTolvaneDoc::OpenJournal(const QByteArray& path)
+bool CTolvaneDoc::OpenJournal(const QByteArray& path)
 {
+    m_bJournalTried = true;
     try {
         m_journal.Open(CJournalFolder::DefaultPath(), m_pFile->GetHandle(), path);
     } catch (const CJournalException&) {
         // Without a journal the file is shown and edited all the same; every change asks first
         // whether it may be written without a way back.
+        return true;
     }
+    bool written = false;
+    try {
+        written = SettleNewestRecord();
+    } catch (const CJournalException&) {
+        // The record could not be read again: it stands, and its undo looks at the bytes.
+    } catch (const CFileException&) {
+        // The file could not be read or written: the record stands, as above, and the page shows
+        // what the file holds.
+        written = true;
+    }
+    return written || UndoKeepingText(GetUndoKeeping()) != 0;
+}
+
+bool CTolvaneDoc::SettleNewestRecord()
+{
+    // Every step writes its record before its bytes, and the next step waits for those bytes:
+    // only the newest record can announce a write that a crash cut short or kept from the file.
+    const std::optional<JournalRecord> newest = m_journal.NewestRecord();
+    if (!newest)
+        return false;
+    const std::vector<unsigned char> found = ReadAt(newest->offset, newest->before.size());
+    switch (CompareBytes(found, newest->before, newest->after).state) {
+    case BytesHeld::State::After:
+    case BytesHeld::State::Foreign:
+        // Done; or another program's bytes, which the step's own undo will name.
+        return false;
+    case BytesHeld::State::Before:
+        // The write never reached the file: the step was not taken.
+        m_journal.TakeOffNewest();
+        return false;
+    case BytesHeld::State::Mixed:
+        // Cut inside its write: finished, so that the file is where the journal says it is.
+        WriteFile(newest->offset, newest->after.data(), newest->after.size());
+        return true;
+    }
+    return false;
 }
 
 void CTolvaneDoc::ReadBlock(FileOffset offset, unsigned char* buffer, unsigned count)
@@ -261,10 +337,35 @@ void CTolvaneDoc::OnWindowActivated()
         UpdateAllViews(nullptr, hintContentChanged, nullptr);
 }
 
+CTolvaneDoc::UndoKeeping CTolvaneDoc::GetUndoKeeping() const
+{
+    if (!m_pFile || IsReadOnly() || !m_bJournalTried)
+        return UndoKeeping::NotWritten;
+    if (!m_journal.IsOpen())
+        return UndoKeeping::Unavailable;
+    if (m_journal.IsReadOnly())
+        return UndoKeeping::AskFirst;
+    return m_journal.KeepsEditsForLaterRuns() ? UndoKeeping::Kept : UndoKeeping::ThisRunOnly;
+}
+
+UINT CTolvaneDoc::UndoKeepingText(UndoKeeping keeping)
+{
+    switch (keeping) {
+    case UndoKeeping::ThisRunOnly: return IDS_UNDO_JOURNAL_THIS_RUN;
+    case UndoKeeping::AskFirst: return IDS_UNDO_JOURNAL_READ_ONLY;
+    case UndoKeeping::Unavailable: return IDS_UNDO_JOURNAL_UNAVAILABLE;
+    case UndoKeeping::Kept:
+    case UndoKeeping::NotWritten: break;
+    }
+    return 0;
+}
+
 QString CTolvaneDoc::GetOpenNote() const
 {
-    if (!IsBlockDevice())
-        return {};
+    if (!IsBlockDevice()) {
+        const UINT keeping = UndoKeepingText(GetUndoKeeping());
+        return keeping ? AfxLoadString(keeping) : QString();
+    }
     // A note is no reason to refuse a device whose pages read: without its sector size it
     // simply has none.
     try {
@@ -326,7 +427,8 @@ bool CTolvaneDoc::AllowDeviceWrite()
     const QByteArray shown = GetPathName().isEmpty() ? path : GetPathName();
     m_watcher.Watch(m_pFile->GetHandle(), shown);
     SetPathName(shown, false);
-    OpenJournal(shown);
+    if (OpenJournal(shown))
+        ShowAfresh();
     return true;
 }
 
@@ -348,12 +450,27 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
     CheckWritable();
     const JournalEntry& entry = undo ? m_journal.Chain().NextUndo() : m_journal.Chain().NextRedo();
     result.offset = entry.offset;
-    result.from = undo ? entry.after : entry.before;
+    const std::vector<unsigned char>& from = undo ? entry.after : entry.before;
     result.to = undo ? entry.before : entry.after;
-    result.found = ReadAt(entry.offset, result.from.size());
+    result.found = ReadAt(entry.offset, from.size());
+    const BytesHeld held = CompareBytes(result.found, from, result.to);
     auto record = [&] { undo ? m_journal.RecordUndo() : m_journal.RecordRedo(); };
     auto takeUnrecorded = [&] { undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded(); };
-    if (result.found == result.to) {
+    if (held.state == BytesHeld::State::Foreign) {
+        // Named from the first byte that is neither the step's old value nor its new one: the
+        // bytes before it are the step's own, whatever a crash left of its write.
+        const auto cut = std::ptrdiff_t(held.firstForeign);
+        result.offset += FileOffset(held.firstForeign);
+        result.from.assign(from.begin() + cut, from.end());
+        result.to.erase(result.to.begin(), result.to.begin() + cut);
+        result.found.erase(result.found.begin(), result.found.begin() + std::min(cut, std::ptrdiff_t(result.found.size())));
+        result.outcome = StepResult::Outcome::Changed;
+        return result;
+    }
+    // What the file held before the step: the edit's bytes, or, where a crash cut a write,
+    // some of them already as the step leaves them.
+    result.from = result.found;
+    if (held.state == BytesHeld::State::After) {
         // Nothing is written, so nothing needs asking: without a journal the chain moves all the
         // same, and the next start finds the bytes in place again.
         try {
@@ -362,10 +479,6 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
             takeUnrecorded();
         }
         result.outcome = StepResult::Outcome::Already;
-        return result;
-    }
-    if (result.found != result.from) {
-        result.outcome = StepResult::Outcome::Changed;
         return result;
     }
     switch (RecordOrAsk(record)) {
@@ -445,4 +558,179 @@ void CTolvaneDoc::OnPathStateChanged(CFileWatcher::PathState state)
         SetTitle(title.replace(QLatin1String("%1"), m_strNamedTitle));
     }
     UpdateAllViews(nullptr, hintPathChanged, nullptr);
+}
+
+// Many bytes at once: fill and replace.
+
+std::size_t CTolvaneDoc::MaxUndoableBytes() const
+{
+    return std::min(kMaxRecordBytes, m_journal.Chain().ByteBudget() / 2);
+}
+
+std::unique_ptr<CBulkWrite> CTolvaneDoc::BeginBulkWrite(FileOffset offset, FileOffset count)
+{
+    if (!m_pFile)
+        return nullptr;
+    CheckWritable();
+    if (offset < 0 || count <= 0 || FileOffset(GetFileLength()) - offset < count)
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    auto write = std::make_unique<CBulkWrite>(m_pFile->GetHandle(), m_pFile->GetFilePath(), m_pFile->IsBlockDevice(),
+                                              offset, offset + count);
+    // No record tells of these bytes: what was undone cannot come back over them.
+    m_journal.EndRedoUnrecorded();
+    return write;
+}
+
+void CTolvaneDoc::EndBulkWrite()
+{
+    ShowAfresh();
+}
+
+bool CTolvaneDoc::WritePieces(const std::vector<Piece>& pieces, UndoStep step)
+{
+    if (!m_pFile || pieces.empty())
+        return false;
+    CheckWritable();
+    const FileOffset first = pieces.front().offset;
+    const Piece& lastPiece = pieces.back();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].bytes.empty() || (i > 0 && pieces[i].offset < pieces[i - 1].offset + FileOffset(pieces[i - 1].bytes.size())))
+            throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    }
+    const FileOffset end = lastPiece.offset + FileOffset(lastPiece.bytes.size());
+    if (first < 0 || end - first > FileOffset(kMaxRecordBytes))
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    // The span is read once: the pieces' old bytes come from it, and the file gets it back
+    // whole with the pieces in it, in one write.
+    std::vector<unsigned char> span = ReadAt(first, std::size_t(end - first));
+    if (FileOffset(span.size()) != end - first)
+        throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+    std::vector<JournalEntry> entries;
+    entries.reserve(pieces.size());
+    for (const Piece& p : pieces) {
+        const auto at = span.begin() + (p.offset - first);
+        entries.push_back({0, p.offset, std::vector<unsigned char>(at, at + FileOffset(p.bytes.size())), p.bytes});
+    }
+    const bool join = step == UndoStep::JoinLast && m_journal.Chain().CanJoin();
+    // One question for a whole replace: its later blocks go as the user said for its first.
+    const bool unrecorded = step == UndoStep::JoinLast && m_bPiecesUnrecorded;
+    m_bPiecesUnrecorded = false;
+    switch (unrecorded ? Recorded::WithoutJournal
+                       : RecordOrAsk([&] { m_journal.RecordStep(std::move(entries), join); })) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal:
+        m_journal.EndRedoUnrecorded();
+        m_bPiecesUnrecorded = true;
+        break;
+    case Recorded::Declined: return false;
+    }
+    for (const Piece& p : pieces)
+        std::copy(p.bytes.begin(), p.bytes.end(), span.begin() + (p.offset - first));
+    WriteFile(first, span.data(), span.size());
+    return true;
+}
+
+CTolvaneDoc::StepResult CTolvaneDoc::StepWhole(bool undo)
+{
+    if (!m_pFile)
+        return {};
+    const std::size_t count = undo ? m_journal.Chain().UndoStepSize() : m_journal.Chain().RedoStepSize();
+    return count > 1 ? StepPieces(undo, count) : Step(undo);
+}
+
+CTolvaneDoc::StepResult CTolvaneDoc::StepPieces(bool undo, std::size_t count)
+{
+    CheckWritable();
+    const CJournalChain& chain = m_journal.Chain();
+    StepResult result;
+    result.pieces = count;
+    struct Write {
+        FileOffset offset;
+        const std::vector<unsigned char>* bytes;
+    };
+    std::vector<Write> writes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const JournalEntry& e = undo ? chain.UndoPiece(i) : chain.RedoPiece(i);
+        const std::vector<unsigned char>& from = undo ? e.after : e.before;
+        const std::vector<unsigned char>& to = undo ? e.before : e.after;
+        std::vector<unsigned char> found = ReadAt(e.offset, from.size());
+        // Byte by byte, as for a step of one record: a piece a crash cut is the step's own.
+        const BytesHeld held = CompareBytes(found, from, to);
+        if (held.state == BytesHeld::State::After)
+            continue;
+        if (held.state == BytesHeld::State::Foreign) {
+            // The whole step is refused: half of it written would be a state the file never had.
+            const auto cut = std::ptrdiff_t(held.firstForeign);
+            result.outcome = StepResult::Outcome::Changed;
+            result.offset = e.offset + FileOffset(held.firstForeign);
+            result.from.assign(from.begin() + cut, from.end());
+            result.to.assign(to.begin() + cut, to.end());
+            found.erase(found.begin(), found.begin() + std::min(cut, std::ptrdiff_t(found.size())));
+            result.found = std::move(found);
+            return result;
+        }
+        if (writes.empty()) {
+            result.offset = e.offset;
+            result.from = found;
+            result.to = to;
+            result.found = std::move(found);
+        }
+        writes.push_back({e.offset, &to});
+    }
+    if (writes.empty()) {
+        const JournalEntry& e = undo ? chain.UndoPiece(0) : chain.RedoPiece(0);
+        result.offset = e.offset;
+        result.from = undo ? e.after : e.before;
+        result.to = result.found = undo ? e.before : e.after;
+    }
+    // The bytes to write are the chain's own, which the record's append moves: copied first.
+    std::vector<std::pair<FileOffset, std::vector<unsigned char>>> bytes;
+    bytes.reserve(writes.size());
+    for (const Write& w : writes)
+        bytes.emplace_back(w.offset, *w.bytes);
+    auto record = [&] { undo ? m_journal.RecordUndoStep() : m_journal.RecordRedoStep(); };
+    auto takeUnrecorded = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded();
+    };
+    if (bytes.empty()) {
+        try {
+            record();
+        } catch (const CJournalException&) {
+            takeUnrecorded();
+        }
+        result.outcome = StepResult::Outcome::Already;
+        return result;
+    }
+    switch (RecordOrAsk(record)) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal: takeUnrecorded(); break;
+    case Recorded::Declined: result.outcome = StepResult::Outcome::Declined; return result;
+    }
+    // Pieces close together go as one write over the span they cover, read afresh; an undo
+    // takes them back newest first, and pieces never overlap within a step of this kind, so
+    // their order within the file is free.
+    std::sort(bytes.begin(), bytes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    constexpr FileOffset kSpan = FileOffset(1) << 20;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const FileOffset start = bytes[i].first;
+        std::size_t j = i + 1;
+        FileOffset end = start + FileOffset(bytes[i].second.size());
+        while (j < bytes.size() && bytes[j].first >= end
+               && bytes[j].first + FileOffset(bytes[j].second.size()) - start <= kSpan) {
+            end = bytes[j].first + FileOffset(bytes[j].second.size());
+            ++j;
+        }
+        std::vector<unsigned char> span = j == i + 1 ? std::move(bytes[i].second) : ReadAt(start, std::size_t(end - start));
+        if (FileOffset(span.size()) != end - start)
+            throw CFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
+        if (j > i + 1) {
+            for (std::size_t k = i; k < j; ++k)
+                std::copy(bytes[k].second.begin(), bytes[k].second.end(), span.begin() + (bytes[k].first - start));
+        }
+        WriteFile(start, span.data(), span.size());
+        i = j;
+    }
+    result.outcome = StepResult::Outcome::Written;
+    return result;
 }

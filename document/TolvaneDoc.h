@@ -3,7 +3,9 @@
 // The one open file. Nothing of its contents is held here: the view reads a page at a time and
 // every change is written into the file at once, after its undo record is on the disk.
 
+#include "document/BulkWrite.h"
 #include "document/FileOffset.h"
+#include "document/WritePiece.h"
 #include "journal/UndoJournal.h"
 
 #include "platform/Document.h"
@@ -51,8 +53,18 @@ public:
     // Whether the open file is a block device (a disk, a partition, a loop device).
     bool IsBlockDevice() const { return m_pFile && m_pFile->IsBlockDevice(); }
     // What the message pane says when the file opens: what a block device is, with its sector
-    // size; empty for a regular file.
+    // size; for a file whose changes are not kept as usual, how they are (UndoKeepingText);
+    // empty otherwise.
     QString GetOpenNote() const;
+    // How the changes of the open file can be undone: Kept (in the journal, in this run and the
+    // next), ThisRunOnly (its file system cannot tell it from a later file at its inode), AskFirst
+    // (the journal folder may only be read: the history can be undone, but each step asks
+    // whether to write without a record), Unavailable (no journal: each change asks, and none can
+    // be undone); NotWritten for no file or one only looked at.
+    enum class UndoKeeping { NotWritten, Kept, ThisRunOnly, AskFirst, Unavailable };
+    UndoKeeping GetUndoKeeping() const;
+    // The string number of the message pane's note on keeping; 0 for Kept and NotWritten.
+    static UINT UndoKeepingText(UndoKeeping keeping);
     // Allows writing to the block device shown for viewing: asks first, in a box naming the
     // device and its size, then opens it for writing with exclusive access. A device that is
     // mounted, held by another program or write-protected is refused with a CFileException
@@ -83,14 +95,18 @@ public:
                     UndoStep step = UndoStep::New);
     bool WriteByte(FileOffset offset, unsigned char value) { return WriteBytes(offset, &value, 1); }
 
-    // Undo and redo. Each reads the bytes at its record's offset first and writes only over the
-    // bytes its record left there, journalled like any other write.
+    // Undo and redo. Each reads the bytes at its record's offset first and compares them byte by
+    // byte: every byte that holds the step's old value or its new one is the step's own (a crash
+    // may have cut the write that put it there), and is written over; a byte that holds neither
+    // is another program's, and nothing is written. Journalled like any other write.
     struct StepResult {
         enum class Outcome {
-            Written,   // the file held `from`; it holds `to` now
-            Already,   // the file held `to` already (a crash came between journal and file):
-                       // the record is taken off, nothing written
-            Changed,   // the file holds `found`, neither: nothing written, the record stays
+            Written,   // the file held `from` (the step's old bytes, or some already new); it
+                       // holds `to` now
+            Already,   // the file held `to` already: the record is taken off, nothing written
+            Changed,   // a byte holds neither: `offset` is the first such, `found` what the file
+                       // holds from there and `from` what the step expected; nothing written,
+                       // the record stays
             Declined,  // the step could not be journalled and the user chose not to write it
             Nothing,   // nothing to undo or redo
         };
@@ -99,11 +115,14 @@ public:
         std::vector<unsigned char> from;
         std::vector<unsigned char> to;
         std::vector<unsigned char> found;  // fewer bytes than `from` where the file ends sooner
+        // The step's pieces (a replace of many hits is one step of many); the fields above
+        // describe its first one written, or the one that stopped it.
+        std::size_t pieces = 1;
     };
     bool CanUndo() const { return m_pFile && m_journal.Chain().CanUndo(); }
     bool CanRedo() const { return m_pFile && m_journal.Chain().CanRedo(); }
-    StepResult Undo() { return Step(true); }
-    StepResult Redo() { return Step(false); }
+    StepResult Undo() { return StepWhole(true); }
+    StepResult Redo() { return StepWhole(false); }
     // The open file's journal (closed when the journal folder could not be used).
     const CUndoJournal& GetJournal() const { return m_journal; }
 
@@ -127,7 +146,34 @@ public:
     // The "already open" rule holds only while the path still names the open file.
     bool IsOpenAs(const QByteArray& path) override;
 
+    // Many bytes at once: fill and replace.
+    //
+    // The most bytes one write can take and still be undone: one journal record, within what
+    // the chain keeps.
+    std::size_t MaxUndoableBytes() const;
+    // A write too large to undo, over [offset, offset + count): refused as WriteBytes refuses,
+    // as a CFileException; the caller asked the user first. Nothing older can be redone after
+    // it. The bytes are written through the object returned, on any thread; EndBulkWrite, on
+    // this one, shows the file afresh once it is done.
+    std::unique_ptr<CBulkWrite> BeginBulkWrite(FileOffset offset, FileOffset count);
+    void EndBulkWrite();
+    // Bytes far apart written as one undo step of one record each, journalled in one durable
+    // append and written into the file as one write over the span they cover (at most
+    // kMaxRecordBytes from the first piece's start to the last one's end). Pieces in growing
+    // offsets, none overlapping. JoinLast: they join the step the previous call made, where
+    // nothing came between. Refusals and the question as WriteBytes; false when not written.
+    // Where the user had the first call's pieces written without a record, the calls that join
+    // it are too, unasked.
+    using Piece = WritePiece;
+    bool WritePieces(const std::vector<Piece>& pieces, UndoStep step = UndoStep::New);
+
 private:
+    // Undo or redo of the next step, however many pieces it has.
+    StepResult StepWhole(bool undo);
+    StepResult StepPieces(bool undo, std::size_t count);
+    // The newest WritePieces was written without a record, as the user allowed.
+    bool m_bPiecesUnrecorded = false;
+
     void OnAllowDeviceWrite();
     void OnUpdateAllowDeviceWrite(CCmdUI* pCmdUI);
     bool OpenFile(const QByteArray& path, bool bReadOnly);
@@ -149,11 +195,19 @@ private:
     // without it.
     template <class F>
     Recorded RecordOrAsk(F&& record);
-    void OpenJournal(const QByteArray& path);
+    // Opens the open file's journal and settles its newest record; true when the page must be
+    // shown afresh (the file was written, or the message pane has a note on keeping to show).
+    bool OpenJournal(const QByteArray& path);
+    // Checks the journal's newest record against the file, as a crash may have left it: takes it
+    // off where the file holds the bytes from before it, finishes its write where the file holds
+    // some of each. True when the file was written.
+    bool SettleNewestRecord();
 
     std::unique_ptr<CFile> m_pFile;
     CUndoJournal m_journal;
     CFileWatcher m_watcher;
     QString m_strNamedTitle;  // the title while the path named the file
     bool m_bReadOnly = false;  // m_pFile was opened only to be looked at
+    // m_journal is m_pFile's, opened or tried: until then nothing is said about keeping.
+    bool m_bJournalTried = false;
 };

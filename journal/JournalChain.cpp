@@ -36,9 +36,17 @@ void CJournalChain::ClearRedo()
 
 void CJournalChain::Trim()
 {
-    while (m_done.size() > 1 && (m_done.size() > m_nCapacity || m_nBytes > m_nByteBudget)) {
-        m_nBytes -= BytesOf(m_done.front());
-        m_done.pop_front();
+    // A step of pieces goes whole or stays whole: half of it undone would leave the file in a
+    // state it never was in. The newest step always stays.
+    const std::size_t newest = m_done.size() - UndoStepSize();
+    std::size_t dropped = 0;
+    while (dropped < newest && (m_nDoneSteps > m_nCapacity || m_nBytes > m_nByteBudget)) {
+        do {
+            m_nBytes -= BytesOf(m_done.front());
+            m_done.pop_front();
+            ++dropped;
+        } while (dropped < newest && m_done.front().joined);
+        --m_nDoneSteps;
     }
 }
 
@@ -52,6 +60,8 @@ bool CJournalChain::Apply(JournalRecord&& record)
         m_nLastSequence = record.sequence;
         ClearRedo();
         m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after)});
+        m_nNewestStep = 1;
+        ++m_nDoneSteps;
         m_nBytes += BytesOf(m_done.back());
         // The oldest edits go first: a journal keeps the newest ones.
         Trim();
@@ -68,6 +78,16 @@ bool CJournalChain::Apply(JournalRecord&& record)
         Trim();
         return true;
     }
+    case JournalRecord::Kind::Join:
+        if (record.sequence <= m_nLastSequence || record.before.size() != record.after.size()
+            || record.before.empty() || !CanJoin())
+            return false;
+        m_nLastSequence = record.sequence;
+        m_done.push_back({record.sequence, record.offset, std::move(record.before), std::move(record.after), true});
+        ++m_nNewestStep;
+        m_nBytes += BytesOf(m_done.back());
+        Trim();
+        return true;
     case JournalRecord::Kind::Undo:
         // An undo writes the edit's bytes back: from what the edit wrote to what it found.
         if (m_done.empty() || record.sequence != m_done.back().sequence || record.offset != m_done.back().offset
@@ -132,6 +152,13 @@ void CJournalChain::TakeUndo()
     m_bExtendable = false;
     m_undone.push_back(std::move(m_done.back()));
     m_done.pop_back();
+    // A piece taken back leaves the rest of its step; its first taken back, the step before.
+    if (m_undone.back().joined) {
+        --m_nNewestStep;
+    } else {
+        --m_nDoneSteps;
+        CountNewestStep();
+    }
 }
 
 void CJournalChain::TakeRedo()
@@ -139,16 +166,73 @@ void CJournalChain::TakeRedo()
     m_bExtendable = false;
     m_done.push_back(std::move(m_undone.back()));
     m_undone.pop_back();
+    m_nNewestStep = m_done.back().joined ? m_nNewestStep + 1 : 1;
+    if (!m_done.back().joined)
+        ++m_nDoneSteps;
 }
 
 void CJournalChain::ForEachRebuildRecord(const std::function<void(const JournalRecord&)>& fn) const
 {
     // Every edit that can be undone is older than every one that can be redone, and the next
     // redo is the oldest of those: so the edits in this order have growing numbers.
+    auto kind = [](const JournalEntry& e) { return e.joined ? JournalRecord::Kind::Join : JournalRecord::Kind::Edit; };
     for (const JournalEntry& e : m_done)
-        fn(RecordOf(JournalRecord::Kind::Edit, e, false));
+        fn(RecordOf(kind(e), e, false));
     for (auto it = m_undone.rbegin(); it != m_undone.rend(); ++it)
-        fn(RecordOf(JournalRecord::Kind::Edit, *it, false));
+        fn(RecordOf(kind(*it), *it, false));
     for (const JournalEntry& e : m_undone)
         fn(RecordOf(JournalRecord::Kind::Undo, e, true));
+}
+
+std::vector<JournalRecord> CJournalChain::MakeStep(std::vector<JournalEntry> pieces, bool join) const
+{
+    std::vector<JournalRecord> records;
+    records.reserve(pieces.size());
+    std::uint64_t sequence = NextSequence();
+    for (JournalEntry& piece : pieces) {
+        JournalRecord r;
+        r.kind = join || !records.empty() ? JournalRecord::Kind::Join : JournalRecord::Kind::Edit;
+        r.sequence = sequence++;
+        r.offset = piece.offset;
+        r.before = std::move(piece.before);
+        r.after = std::move(piece.after);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+void CJournalChain::CountNewestStep()
+{
+    std::size_t n = 0;
+    while (n < m_done.size()) {
+        if (!m_done[m_done.size() - 1 - n++].joined)
+            break;
+    }
+    m_nNewestStep = n;
+}
+
+std::size_t CJournalChain::RedoStepSize() const
+{
+    if (m_undone.empty())
+        return 0;
+    std::size_t n = 1;
+    while (n < m_undone.size() && m_undone[m_undone.size() - 1 - n].joined)
+        ++n;
+    return n;
+}
+
+std::vector<JournalRecord> CJournalChain::MakeUndoStep() const
+{
+    std::vector<JournalRecord> records;
+    for (std::size_t i = 0, n = UndoStepSize(); i < n; ++i)
+        records.push_back(RecordOf(JournalRecord::Kind::Undo, UndoPiece(i), true));
+    return records;
+}
+
+std::vector<JournalRecord> CJournalChain::MakeRedoStep() const
+{
+    std::vector<JournalRecord> records;
+    for (std::size_t i = 0, n = RedoStepSize(); i < n; ++i)
+        records.push_back(RecordOf(JournalRecord::Kind::Redo, RedoPiece(i), false));
+    return records;
 }

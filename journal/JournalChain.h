@@ -19,6 +19,7 @@ struct JournalEntry {
     std::int64_t offset = 0;
     std::vector<unsigned char> before;  // what the file held before the edit
     std::vector<unsigned char> after;   // what the edit wrote
+    bool joined = false;                // a piece of the step of the edit before it
 };
 
 class CJournalChain
@@ -64,6 +65,22 @@ public:
     JournalRecord MakeUndo() const;
     JournalRecord MakeRedo() const;
 
+    // A step made of pieces far apart: its first piece is an edit, or joins the newest edit's
+    // step where CanJoin allows it, and every further piece joins. Nothing undone or redone
+    // since the newest edit (or its last piece): more pieces may join it.
+    bool CanJoin() const { return m_bExtendable && !m_done.empty(); }
+    // The records of such a step, numbered from the next edit's number on.
+    std::vector<JournalRecord> MakeStep(std::vector<JournalEntry> pieces, bool join) const;
+    // How many entries the next undo or redo step takes back or brings back (1 but for a
+    // step of pieces), and their records, in the order they are applied.
+    std::size_t UndoStepSize() const { return m_nNewestStep; }
+    std::size_t RedoStepSize() const;
+    std::vector<JournalRecord> MakeUndoStep() const;
+    std::vector<JournalRecord> MakeRedoStep() const;
+    // The entries of those steps, newest piece first for an undo, first piece first for a redo.
+    const JournalEntry& UndoPiece(std::size_t i) const { return m_done[m_done.size() - 1 - i]; }
+    const JournalEntry& RedoPiece(std::size_t i) const { return m_undone[m_undone.size() - 1 - i]; }
+
     // Moves that no record tells of: a step the journal could not record, but whose bytes the
     // file now holds all the same.
     void TakeUndo();
@@ -86,7 +103,7 @@ public:
 
 private:
     void ClearRedo();
-    // Lets the oldest edits go while there are more than the capacity or more bytes than the
+    // Lets the oldest steps go while there are more than the capacity or more bytes than the
     // budget, but never the newest.
     void Trim();
 
@@ -96,6 +113,13 @@ private:
     std::uint64_t m_nLastSequence = 0;
     // The newest record was the newest edit or an extension of it: one more may follow.
     bool m_bExtendable = false;
+    // The entries of the step the next undo takes back, kept as the chain moves: a replace's
+    // step of 100,000 pieces must not be counted again at each piece it takes.
+    std::size_t m_nNewestStep = 0;
+    // The steps that can be undone: the capacity counts steps, so that a replace of 100,000
+    // hits, one step, is not let go at the next edit as if it were 100,000 of them.
+    std::size_t m_nDoneSteps = 0;
+    void CountNewestStep();
     std::deque<JournalEntry> m_done;
     std::vector<JournalEntry> m_undone;
 };

@@ -2,6 +2,7 @@
 
 #include "journal/JournalException.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalStop.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -42,9 +44,101 @@ void MakeFolders(const QByteArray& path)
     }
 }
 
-bool IsOurRegularFile(const struct stat& st)
+// What a journal's kind, owner and names are asked by: statx without the file's times, which
+// would cost the next append's sync a wait for the file system's journal (see
+// CFileWatcher::MeasureOpen).
+constexpr unsigned kKindMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO;
+
+bool IsOurRegularFile(const struct statx& st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    return S_ISREG(st.stx_mode) && st.stx_uid == ::geteuid() && st.stx_nlink == 1;
+}
+
+// Opens the entry name of the folder dirfd only once it is known to be a regular file of ours
+// with one name: looked at first without following a link and without opening it (an open alone
+// can act on a device, or wait on a FIFO), then opened, and the file opened compared with the one
+// looked at, in case another took its place between the two. Made (0600) where create and there
+// is none. -1 with errno set where it cannot be opened; EPERM where it is not such a file.
+int OpenOurRegularFile(int dirfd, const char* name, int flags, bool create)
+{
+    flags |= O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct statx seen {};
+        if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW, kKindMask, &seen) != 0) {
+            if (errno != ENOENT || !create)
+                return -1;
+            const int fd = ::openat(dirfd, name, flags | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+            continue;  // made meanwhile: looked at again
+        }
+        if (!IsOurRegularFile(seen)) {
+            errno = EPERM;
+            return -1;
+        }
+        const int fd = ::openat(dirfd, name, flags);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return -1;
+        }
+        struct statx opened {};
+        if (::statx(fd, "", AT_EMPTY_PATH, kKindMask, &opened) == 0 && opened.stx_dev_major == seen.stx_dev_major
+            && opened.stx_dev_minor == seen.stx_dev_minor && opened.stx_ino == seen.stx_ino && IsOurRegularFile(opened))
+            return fd;
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Whether the file of identity, last seen at path, is known to be gone: the folder of its path is
+// there, on the file's own device, and neither the path nor any other name in that folder is the
+// file. A folder that is missing, or on another device (its file system not mounted now, a card
+// taken out), says nothing about the file, and neither does one that may not be read. Throws
+// CJournalException where the answer cannot be had.
+bool IsGone(const FileIdentity& identity, const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return false;
+    const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+    struct statx st {};
+    if (::statx(AT_FDCWD, folder.constData(), 0, STATX_TYPE, &st) != 0 || !S_ISDIR(st.stx_mode)
+        || makedev(st.stx_dev_major, st.stx_dev_minor) != identity.device)
+        return false;
+    if (const std::optional<FileIdentity> now = FileIdentity::OfPath(path); now && *now == identity)
+        return false;
+    // Renamed within its folder: still the user's file, and its journal still its own. The
+    // folder's entries give their inode numbers unasked; only a match is measured.
+    const int listing = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        throw CJournalException("open", errno, folder);
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        const int error = errno;
+        ::close(listing);
+        throw CJournalException("fdopendir", error, folder);
+    }
+    bool found = false;
+    try {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_ino != identity.inode)
+                continue;
+            const std::optional<FileIdentity> other = FileIdentity::OfPath(folder + '/' + entry->d_name);
+            if (other && *other == identity) {
+                found = true;
+                break;
+            }
+        }
+    } catch (const CJournalException&) {
+        ::closedir(dir);
+        throw;
+    }
+    ::closedir(dir);
+    return !found;
 }
 
 }  // namespace
@@ -84,13 +178,20 @@ void CJournalFolder::Open(const QByteArray& path, bool create)
         ::close(fd);
         throw CJournalException("owner of", EPERM, path);
     }
+    // A folder that may not be written (a read-only file system, an immutable folder) still
+    // gives its journals to read: the history stays, and every new step asks first.
+    bool readOnly = false;
     if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
         const int error = errno;
-        ::close(fd);
-        throw CJournalException("fchmod", error, path);
+        readOnly = error == EROFS || error == EPERM;
+        if (!readOnly) {
+            ::close(fd);
+            throw CJournalException("fchmod", error, path);
+        }
     }
     m_fd = fd;
     m_strPath = path;
+    m_bReadOnly = readOnly || ::faccessat(fd, ".", W_OK, AT_EACCESS) != 0;
 }
 
 void CJournalFolder::Close()
@@ -99,6 +200,7 @@ void CJournalFolder::Close()
         ::close(m_fd);
     m_fd = -1;
     m_strPath.clear();
+    m_bReadOnly = false;
 }
 
 QByteArray CJournalFolder::JournalName(const FileIdentity& identity)
@@ -131,14 +233,13 @@ bool CJournalFolder::ParseJournalName(const QByteArray& name, std::uint64_t& dev
 int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
 {
     const QByteArray path = PathOf(name);
-    // Non-blocking and without following links: a FIFO or a link put under the name must
-    // neither hang the program nor lead it to another file.
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    const int fd = ::openat(m_fd, name.constData(), flags, 0600);
+    if (m_bReadOnly && create)
+        throw CJournalException("open", EROFS, path);
+    const int fd = OpenOurRegularFile(m_fd, name.constData(), m_bReadOnly ? O_RDONLY : O_RDWR, create);
     if (fd < 0) {
         if (!create && errno == ENOENT)
             return -1;
-        throw CJournalException("open", errno, path);
+        throw CJournalException(errno == EPERM ? "not a journal:" : "open", errno, path);
     }
     auto fail = [&](const char* operation, int error) {
         ::close(fd);
@@ -147,15 +248,9 @@ int CJournalFolder::OpenJournalFile(const QByteArray& name, bool create) const
     // Without the file's times, which would cost the next append's sync a wait for the file
     // system's journal (see CFileWatcher::CheckPath).
     struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK, &sx) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MODE, &sx) != 0)
         fail("statx", errno);
-    struct stat st {};
-    st.st_mode = sx.stx_mode;
-    st.st_uid = sx.stx_uid;
-    st.st_nlink = sx.stx_nlink;
-    if (!IsOurRegularFile(st))
-        fail("not a journal:", EPERM);
-    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+    if (!m_bReadOnly && (sx.stx_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
         fail("fchmod", errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         fail("flock", errno);
@@ -180,6 +275,8 @@ int CJournalFolder::RemoveOrphans() const
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (JournalStopRequested())
+            break;
         const QByteArray name(entry->d_name);
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
@@ -188,24 +285,21 @@ int CJournalFolder::RemoveOrphans() const
                               && ParseJournalName(name.chopped(4), device, inode);
         if (!journal && !leftOver)
             continue;
-        const int fd = ::openat(m_fd, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        // Anything else under a journal's name (a device, a FIFO, a link, a stranger's file) is
+        // neither opened nor removed.
+        const int fd = OpenOurRegularFile(m_fd, name.constData(), O_RDWR, false);
         if (fd < 0)
             continue;
-        struct stat st {};
         // The lock tells a journal that another instance has open, or a compaction under way.
-        const bool ours = ::fstat(fd, &st) == 0 && IsOurRegularFile(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         bool gone = false;
         if (ours && leftOver) {
             gone = true;
         } else if (ours) {
             try {
                 const std::optional<JournalRecord> newest = CJournalReader::ReadNewest(fd, PathOf(name));
-                if (!newest) {
-                    gone = true;  // nothing in it to offer
-                } else {
-                    const std::optional<FileIdentity> now = FileIdentity::OfPath(newest->path);
-                    gone = !now || *now != newest->identity;
-                }
+                // Nothing in it to offer; or a journal of one run that ended without closing it.
+                gone = !newest || !newest->identity.lasting || IsGone(newest->identity, newest->path);
             } catch (const CJournalException&) {
                 // Unreadable now, or the file's folder may not be searched: nothing says the file
                 // is gone, so its journal stays.

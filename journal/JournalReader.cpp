@@ -1,6 +1,7 @@
 #include "journal/JournalReader.h"
 
 #include "journal/JournalException.h"
+#include "journal/JournalStop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,10 @@ constexpr std::size_t kTailWindow = std::size_t(256) << 10;
 
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset, const QByteArray& path)
 {
+    // Asked before each read: the program was told to end, and a journal's reading must not
+    // hold it (EINTR: interrupted, not damaged).
+    if (JournalStopRequested())
+        throw CJournalException("pread", EINTR, path);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
@@ -40,9 +45,34 @@ std::uint32_t Get32(const unsigned char* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
+// The end of the file's last data below limit: what lies past it is a hole, or nothing. Found by
+// the file system's map of data and holes, in steps of extents, not bytes; where the file system
+// has no such map, the whole file counts as data.
+std::uint64_t DataEnd(int fd, std::uint64_t size, std::uint64_t limit)
+{
+    const std::uint64_t end = std::min(size, limit);
+    std::uint64_t dataEnd = 0;
+    for (std::uint64_t at = 0; at < end;) {
+        const off_t data = ::lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO ? dataEnd : end;
+        if (std::uint64_t(data) >= end)
+            break;
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0)
+            return end;
+        dataEnd = std::min(std::uint64_t(hole), end);
+        at = std::uint64_t(hole);
+    }
+    return dataEnd;
+}
+
 }  // namespace
 
-CJournalReader::CJournalReader(int fd, QByteArray pathForErrors) : m_fd(fd), m_strPath(std::move(pathForErrors)) {}
+CJournalReader::CJournalReader(int fd, QByteArray pathForErrors, std::uint64_t from, std::uint64_t limit)
+    : m_fd(fd), m_strPath(std::move(pathForErrors)), m_nLimit(limit), m_nPosition(from), m_nBufferStart(from)
+{
+}
 
 void CJournalReader::Fill(std::uint64_t from, std::size_t count)
 {
@@ -58,11 +88,18 @@ void CJournalReader::Fill(std::uint64_t from, std::size_t count)
     }
     m_nBufferStart = from;
     const std::size_t kept = m_buffer.size();
-    const std::size_t want = std::max(count, kReadSize);
+    // Never past the limit: the bytes there are no journal's.
+    const std::uint64_t room = from < m_nLimit ? m_nLimit - from : 0;
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(std::max(count, kReadSize), room));
+    if (want <= kept) {
+        m_buffer.resize(want);
+        m_bAtEnd = true;
+        return;
+    }
     m_buffer.resize(want);
     const std::size_t got = ReadAt(m_fd, m_buffer.data() + kept, want - kept, m_nBufferStart + kept, m_strPath);
     m_buffer.resize(kept + got);
-    m_bAtEnd = kept + got < want;
+    m_bAtEnd = kept + got < want || from + want >= m_nLimit;
 }
 
 bool CJournalReader::Next(JournalRecord& record)
@@ -87,27 +124,43 @@ bool CJournalReader::Next(JournalRecord& record)
 
 bool CJournalReader::IsZeroFrom(std::uint64_t offset)
 {
-    // Through the same buffer as the records: what the last reads brought past the last record is
-    // checked where it lies, not read again.
-    for (;;) {
-        Fill(offset, kReadSize);
-        // Fill leaves offset inside the buffer, or at its end.
-        const std::size_t at = std::size_t(offset - m_nBufferStart);
-        const std::size_t n = m_buffer.size() - at;
-        if (!IsAllZero(m_buffer.data() + at, n))
-            return false;
-        if (m_bAtEnd)
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw CJournalException("fstat", errno, m_strPath);
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size > m_nLimit)
+        return false;
+    // Only the data is read, through the same buffer as the records: what the last reads brought
+    // past the last record is checked where it lies, not read again; a hole holds zeros.
+    while (offset < size) {
+        const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
             return true;
-        offset += n;
+        const std::uint64_t from = data < 0 ? offset : std::uint64_t(data);
+        const off_t hole = data < 0 ? -1 : ::lseek(m_fd, data, SEEK_HOLE);
+        const std::uint64_t to = hole < 0 ? size : std::min(std::uint64_t(hole), size);
+        for (offset = from; offset < to;) {
+            Fill(offset, kReadSize);
+            // Fill leaves offset inside the buffer, or at its end.
+            const std::size_t at = std::size_t(offset - m_nBufferStart);
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(m_buffer.size() - at, to - offset));
+            if (n == 0)
+                return true;  // the file ends sooner than it said
+            if (!IsAllZero(m_buffer.data() + at, n))
+                return false;
+            offset += n;
+        }
     }
+    return true;
 }
 
-std::optional<JournalRecord> CJournalReader::ReadNewest(int fd, const QByteArray& pathForErrors)
+std::optional<JournalRecord> CJournalReader::ReadNewest(int fd, const QByteArray& pathForErrors, std::uint64_t limit)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw CJournalException("fstat", errno, pathForErrors);
-    const std::uint64_t size = std::uint64_t(st.st_size);
+    // Holes at the end, however long, are passed over unread; so is all past the limit.
+    const std::uint64_t size = DataEnd(fd, std::uint64_t(st.st_size), limit);
     if (size == 0)
         return std::nullopt;
     // The newest record ends at the last byte that is not the room's zeros: its tail there
@@ -138,7 +191,7 @@ std::optional<JournalRecord> CJournalReader::ReadNewest(int fd, const QByteArray
         }
     }
     // A damaged end: the valid records from the start, and the newest of them.
-    CJournalReader reader(fd, pathForErrors);
+    CJournalReader reader(fd, pathForErrors, 0, limit);
     std::optional<JournalRecord> newest;
     JournalRecord record;
     while (reader.Next(record))

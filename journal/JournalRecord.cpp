@@ -57,6 +57,8 @@ RecordFrame FrameRecord(const JournalRecord& record)
     Put(h + 4, length, 4);
     Put(h + 8, std::uint64_t(record.kind), 1);
     Put(h + 12, record.sequence, 8);
+    Put(h + 9, record.identity.lasting ? 0 : 1, 1);
+    Put(h + 20, record.identity.generation, 8);
     Put(h + 28, record.identity.device, 8);
     Put(h + 36, record.identity.inode, 8);
     Put(h + 44, std::uint64_t(record.identity.birthSeconds), 8);
@@ -114,13 +116,15 @@ DecodedRecord DecodeRecord(std::span<const unsigned char> bytes, JournalRecord& 
     const std::uint64_t offset = Get(p + 56, 8);
     // A checksum that holds over fields that do not fit together is a record this program never
     // wrote: refused as well.
-    if (kind < 1 || kind > 4 || !IsAllZero(p + 9, 3) || !IsAllZero(p + 20, 8) || count == 0 || count > kMaxRecordBytes
+    if (kind < 1 || kind > 5 || p[9] > 1 || !IsAllZero(p + 10, 2) || count == 0 || count > kMaxRecordBytes
         || pathLength > kMaxRecordPath || kRecordOverhead + pathLength + 2 * count != length
         || offset > std::uint64_t(std::numeric_limits<std::int64_t>::max()) - count)
         return {Status::Damaged, 0};
 
     record.kind = JournalRecord::Kind(kind);
     record.sequence = Get(p + 12, 8);
+    record.identity.lasting = p[9] == 0;
+    record.identity.generation = Get(p + 20, 8);
     record.identity.device = Get(p + 28, 8);
     record.identity.inode = Get(p + 36, 8);
     record.identity.birthSeconds = std::int64_t(Get(p + 44, 8));

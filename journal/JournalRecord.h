@@ -9,10 +9,12 @@
 //    0  4  "TVJR"                    44  8  birth time, seconds (0: none)
 //    4  4  length L of the record    52  4  birth time, nanoseconds
 //    8  1  kind (1 edit, 2 undo,     56  8  offset in the file
-//          3 redo, 4 extension),     64  4  count n of bytes
-//          then 3 zeros
+//          3 redo, 4 extension,      64  4  count n of bytes
+//          5 join)
+//    9  1  1: the identity serves one run only, else 0; then 2 zeros
 //   12  8  the edit's number         68  4  length p of the path
-//   20  8  reserved, 0               72  p  the path, then n bytes before, n bytes after
+//   20  8  inode generation or disk  72  p  the path, then n bytes before, n bytes after
+//          sequence (0: none)
 //   28  8  device                    L-12 4 CRC-32C of bytes 0 .. L-13
 //   36  8  inode                     L-8  4 L again, then "TVJE"
 
@@ -29,7 +31,9 @@
 struct JournalRecord {
     // An extension is more bytes of the newest edit, written just after its last ones by a
     // write that goes on where the edit ended (typing): it joins that edit and its undo step.
-    enum class Kind : std::uint8_t { Edit = 1, Undo = 2, Redo = 3, Extend = 4 };
+    // A join is an edit anywhere in the file that joins the newest edit's undo step: one piece
+    // of a step whose bytes lie far apart (a replace of every hit), undone and redone as one.
+    enum class Kind : std::uint8_t { Edit = 1, Undo = 2, Redo = 3, Extend = 4, Join = 5 };
 
     Kind kind = Kind::Edit;
     // The edit's number, which grows from one edit to the next; an undo or redo carries the

@@ -65,6 +65,7 @@ inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_F3 = 0x72;
 inline constexpr UINT VK_F5 = 0x74;
+inline constexpr UINT VK_F6 = 0x75;
 
 // What a mouse notification says was held down with it.
 inline constexpr UINT MK_LBUTTON = 0x0001;

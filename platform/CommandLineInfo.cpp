@@ -19,6 +19,8 @@ void CCommandLineInfo::ParseCommandLine(const std::vector<QByteArray>& args)
                 print = PrintVersion;
             else if (arg == "--read-only" || arg == "-r")
                 m_bReadOnly = true;
+            else if (arg == "--compare")
+                m_bCompare = true;
             else
                 m_unknownSwitches.append(QFile::decodeName(arg));
             if (print != FileNew && !printRequested) {
@@ -30,7 +32,12 @@ void CCommandLineInfo::ParseCommandLine(const std::vector<QByteArray>& args)
         // An empty name names no file, so a later argument may still be the file.
         if (m_strFileName.isEmpty())
             m_strFileName = StripPathQuotes(arg);
+        else if (m_strCompareFileName.isEmpty())
+            m_strCompareFileName = StripPathQuotes(arg);
     }
+    // Without the switch a second name is ignored, as it always was.
+    if (!m_bCompare)
+        m_strCompareFileName.clear();
     if (!printRequested)
         m_nShellCommand = m_strFileName.isEmpty() ? FileNew : FileOpen;
 }

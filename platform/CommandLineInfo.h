@@ -19,6 +19,10 @@ public:
     Shell m_nShellCommand = FileNew;
     QByteArray m_strFileName;       // the file's bytes, surrounding double quotes removed
     bool m_bReadOnly = false;       // "-r" or "--read-only": the file is only to be looked at
+    // "--compare": the file is compared with the next argument that is no switch, which is then
+    // not ignored. Empty where none follows.
+    bool m_bCompare = false;
+    QByteArray m_strCompareFileName;
     QStringList m_unknownSwitches;  // switches skipped, in order, for a warning if wanted
 
     // `args` without argv[0]. "--help"/"-h" and "--version" answer before anything is opened;

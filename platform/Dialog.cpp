@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QValidator>
 
 #include <functional>
@@ -289,6 +290,20 @@ void CDialog::Build(QDialog* wnd, const DialogResource& res)
             QObject::connect(combo, qOverload<int>(&QComboBox::activated), wnd,
                              [this, id] { OnControlNotify(id, SelChange); });
             w = combo;
+            break;
+        }
+        case DialogItemResource::ListView: {
+            auto* table = new QTreeWidget(wnd);
+            table->setRootIsDecorated(false);
+            table->setUniformRowHeights(true);
+            table->setAllColumnsShowFocus(true);
+            table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            table->setFrameShape((item.style & DlgStyle::Border) ? QFrame::StyledPanel : QFrame::NoFrame);
+            QStringList headings;
+            for (const char* heading : item.initData)
+                headings << QString::fromUtf8(heading);
+            table->setHeaderLabels(headings);
+            w = table;
             break;
         }
         }

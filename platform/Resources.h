@@ -61,13 +61,16 @@ inline constexpr unsigned Center = 0x040000;       // DS_CENTER
 }  // namespace DlgStyle
 
 struct DialogItemResource {
-    enum Kind { Static, Edit, GroupBox, RadioButton, PushButton, DefPushButton, ListBox, ComboBox, CheckBox /* auto */ };
+    enum Kind {
+        Static, Edit, GroupBox, RadioButton, PushButton, DefPushButton, ListBox, ComboBox, CheckBox /* auto */,
+        ListView /* a report: columns headed by initData, rows selected several at once */
+    };
     Kind kind;
     int id;            // -1: none
     const char* text;  // UTF-8
     int x, y, cx, cy;  // dialog units
     unsigned style;
-    std::span<const char* const> initData = {};  // combo box entries
+    std::span<const char* const> initData = {};  // combo box entries, list view headings
 };
 
 struct DialogResource {

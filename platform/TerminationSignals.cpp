@@ -26,8 +26,11 @@ bool g_installed[kSignals.size()] = {};
 
 // Async-signal-safe: one write to a non-blocking pipe, errno kept for the code interrupted. A
 // full pipe already holds a wake-up, so a lost byte loses nothing.
+volatile std::sig_atomic_t g_requested = 0;
+
 void OnTerminationSignal(int signalNumber)
 {
+    g_requested = 1;
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipeWrite, &byte, 1);
@@ -87,8 +90,15 @@ CTerminationSignals::~CTerminationSignals()
     g_pipeRead = g_pipeWrite = -1;
 }
 
+bool CTerminationSignals::Requested()
+{
+    return g_requested != 0;
+}
+
 void CTerminationSignals::OnSignalReceived()
 {
+    // The loop has the signal now: work outside it need no longer stop for it.
+    g_requested = 0;
     unsigned char bytes[64];
     while (::read(g_pipeRead, bytes, sizeof bytes) > 0) {
     }

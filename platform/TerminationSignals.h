@@ -29,6 +29,10 @@ public:
 
     // True once the pipe and the handlers are in place.
     bool IsActive() const { return m_pNotifier != nullptr; }
+    // Whether a signal asked the program to end that the event loop has not yet taken: for long
+    // work that runs before the loop (reading files at start-up), which the pipe cannot reach
+    // until it is over.
+    static bool Requested();
 
 private:
     void OnSignalReceived();

@@ -156,6 +156,25 @@ bool CWinApp::WriteProfileInt(const QString& section, const QString& entry, int 
     return settings->status() == QSettings::NoError;
 }
 
+QString CWinApp::GetProfileString(const QString& section, const QString& entry, const QString& strDefault)
+{
+    std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Read);
+    if (!settings)
+        return strDefault;
+    const QVariant value = settings->value(section + u'/' + entry);
+    return value.isValid() ? value.toString() : strDefault;
+}
+
+bool CWinApp::WriteProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    std::unique_ptr<QSettings> settings = OpenProfile(ProfileAccess::Write);
+    if (!settings)
+        return false;
+    settings->setValue(section + u'/' + entry, value);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
 void CWinApp::LoadStdProfileSettings(int nMaxMRU)
 {
     m_pRecentFileList = std::make_unique<CRecentFileList>(nMaxMRU, QStringLiteral("Recent File List"),
@@ -307,7 +326,14 @@ void CWinApp::OnFileNew()
 
 void CWinApp::OnFileOpen(OpenMode mode)
 {
-    CFileDialog dialog(m_pMainWnd, AfxLoadString(AFX_IDS_OPENFILE), AfxLoadString(AFX_IDS_ALLFILTER));
+    const QByteArray path = PromptForOpenPath(AfxLoadString(AFX_IDS_OPENFILE));
+    if (!path.isEmpty())
+        OpenDocumentFile(path, mode);
+}
+
+QByteArray CWinApp::PromptForOpenPath(const QString& title)
+{
+    CFileDialog dialog(m_pMainWnd, title, AfxLoadString(AFX_IDS_ALLFILTER));
     // The dialog starts where the user is likely to look next: beside the file shown, else where
     // the last file was chosen, else in the working directory. A folder gone since is skipped.
     const CDocument* doc = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
@@ -317,10 +343,10 @@ void CWinApp::OnFileOpen(OpenMode mode)
             break;
     }
     if (dialog.DoModal() != IDOK)
-        return;
+        return {};
     const QByteArray path = dialog.GetPathName();
     m_strLastOpenFolder = FolderOf(path);
-    OpenDocumentFile(path, mode);
+    return path;
 }
 
 void CWinApp::OnAppExit()

@@ -48,6 +48,9 @@ public:
     int GetProfileInt(const QString& section, const QString& entry, int nDefault);
     // Writes one number into the settings file at once; false where the file may not be written.
     bool WriteProfileInt(const QString& section, const QString& entry, int nValue);
+    // The same for a text.
+    QString GetProfileString(const QString& section, const QString& entry, const QString& strDefault = {});
+    bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
 
     // The file descriptors the program needs at the least; the start-up refuses to go on with
     // fewer. Zero: no check.
@@ -75,6 +78,11 @@ public:
     virtual QString GetVersionText() const;
 
     CFrameWnd* m_pMainWnd = nullptr;
+
+    // The Open dialog, started where the user is likely to look next; the chosen file's path,
+    // or empty when the user cancelled. A file asked for besides the document (the second file
+    // of a comparison) is chosen the same way.
+    QByteArray PromptForOpenPath(const QString& title);
 
 protected:
     void OnFileNew();

@@ -164,3 +164,116 @@ inline constexpr UINT IDS_DEVICE_OPENED = 32944;
 inline constexpr UINT IDS_SIZE_BYTES = 32945;
 inline constexpr UINT IDS_SIZE_UNITS = 32946;  // the binary units from KiB up, one word each
 inline constexpr UINT IDS_SIZE_WITH_BYTES = 32947;  // %1 the size in units, %2 in bytes
+
+// The undo journal: what the message pane says when a file opens whose changes cannot be undone
+// at all, can be undone only by asking, or only while it stays open.
+inline constexpr UINT IDS_UNDO_JOURNAL_UNAVAILABLE = 33000;
+inline constexpr UINT IDS_UNDO_JOURNAL_READ_ONLY = 33001;
+inline constexpr UINT IDS_UNDO_JOURNAL_THIS_RUN = 33002;
+
+// Comparing the open file with a second one: the commands (open and close the comparison, the
+// next and the previous difference, the second file's bytes taken over the first's, the shift
+// and the page the caret is in) and their texts. The difference's address (%1), the two
+// lengths (%1, %2), the progress (%1 the second file's name, %2 the share done), the lower
+// page's header (%1 the name, %2 the shift), the shift (%1 the signed count, %2 the word), the
+// word's three forms (one, two to four, five and more), and the take's notes.
+inline constexpr UINT ID_FILE_COMPARE = 33100;
+inline constexpr UINT ID_FILE_CLOSE_COMPARE = 33101;
+inline constexpr UINT ID_EDIT_NEXT_DIFFERENCE = 33102;
+inline constexpr UINT ID_EDIT_PREV_DIFFERENCE = 33103;
+inline constexpr UINT ID_EDIT_TAKE_SECOND = 33104;
+inline constexpr UINT ID_COMPARE_SHIFT_LATER = 33105;
+inline constexpr UINT ID_COMPARE_SHIFT_EARLIER = 33106;
+inline constexpr UINT ID_COMPARE_SHIFT_LINE_LATER = 33107;
+inline constexpr UINT ID_COMPARE_SHIFT_LINE_EARLIER = 33108;
+inline constexpr UINT ID_COMPARE_SWITCH_PAGE = 33109;
+inline constexpr UINT IDS_COMPARE_DIFFERENCE = 33120;
+inline constexpr UINT IDS_COMPARE_LENGTHS = 33121;
+inline constexpr UINT IDS_COMPARE_NONE_FORWARD = 33122;
+inline constexpr UINT IDS_COMPARE_NONE_BACKWARD = 33123;
+inline constexpr UINT IDS_COMPARE_RUNNING = 33124;
+inline constexpr UINT IDS_COMPARE_RUNNING_SHORT = 33125;
+inline constexpr UINT IDS_COMPARE_HEADER = 33126;
+inline constexpr UINT IDS_COMPARE_SHIFT = 33127;
+inline constexpr UINT IDS_COMPARE_BYTE_FORMS = 33128;
+inline constexpr UINT IDS_COMPARE_TAKE_TOO_LARGE = 33129;
+inline constexpr UINT IDS_COMPARE_TAKE_NOTHING = 33130;
+inline constexpr UINT IDS_COMPARE_OPEN_TITLE = 33131;
+inline constexpr UINT IDS_COMPARE_SAME_FILE = 33132;
+// Many bytes at once: select all, select a range, fill, find and replace, and the copy as Base64.
+inline constexpr UINT ID_EDIT_SELECT_ALL = 33300;
+inline constexpr UINT ID_EDIT_SELECT_RANGE = 33301;
+inline constexpr UINT ID_EDIT_FILL = 33302;
+inline constexpr UINT ID_EDIT_REPLACE = 33303;
+inline constexpr UINT ID_EDIT_COPY_BASE64 = 33304;
+inline constexpr UINT IDD_SELECT_RANGE = 150;
+inline constexpr UINT IDD_FILL = 151;
+inline constexpr UINT IDD_REPLACE = 152;
+// The range dialog's refusals and its note when the range is cut at the file's end (%1 the
+// file's last address in the dialog's radix).
+inline constexpr UINT IDS_RANGE_EMPTY_FILE = 33310;
+inline constexpr UINT IDS_RANGE_START_BEYOND_END = 33311;
+inline constexpr UINT IDS_RANGE_ZERO_LENGTH = 33312;
+inline constexpr UINT IDS_RANGE_END_BEFORE_START = 33313;
+inline constexpr UINT IDS_RANGE_CLIPPED = 33314;
+// Fill: its progress in full and short (%1 the pattern, %2 the share done in per cent), what the
+// message pane says when it ends (%1 the bytes written) and when it was stopped or failed (%1 the
+// bytes written, %2 the range's).
+inline constexpr UINT IDS_FILL_RUNNING = 33320;
+inline constexpr UINT IDS_FILL_RUNNING_SHORT = 33324;
+inline constexpr UINT IDS_FILL_DONE = 33321;
+inline constexpr UINT IDS_FILL_STOPPED = 33322;
+inline constexpr UINT IDS_FILL_EMPTY = 33323;
+// Replace: a replacement of another length (%1 the pattern's bytes, %2 the replacement's), the
+// count after "replace all" (%1), its progress in full and short (%1 the entry, %2 the per cent),
+// its stop (%1 the count) and no hit left (%1 the entry).
+inline constexpr UINT IDS_REPLACE_LENGTH = 33330;
+inline constexpr UINT IDS_REPLACE_DONE = 33331;
+inline constexpr UINT IDS_REPLACE_RUNNING = 33332;
+inline constexpr UINT IDS_REPLACE_STOPPED = 33333;
+inline constexpr UINT IDS_REPLACE_NOT_FOUND = 33334;
+inline constexpr UINT IDS_REPLACE_RUNNING_SHORT = 33335;
+// Controls of these dialogs.
+inline constexpr int IDC_RANGE_START = 33380;
+inline constexpr int IDC_RANGE_SECOND = 33381;
+inline constexpr int IDC_RANGE_LAST = 33382;
+inline constexpr int IDC_RANGE_LENGTH = 33383;
+inline constexpr int IDC_FILL_WHAT = 33384;
+inline constexpr int IDC_FILL_HEX = 33385;
+inline constexpr int IDC_FILL_TEXT = 33386;
+inline constexpr int IDC_REPLACE_WITH = 33387;
+inline constexpr int IDC_REPLACE_ONE = 33388;
+inline constexpr int IDC_REPLACE_FIND_NEXT = 33389;
+inline constexpr int IDC_REPLACE_ALL = 33390;
+
+// Checksums of the selection or the whole file: the command, its dialog, its controls (the
+// algorithms' boxes in the catalogue's order from IDC_CHECKSUM_ALGORITHM), the range's two
+// choices (%1 the first offset, %2 the last, %3 the length; %1 the file's length), the progress
+// line in full and short (%1 the entry of the progress bar's lines, which is empty here; %2 the
+// share done in per cent), and the refusals and failures.
+inline constexpr UINT ID_EDIT_CHECKSUMS = 33400;
+inline constexpr UINT IDD_CHECKSUM = 160;
+inline constexpr UINT IDS_CHECKSUM_SELECTION = 33401;
+inline constexpr UINT IDS_CHECKSUM_WHOLE_FILE = 33402;
+inline constexpr UINT IDS_CHECKSUM_RUNNING = 33403;
+inline constexpr UINT IDS_CHECKSUM_RUNNING_SHORT = 33404;
+inline constexpr UINT IDS_CHECKSUM_NONE_CHOSEN = 33405;
+inline constexpr UINT IDS_CHECKSUM_BAD_HEX = 33406;     // %1 the field's name
+inline constexpr UINT IDS_CHECKSUM_TOO_WIDE = 33407;    // %1 the field's name, %2 the value, %3 the width
+inline constexpr UINT IDS_CHECKSUM_CHANGED = 33408;
+inline constexpr UINT IDS_CHECKSUM_CANCELLED = 33409;
+inline constexpr UINT IDS_CHECKSUM_UNAVAILABLE = 33410;  // %1 the library's words
+inline constexpr UINT IDS_CHECKSUM_COPY_VALUE = 33411;
+inline constexpr UINT IDS_CHECKSUM_FIELD_POLY = 33412;
+inline constexpr UINT IDS_CHECKSUM_FIELD_INIT = 33413;
+inline constexpr UINT IDS_CHECKSUM_FIELD_XOROUT = 33414;
+inline constexpr int IDC_CHECKSUM_SELECTION = 33450;
+inline constexpr int IDC_CHECKSUM_WHOLE_FILE = 33451;
+inline constexpr int IDC_CHECKSUM_RESULTS = 33452;
+inline constexpr int IDC_CHECKSUM_WIDTH = 33453;
+inline constexpr int IDC_CHECKSUM_POLY = 33454;
+inline constexpr int IDC_CHECKSUM_INIT = 33455;
+inline constexpr int IDC_CHECKSUM_XOROUT = 33456;
+inline constexpr int IDC_CHECKSUM_REFIN = 33457;
+inline constexpr int IDC_CHECKSUM_REFOUT = 33458;
+inline constexpr int IDC_CHECKSUM_ALGORITHM = 33470;  // to 33492, one box for each algorithm

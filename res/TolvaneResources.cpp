@@ -138,6 +138,71 @@ constexpr StringResource kStrings[] = {
     {IDS_VALUES_TYPE, "Тип"},
     {IDS_VALUES_VALUE, "Значение"},
 
+    {ID_FILE_COMPARE, "Сравнение открытого файла с другим файлом байт за байтом"},
+    {ID_FILE_CLOSE_COMPARE, "Закрытие второго файла сравнения"},
+    {ID_EDIT_NEXT_DIFFERENCE, "Переход к следующему различию файлов"},
+    {ID_EDIT_PREV_DIFFERENCE, "Переход к предыдущему различию файлов"},
+    {ID_EDIT_TAKE_SECOND, "Запись байтов второго файла поверх выделенных байтов открытого"},
+    {ID_COMPARE_SHIFT_LATER, "Сдвиг второго файла на байт позже"},
+    {ID_COMPARE_SHIFT_EARLIER, "Сдвиг второго файла на байт раньше"},
+    {ID_COMPARE_SHIFT_LINE_LATER, "Сдвиг второго файла на строку позже"},
+    {ID_COMPARE_SHIFT_LINE_EARLIER, "Сдвиг второго файла на строку раньше"},
+    {ID_COMPARE_SWITCH_PAGE, "Переход курсора на другую страницу сравнения"},
+    {IDS_COMPARE_DIFFERENCE, "Различие: %1"},
+    {IDS_COMPARE_LENGTHS, "Файлы разной длины: %1 и %2 байт"},
+    {IDS_COMPARE_NONE_FORWARD, "Различий дальше нет"},
+    {IDS_COMPARE_NONE_BACKWARD, "Различий раньше нет"},
+    {IDS_COMPARE_RUNNING, "Сравнение с «%1»: %2 %. Esc - отмена"},
+    {IDS_COMPARE_RUNNING_SHORT, "Сравнение с «%1»: %2 %"},
+    {IDS_COMPARE_HEADER, "%1 (только просмотр), %2"},
+    {IDS_COMPARE_SHIFT, "сдвиг %1 %2"},
+    {IDS_COMPARE_BYTE_FORMS, "байт байта байт"},
+    {IDS_COMPARE_TAKE_TOO_LARGE, "Выделено %1 байт, а за один раз можно взять из второго файла не больше %2 байт (16 МиБ).\n"
+                                 "Ничего не записано."},
+    {IDS_COMPARE_TAKE_NOTHING, "У выделенных байтов нет пары во втором файле: брать нечего"},
+    {IDS_COMPARE_OPEN_TITLE, "Сравнить с файлом"},
+    {IDS_COMPARE_SAME_FILE, "Файл %1 уже открыт в этом окне: сравнивать его с самим собой незачем."},
+    // Many bytes at once.
+    {ID_EDIT_SELECT_ALL, "Выделение всех байтов файла"},
+    {ID_EDIT_SELECT_RANGE, "Выделение байтов от заданного адреса до заданного адреса или заданной длины"},
+    {ID_EDIT_FILL, "Заполнение выделенных байтов повторяющимся образцом"},
+    {ID_EDIT_REPLACE, "Поиск байтов или текста и замена их другими той же длины"},
+    {ID_EDIT_COPY_BASE64, "Копирование выделенных байтов в буфер обмена в кодировке Base64"},
+    {IDS_RANGE_EMPTY_FILE, "Файл пуст: выделять нечего"},
+    {IDS_RANGE_START_BEYOND_END, "Начало диапазона превышает размер файла: последний адрес %1"},
+    {IDS_RANGE_ZERO_LENGTH, "Длина диапазона должна быть не меньше 1"},
+    {IDS_RANGE_END_BEFORE_START, "Конец диапазона раньше его начала"},
+    {IDS_RANGE_CLIPPED, "Диапазон выходит за конец файла: выделено до последнего байта (адрес %1)"},
+    {IDS_FILL_RUNNING, "Заполнение «%1»: %2 %. Esc - отмена"},
+    {IDS_FILL_RUNNING_SHORT, "Заполнение «%1»: %2 %"},
+    {IDS_FILL_DONE, "Заполнено: %1 байт"},
+    {IDS_FILL_STOPPED, "Заполнение остановлено: записано %1 байт из %2"},
+    {IDS_FILL_EMPTY, "Введите образец для заполнения"},
+    {IDS_REPLACE_LENGTH, "Образец занимает %1 байт, а замена %2 байт. Tolvane никогда не меняет "
+                         "длину файла: замена должна быть той же длины, что и образец"},
+    {IDS_REPLACE_DONE, "Заменено: %1"},
+    {IDS_REPLACE_RUNNING, "Замена «%1»: %2 %. Esc - отмена"},
+    {IDS_REPLACE_RUNNING_SHORT, "Замена «%1»: %2 %"},
+    {IDS_REPLACE_STOPPED, "Замена остановлена. Заменено: %1"},
+    {IDS_REPLACE_NOT_FOUND, "«%1» не найдено до конца файла"},
+
+    {ID_EDIT_CHECKSUMS, "Контрольные суммы и хеши выделения или всего файла\nКонтрольные суммы"},
+    {IDS_CHECKSUM_SELECTION, "Выделение: %1–%2 (%3 байт)"},
+    {IDS_CHECKSUM_WHOLE_FILE, "Весь файл (%1 байт)"},
+    {IDS_CHECKSUM_RUNNING, "Контрольные суммы%1: %2 %. Esc - отмена"},
+    {IDS_CHECKSUM_RUNNING_SHORT, "Контрольные суммы%1: %2 %"},
+    {IDS_CHECKSUM_NONE_CHOSEN, "Отметьте хотя бы один алгоритм"},
+    {IDS_CHECKSUM_BAD_HEX, "Поле «%1»: введите шестнадцатеричное число, например 0x1021"},
+    {IDS_CHECKSUM_TOO_WIDE, "Поле «%1»: значение %2 не помещается в %3 бит"},
+    {IDS_CHECKSUM_CHANGED, "Файл изменила другая программа, пока считались контрольные суммы.\n"
+                           "Суммы не получены: запустите вычисление ещё раз."},
+    {IDS_CHECKSUM_CANCELLED, "Вычисление контрольных сумм прервано"},
+    {IDS_CHECKSUM_UNAVAILABLE, "Алгоритм недоступен в этой системе: %1"},
+    {IDS_CHECKSUM_COPY_VALUE, "Копировать значение"},
+    {IDS_CHECKSUM_FIELD_POLY, "Полином"},
+    {IDS_CHECKSUM_FIELD_INIT, "Начальное"},
+    {IDS_CHECKSUM_FIELD_XOROUT, "XOR"},
+
     // The window's system menu.
     {61184, "Изменение размеров окна"},
     {61185, "Изменение положения окна"},
@@ -153,12 +218,21 @@ constexpr StringResource kStrings[] = {
                                   "настройки этого сеанса не сохранены"},
     {AFX_IDP_TOO_FEW_DESCRIPTORS, "слишком мало дескрипторов файлов: разрешено %1, а нужно не меньше %2 "
                                   "(поднимите предел: ulimit -n %2)"},
+
+    // What the message pane says when a file opens whose changes are not kept as usual.
+    {IDS_UNDO_JOURNAL_UNAVAILABLE, "Журнал отмен недоступен: изменения нельзя будет отменить"},
+    {IDS_UNDO_JOURNAL_READ_ONLY, "Журнал отмен только для чтения: прежние изменения отменяются, но каждый шаг "
+                                 "спросит, записывать ли его без журнала"},
+    {IDS_UNDO_JOURNAL_THIS_RUN, "Изменения этого файла можно отменить, только пока он открыт: его файловая "
+                                "система не позволяет узнать файл в следующий раз"},
 };
 
 constexpr MenuResourceItem kMainMenu[] = {
     {M::Popup, "&Файл"},
         {M::Item, "&Открыть...\tCtrl+O", ID_FILE_OPEN},
         {M::Item, "Открыть для &просмотра...", ID_FILE_OPEN_READ_ONLY},
+        {M::Item, "Сравнить с &файлом...\tCtrl+K", ID_FILE_COMPARE},
+        {M::Item, "Закрыть &сравнение", ID_FILE_CLOSE_COMPARE},
         {M::Item, "Сохранить &выделенное как...", ID_FILE_SAVE_SELECTION},
         {M::Separator, nullptr},
         {M::Item, "Недавно открытый файл", ID_FILE_MRU_FILE1, true},
@@ -175,11 +249,23 @@ constexpr MenuResourceItem kMainMenu[] = {
         {M::Separator, nullptr},
         {M::Item, "&Копировать\tCtrl+C", ID_EDIT_COPY},
         {M::Item, "Копировать как массив &C", ID_EDIT_COPY_ARRAY},
+        {M::Item, "Копировать как &Base64", ID_EDIT_COPY_BASE64},
         {M::Item, "Вст&авить\tCtrl+V", ID_EDIT_PASTE},
+        {M::Separator, nullptr},
+        {M::Item, "Выделить &всё\tCtrl+A", ID_EDIT_SELECT_ALL},
+        {M::Item, "Выделить &диапазон...\tCtrl+E", ID_EDIT_SELECT_RANGE},
+        {M::Item, "&Заполнить выделенное...", ID_EDIT_FILL},
         {M::Separator, nullptr},
         {M::Item, "&Найти...\tCtrl+F", ID_EDIT_FIND},
         {M::Item, "Найти &далее\tF3", ID_EDIT_FIND_NEXT},
         {M::Item, "Найти &ранее\tShift+F3", ID_EDIT_FIND_PREV},
+        {M::Item, "&Заменить...\tCtrl+H", ID_EDIT_REPLACE},
+        {M::Separator, nullptr},
+        {M::Item, "&Следующее различие\tF6", ID_EDIT_NEXT_DIFFERENCE},
+        {M::Item, "&Предыдущее различие\tShift+F6", ID_EDIT_PREV_DIFFERENCE},
+        {M::Item, "Взять &байты из второго файла", ID_EDIT_TAKE_SECOND},
+        {M::Separator, nullptr},
+        {M::Item, "Контрольные &суммы...\tCtrl+Shift+H", ID_EDIT_CHECKSUMS},
     {M::End, nullptr},
     {M::Popup, "&Вид"},
         {M::Item, "&Панель инструментов", ID_VIEW_TOOLBAR},
@@ -224,6 +310,18 @@ constexpr AcceleratorResource kAccelerators[] = {
     {'V', FVIRTKEY | FCONTROL, ID_EDIT_PASTE},
     {'C', FVIRTKEY | FCONTROL, ID_EDIT_COPY},
     {'I', FVIRTKEY | FCONTROL, ID_VIEW_VALUES},
+    {'K', FVIRTKEY | FCONTROL, ID_FILE_COMPARE},
+    {VK_F6, FVIRTKEY, ID_EDIT_NEXT_DIFFERENCE},
+    {VK_F6, FVIRTKEY | FSHIFT, ID_EDIT_PREV_DIFFERENCE},
+    {VK_RIGHT, FVIRTKEY | FALT, ID_COMPARE_SHIFT_LATER},
+    {VK_LEFT, FVIRTKEY | FALT, ID_COMPARE_SHIFT_EARLIER},
+    {VK_DOWN, FVIRTKEY | FALT, ID_COMPARE_SHIFT_LINE_LATER},
+    {VK_UP, FVIRTKEY | FALT, ID_COMPARE_SHIFT_LINE_EARLIER},
+    {VK_TAB, FVIRTKEY | FCONTROL, ID_COMPARE_SWITCH_PAGE},
+    {'A', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_ALL},
+    {'E', FVIRTKEY | FCONTROL, ID_EDIT_SELECT_RANGE},
+    {'H', FVIRTKEY | FCONTROL, ID_EDIT_REPLACE},
+    {'H', FVIRTKEY | FCONTROL | FSHIFT, ID_EDIT_CHECKSUMS},
 };
 
 constexpr UINT kToolbarButtons[] = {
@@ -293,6 +391,91 @@ constexpr DialogItemResource kFindItems[] = {
     {D::PushButton, IDCANCEL, "Отмена", 205, 28, 50, 14, S::TabStop},
 };
 
+constexpr DialogItemResource kSelectRangeItems[] = {
+    {D::Static, -1, "Начало:", 15, 13, 40, 8, S::Group},
+    {D::Edit, IDC_RANGE_START, "", 60, 10, 90, 14, S::Border | S::TabStop | S::Lowercase | S::AutoHScroll},
+    {D::RadioButton, IDC_RANGE_LAST, "Конец:", 15, 33, 42, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_RANGE_LENGTH, "Длина:", 15, 47, 42, 10, S::AutoRadio},
+    {D::Edit, IDC_RANGE_SECOND, "", 60, 38, 90, 14, S::Border | S::TabStop | S::Lowercase | S::AutoHScroll | S::Group},
+    {D::GroupBox, -1, "Система счисления", 10, 62, 140, 30, 0},
+    {D::RadioButton, IDC_DEC, "DEC", 26, 75, 31, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_HEX, "HEX", 80, 75, 31, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 160, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 160, 28, 50, 14, S::TabStop},
+};
+
+constexpr DialogItemResource kFillItems[] = {
+    {D::Static, -1, "Образец:", 10, 13, 42, 8, S::Group},
+    {D::Edit, IDC_FILL_WHAT, "", 55, 10, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::GroupBox, -1, "Образец задан как", 10, 30, 110, 40, 0},
+    {D::RadioButton, IDC_FILL_HEX, "Байты (HEX)", 18, 42, 90, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_FILL_TEXT, "Текст", 18, 55, 90, 10, S::AutoRadio},
+    {D::DefPushButton, IDOK, "OK", 205, 10, 50, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Отмена", 205, 28, 50, 14, S::TabStop},
+};
+
+constexpr DialogItemResource kReplaceItems[] = {
+    {D::Static, -1, "Что искать:", 10, 13, 45, 8, S::Group},
+    {D::Edit, IDC_FIND_WHAT, "", 60, 10, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::Static, -1, "Заменить на:", 10, 31, 48, 8, S::Group},
+    {D::Edit, IDC_REPLACE_WITH, "", 60, 28, 140, 14, S::Border | S::TabStop | S::AutoHScroll},
+    {D::GroupBox, -1, "Образец", 10, 48, 110, 40, 0},
+    {D::RadioButton, IDC_FIND_HEX, "Байты (HEX)", 18, 60, 90, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_FIND_TEXT, "Текст", 18, 73, 90, 10, S::AutoRadio},
+    {D::CheckBox, IDC_FIND_MATCH_CASE, "С учётом регистра", 18, 94, 100, 10, S::TabStop | S::Group},
+    {D::DefPushButton, IDC_REPLACE_FIND_NEXT, "Найти далее", 210, 10, 60, 14, S::TabStop | S::Group},
+    {D::PushButton, IDC_REPLACE_ONE, "Заменить", 210, 28, 60, 14, S::TabStop},
+    {D::PushButton, IDC_REPLACE_ALL, "Заменить все", 210, 46, 60, 14, S::TabStop},
+    {D::PushButton, IDCANCEL, "Закрыть", 210, 64, 60, 14, S::TabStop},
+};
+
+// The algorithms' boxes carry the names the results show, in the catalogue's order (the
+// parametrised CRC's box heads its own group).
+constexpr const char* kChecksumHeadings[] = {"Алгоритм", "Значение"};
+constexpr DialogItemResource kChecksumItems[] = {
+    {D::GroupBox, -1, "Диапазон", 7, 4, 346, 38, 0},
+    {D::RadioButton, IDC_CHECKSUM_SELECTION, "Выделение", 14, 15, 330, 10, S::AutoRadio | S::Group | S::TabStop},
+    {D::RadioButton, IDC_CHECKSUM_WHOLE_FILE, "Весь файл", 14, 28, 330, 10, S::AutoRadio},
+    {D::GroupBox, -1, "Алгоритмы", 7, 46, 346, 88, 0},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 0, "CRC-32", 14, 58, 98, 10, S::TabStop | S::Group},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 1, "CRC-32C", 14, 70, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 2, "CRC-16/CCITT-FALSE", 14, 82, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 3, "CRC-16/MODBUS", 14, 94, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 4, "CRC-64/XZ", 14, 106, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 5, "Adler-32", 14, 118, 98, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 7, "SUM-8", 116, 58, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 8, "SUM-16/LE", 116, 70, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 9, "SUM-16/BE", 116, 82, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 10, "SUM-32/LE", 116, 94, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 11, "SUM-32/BE", 116, 106, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 12, "MD5", 198, 58, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 13, "SHA-1", 198, 70, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 14, "SHA-224", 198, 82, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 15, "SHA-256", 198, 94, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 16, "SHA-384", 198, 106, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 17, "SHA-512", 198, 118, 78, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 18, "SHA3-256", 280, 58, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 19, "SHA3-512", 280, 70, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 20, "BLAKE2b-512", 280, 82, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 21, "XXH64", 280, 94, 68, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 22, "XXH3-64", 280, 106, 68, 10, S::TabStop},
+    {D::GroupBox, -1, "CRC с параметрами", 7, 138, 346, 44, 0},
+    {D::CheckBox, IDC_CHECKSUM_ALGORITHM + 6, "CRC", 14, 151, 36, 10, S::TabStop | S::Group},
+    {D::Static, -1, "Ширина:", 56, 152, 32, 8, 0},
+    {D::Edit, IDC_CHECKSUM_WIDTH, "", 90, 149, 22, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::CheckBox, IDC_CHECKSUM_REFIN, "Отражённый вход", 128, 151, 100, 10, S::TabStop},
+    {D::CheckBox, IDC_CHECKSUM_REFOUT, "Отражённый выход", 236, 151, 110, 10, S::TabStop},
+    {D::Static, -1, "Полином:", 14, 168, 36, 8, 0},
+    {D::Edit, IDC_CHECKSUM_POLY, "", 52, 165, 70, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::Static, -1, "Начальное:", 128, 168, 42, 8, 0},
+    {D::Edit, IDC_CHECKSUM_INIT, "", 172, 165, 70, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::Static, -1, "XOR:", 248, 168, 20, 8, 0},
+    {D::Edit, IDC_CHECKSUM_XOROUT, "", 270, 165, 76, 13, S::Border | S::TabStop | S::AutoHScroll},
+    {D::ListView, IDC_CHECKSUM_RESULTS, "", 7, 188, 406, 80, S::Border | S::TabStop, kChecksumHeadings},
+    {D::DefPushButton, IDOK, "Вычислить", 361, 8, 52, 14, S::TabStop | S::Group},
+    {D::PushButton, IDCANCEL, "Закрыть", 361, 26, 52, 14, S::TabStop},
+};
+
 constexpr unsigned kModal = S::ModalFrame | S::SysMenu;
 
 constexpr DialogResource kDialogs[] = {
@@ -302,6 +485,10 @@ constexpr DialogResource kDialogs[] = {
     {IDD_FONT_SIZE, "Изменение размера шрифта", "MS Sans Serif", 8, 157, 81, kModal | S::Center, kFontSizeItems},
     {IDD_SYMBOL, "Выбор символа", "MS Sans Serif", 8, 357, 117, kModal | S::Center, kSymbolItems},
     {IDD_FIND, "Поиск", "MS Sans Serif", 8, 262, 95, kModal | S::Center, kFindItems},
+    {IDD_SELECT_RANGE, "Выделение диапазона", "MS Sans Serif", 8, 220, 100, kModal | S::Center, kSelectRangeItems},
+    {IDD_FILL, "Заполнение выделенного", "MS Sans Serif", 8, 262, 78, kModal | S::Center, kFillItems},
+    {IDD_REPLACE, "Замена", "MS Sans Serif", 8, 280, 112, kModal | S::Center, kReplaceItems},
+    {IDD_CHECKSUM, "Контрольные суммы", "MS Sans Serif", 8, 420, 275, kModal | S::Center, kChecksumItems},
 };
 
 constexpr MenuResource kMenus[] = {{IDR_MAINFRAME, kMainMenu}};

@@ -5,10 +5,12 @@ set -euo pipefail
 
 tolvane_packages() {
   local build=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-               fonts-liberation2 fonts-dejavu-core qt6-translations-l10n)
+               fonts-liberation2 fonts-dejavu-core qt6-translations-l10n
+               pkg-config libssl-dev zlib1g-dev libxxhash-dev)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps
               x11-xkb-utils xkb-data imagemagick python3 procps clang libclang-rt-14-dev
-              desktop-file-utils appstream man-db dpkg-dev file lintian strace e2fsprogs)
+              desktop-file-utils appstream man-db dpkg-dev file lintian strace e2fsprogs
+              xxhash xclip)
   if [ "$1" = test ]; then echo "${build[@]} ${test[@]}"; else echo "${build[@]}"; fi
 }
 

@@ -72,13 +72,18 @@ std::span<const GlyphMark> RowMarks(std::span<const GlyphMark> marks, int row)
     return {first, last};
 }
 
-bool IsMarked(std::span<const GlyphMark> rowMarks, int column)
+const GlyphMark* MarkAt(std::span<const GlyphMark> rowMarks, int column)
 {
     for (const GlyphMark& m : rowMarks) {
         if (column >= m.first && column <= m.last)
-            return true;
+            return &m;
     }
-    return false;
+    return nullptr;
+}
+
+bool HasAccents(std::span<const GlyphMark> marks)
+{
+    return std::any_of(marks.begin(), marks.end(), [](const GlyphMark& m) { return m.accent; });
 }
 
 // A run of whole cells of one scanline: the copy of each is a call to memcpy unless its width is
@@ -217,8 +222,10 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
     painter.fillRect(page.client, page.paper);
     const int w = page.charWidth;
     const int h = page.lineHeight;
-    for (const GlyphMark& m : page.marks)
-        painter.fillRect(QRect(m.first * w, m.row * h, (m.last - m.first + 1) * w, h) & page.client, page.markPaper);
+    for (const GlyphMark& m : page.marks) {
+        if (!m.accent)
+            painter.fillRect(QRect(m.first * w, m.row * h, (m.last - m.first + 1) * w, h) & page.client, page.markPaper);
+    }
     if (!m_table.IsValid() || !page.text) {
         for (const GlyphRule& rule : page.rules)
             painter.fillRect(RuleRect(rule, page.client), rule.colour);
@@ -237,20 +244,22 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
     for (int r = 0; r < rows; ++r) {
         const unsigned char* line = page.text + qsizetype(r) * page.lineLength;
         const std::span<const GlyphMark> marks = RowMarks(page.marks, r);
-        // The plain characters first, then the marked ones in the marks' ink.
-        for (const bool marked : {false, true}) {
-            if (marked && marks.empty())
+        // The plain characters first, then the marked ones in the marks' ink, then the accents.
+        enum Ink { Plain, Marked, Accent };
+        for (const Ink ink : {Plain, Marked, Accent}) {
+            if (ink != Plain && marks.empty())
                 break;
             glyphs.clear();
             positions.clear();
-            const QColor ink = marked ? page.markInk : QColor(Qt::black);
-            const QColor paper = marked ? page.markPaper : page.paper;
+            const QColor inkColour = ink == Marked ? page.markInk : ink == Accent ? page.accentInk : QColor(Qt::black);
+            const QColor paperColour = ink == Marked ? page.markPaper : page.paper;
             for (int c = 0; c < visible; ++c) {
-                if (line[c] == ' ' || IsMarked(marks, c) != marked)
+                const GlyphMark* mark = MarkAt(marks, c);
+                if (line[c] == ' ' || (mark ? (mark->accent ? Accent : Marked) : Plain) != ink)
                     continue;
                 if (m_dimmed.test(line[c]) || m_fitted.test(line[c])) {
                     painter.save();
-                    DrawInCell(painter, QRect(c * w, r * h, w, h), line[c], ink, paper);
+                    DrawInCell(painter, QRect(c * w, r * h, w, h), line[c], inkColour, paperColour);
                     painter.restore();
                     continue;
                 }
@@ -259,7 +268,7 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
             }
             if (glyphs.isEmpty())
                 continue;
-            painter.setPen(marked ? page.markInk : QColor(Qt::black));
+            painter.setPen(ink == Marked ? page.markInk : ink == Accent ? page.accentInk : QColor(Qt::black));
             run.setGlyphIndexes(glyphs);
             run.setPositions(positions);
             painter.drawGlyphRun(QPointF(0, 0), run);
@@ -295,11 +304,11 @@ void GlyphCells::DrawExtra(QPainter& painter, const GlyphPage& page, std::span<c
             const QRect cell(e->column * w, e->row * h, w, h);
             if (!cell.intersects(page.client))
                 continue;
-            const bool marked = IsMarked(RowMarks(page.marks, e->row), e->column);
-            painter.fillRect(cell & page.client, marked ? page.markPaper : page.paper);
+            const GlyphMark* mark = MarkAt(RowMarks(page.marks, e->row), e->column);
+            painter.fillRect(cell & page.client, mark && !mark->accent ? page.markPaper : page.paper);
             painter.save();
             painter.setClipRect(cell & page.client);
-            painter.setPen(marked ? page.markInk : QColor(Qt::black));
+            painter.setPen(!mark ? QColor(Qt::black) : mark->accent ? page.accentInk : page.markInk);
             const QRectF ink = table.InkRect(code).translated(0, table.Ascent());
             if (ink.left() < 0 || ink.top() < 0 || ink.right() > w || ink.bottom() > h)
                 table.DrawInCell(painter, cell, code);
@@ -322,6 +331,10 @@ bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
         (!m_bMarkedMade || Opaque(page.markPaper.rgb()) != m_marked.paper || Opaque(page.markInk.rgb()) != m_marked.ink)) {
         MakeCellSet(m_marked, Opaque(page.markPaper.rgb()), Opaque(page.markInk.rgb()));
         m_bMarkedMade = true;
+    }
+    if (HasAccents(page.marks) && (!m_bAccentMade || Opaque(page.accentInk.rgb()) != m_accent.ink)) {
+        MakeCellSet(m_accent, m_plain.paper, Opaque(page.accentInk.rgb()));
+        m_bAccentMade = true;
     }
     return true;
 }
@@ -354,6 +367,7 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     m_cellH = (page.lineHeight + top + bottom) * ratio;
     MakeCellSet(m_plain, Opaque(page.paper.rgb()), Opaque(QColor(Qt::black).rgb()));
     m_bMarkedMade = false;
+    m_bAccentMade = false;
 }
 
 void GlyphCells::MakeCellSet(CellSet& set, std::uint32_t paper, std::uint32_t ink) const
@@ -417,7 +431,7 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     const QRect area = clip & target.rect() & client;
     if (area.isEmpty() || m_plain.cores.empty() || !WritableFormat(target.format()))
         return;
-    const bool marking = !page.marks.empty() && m_bMarkedMade;
+    const bool marking = !page.marks.empty() && (m_bMarkedMade || m_bAccentMade);
     // The raster engine that may be painting on target writes through this same memory; bits()
     // would detach a shared image and leave our pixels in a copy nobody shows.
     auto* base = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(target.constBits()));
@@ -487,7 +501,7 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
                 const int first = std::clamp(m.first, c, columns);
                 const int last = std::clamp(m.last + 1, first, columns);
                 copyColumns(d, plain, line, c, first, x, end);
-                copyColumns(d, m_marked.cores.data() + scanline, line, first, last, x, end);
+                copyColumns(d, MarkCells(m).cores.data() + scanline, line, first, last, x, end);
                 c = last;
             }
             copyColumns(d, plain, line, c, columns, x, end);
@@ -499,7 +513,7 @@ void GlyphCells::ComposeInto(QImage& target, QPoint origin, const QRect& clip, c
     }
 
     // Then the ink that reaches beyond a character's cell, over its neighbours.
-    if (!m_plain.overhang.empty() || (marking && !m_marked.overhang.empty()))
+    if (!m_plain.overhang.empty() || (marking && (!m_marked.overhang.empty() || !m_accent.overhang.empty())))
         ComposeOverhang(base, stride, origin, area, page, spans);
 }
 
@@ -509,7 +523,7 @@ void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint o
     const int k = m_ratio;
     const int w = m_charWidth * k;
     const int h = m_lineHeight * k;
-    const bool marking = !page.marks.empty() && m_bMarkedMade;
+    const bool marking = !page.marks.empty() && (m_bMarkedMade || m_bAccentMade);
     const int columns = page.text ? VisibleColumns(page) : 0;
     const int rows = page.text ? VisibleRows(page) : 0;
     const int reachUp = m_top, reachDown = m_cellH - m_top - h;
@@ -523,7 +537,8 @@ void GlyphCells::ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint o
         const std::span<const GlyphMark> marks = marking ? RowMarks(page.marks, r) : std::span<const GlyphMark>();
         for (int c = c0; c <= c1; ++c) {
             const unsigned char ch = line[c];
-            const CellSet& set = !marks.empty() && IsMarked(marks, c) ? m_marked : m_plain;
+            const GlyphMark* mark = marks.empty() ? nullptr : MarkAt(marks, c);
+            const CellSet& set = mark ? MarkCells(*mark) : m_plain;
             if (set.overhangStart[ch] != set.overhangStart[size_t(ch) + 1])
                 BlendOverhang(set, base, stride, QPoint(origin.x() + c * w, origin.y() + r * h), ch, area, rules);
         }

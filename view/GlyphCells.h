@@ -36,6 +36,9 @@ struct GlyphMark {
     int row = 0;
     int first = 0;
     int last = 0;
+    // Drawn in the accent's ink on the page's own paper instead (the bytes of two compared
+    // files that differ).
+    bool accent = false;
 };
 
 // One page of text lines as the view lays them out, in logical pixels.
@@ -52,6 +55,7 @@ struct GlyphPage {
     std::span<const GlyphMark> marks = {};
     QColor markPaper = {};
     QColor markInk = {};
+    QColor accentInk = {};
 };
 
 // A character that none of the 256 codes holds (a page of more different characters than
@@ -155,5 +159,10 @@ private:
     // Made at the first page with marks, and again when their colours change.
     CellSet m_marked;
     bool m_bMarkedMade = false;
+    // The accent's ink on the page's paper, made at the first page with accents.
+    CellSet m_accent;
+    bool m_bAccentMade = false;
+    // The cells of a mark.
+    const CellSet& MarkCells(const GlyphMark& mark) const { return mark.accent ? m_accent : m_marked; }
     QImage m_own;  // only when the painter's device is no image Compose can write into
 };

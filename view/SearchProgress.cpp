@@ -63,6 +63,9 @@ QString CSearchProgress::FitLine(const QFontMetrics& fm, int width, const QStrin
     if (fm.horizontalAdvance(whole.arg(entry, widest)) <= width)
         return whole.arg(entry, share);
     const QString shortForm = AfxLoadString(shortText);
+    // A line with no entry (the checksums') has nothing to cut but its own end.
+    if (entry.isEmpty())
+        return fm.elidedText(shortForm.arg(QString(), share), Qt::ElideRight, width);
     const int around = fm.horizontalAdvance(shortForm.arg(QString(), widest));
     const QString ellipsis(QChar(0x2026));
     if (width - around >= fm.horizontalAdvance(ellipsis)) {

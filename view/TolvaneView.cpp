@@ -1,7 +1,12 @@
 #include "view/TolvaneView.h"
 
+#include "view/CompareCommands.h"
 #include "view/PageCells.h"
+#include "view/FillCommand.h"
+#include "view/ReplaceCommands.h"
+#include "view/ChecksumCommand.h"
 #include "view/SaveRangeCommand.h"
+#include "view/SelectRangeCommands.h"
 #include "view/ValuesWnd.h"
 #include "view/ViewProbes.h"
 
@@ -79,7 +84,10 @@ constexpr EditNeeds kChangeValueNeeds{.byte = true, .named = false};
 
 CTolvaneView::CTolvaneView()
     : m_pFind(std::make_unique<CFindCommands>(this)), m_pFont(std::make_unique<CFont>()),
-      m_pSave(std::make_unique<CSaveRangeCommand>(this))
+      m_pSave(std::make_unique<CSaveRangeCommand>(this)), m_pCompare(std::make_unique<CCompareCommands>(this)),
+      m_pRange(std::make_unique<CSelectRangeCommands>(this)), m_pFill(std::make_unique<CFillCommand>(this)),
+      m_pReplace(std::make_unique<CReplaceCommands>(this)),
+      m_pChecksums(std::make_unique<CChecksumCommand>(this))
 {
     SetViewFont(16);
     m_dlgGoto.m_nNumberBase = 0;
@@ -143,13 +151,27 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnUpdateCommand(ID_EDIT_COPY_ARRAY, &V::OnUpdateNeedsByte),
         OnCommand(ID_FILE_SAVE_SELECTION, &V::OnFileSaveSelection),
         OnUpdateCommand(ID_FILE_SAVE_SELECTION, &V::OnUpdateFileSaveSelection),
+        OnCommand(ID_EDIT_CHECKSUMS, &V::OnChecksums),
+        OnUpdateCommand(ID_EDIT_CHECKSUMS, &V::OnUpdateChecksums),
         OnCommand(ID_VIEW_VALUES, &V::OnViewValues),
         OnUpdateCommand(ID_VIEW_VALUES, &V::OnUpdateViewValues),
+        OnCommand(ID_EDIT_COPY_BASE64, &V::OnEditCopyBase64),
+        OnUpdateCommand(ID_EDIT_COPY_BASE64, &V::OnUpdateNeedsByte),
+        OnCommand(ID_EDIT_SELECT_ALL, &V::OnSelectAll),
+        OnCommand(ID_EDIT_SELECT_RANGE, &V::OnSelectRange),
+        OnUpdateCommand(ID_EDIT_SELECT_ALL, &V::OnUpdateSelect),
+        OnUpdateCommand(ID_EDIT_SELECT_RANGE, &V::OnUpdateSelect),
+        OnCommand(ID_EDIT_FILL, &V::OnFill),
+        OnUpdateCommand(ID_EDIT_FILL, &V::OnUpdateFill),
+        OnCommand(ID_EDIT_REPLACE, &V::OnReplace),
+        OnUpdateCommand(ID_EDIT_REPLACE, &V::OnUpdateReplace),
     };
     // Every command the user gives ends the typing of the caret's byte first: it is written
     // before the command moves, writes, opens or closes anything.
     if (!pCmdUI)
         m_pTyping->Commit();
+    if (m_pCompare->OnCmdMsg(nID, pCmdUI))
+        return true;
     if (DispatchCommand<V>(this, kMap, nID, pCmdUI))
         return true;
     return CView::OnCmdMsg(nID, pCmdUI);
@@ -191,7 +213,18 @@ void CTolvaneView::OnUpdateInputMode(CCmdUI* pCmdUI)
 
 bool CTolvaneView::IsJobRunning() const
 {
-    return m_pFind->IsRunning() || m_pSave->IsRunning();
+    return m_pFind->IsRunning() || m_pSave->IsRunning() || m_pCompare->IsRunning() || m_pFill->IsRunning()
+           || m_pReplace->IsRunning() || m_pChecksums->IsRunning();
+}
+
+void CTolvaneView::OnChecksums()
+{
+    m_pChecksums->OnChecksums();
+}
+
+void CTolvaneView::OnUpdateChecksums(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pChecksums->CanRun());
 }
 
 EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
@@ -200,7 +233,8 @@ EditRefusal CTolvaneView::EditRefused(EditNeeds needs) const
     EditConditions c;
     c.hasFile = doc && doc->HasFile();
     if (c.hasFile) {
-        c.readOnly = doc->IsReadOnly();
+        // The caret in the second page of a comparison stands on a file only looked at.
+        c.readOnly = doc->IsReadOnly() || m_pCompare->CaretInSecond();
         c.named = doc->GetPathState() == CFileWatcher::PathState::Same;
     }
     c.jobRunning = IsJobRunning();
@@ -257,6 +291,7 @@ bool CTolvaneView::FitAddressColumn()
 
 void CTolvaneView::RecalcLayout(int cx, int cy)
 {
+    cy = m_pCompare->FirstPageHeight(cy);
     m_page.SetGeometry(
         ComputeLayout(cx, cy, m_page.CharWidth(), m_page.LineHeight(), m_page.Digits(), m_page.AddressDigits()));
 }
@@ -307,7 +342,10 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
     }
     if (change.top || move.rescale)
         UpdateScrollPos();
-    const bool scrolled = change.top && !change.reread && !change.selection && !anew && ScrollByLines(caretBefore);
+    if (change.top || change.reread || anew)
+        m_pCompare->Follow();
+    const bool scrolled = change.top && !change.reread && !change.selection && !anew && !m_pCompare->IsOpen() &&
+                          ScrollByLines(caretBefore);
     if (!scrolled && (change.top || change.reread || change.selection || anew))
         Invalidate();
     m_nShownTop = m_page.Top();
@@ -382,18 +420,19 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                                     {x0 + 2, pal.color(QPalette::Button)}, {x0 + 3, pal.color(QPalette::Button)},
                                     {x0 + 4, pal.color(QPalette::Dark)},   {x0 + 5, QColor(Qt::black)}};
     // Nothing selected, nothing marked: the page is composed as it always was.
-    const std::vector<GlyphMark> marks = SelectionMarks();
+    const std::vector<GlyphMark> marks = m_pCompare->Marks(0, SelectionMarks());
     const GlyphPage page{reinterpret_cast<const unsigned char*>(text),
                          g.rows,
                          g.lineLength,
                          cw,
                          m_page.LineHeight(),
-                         client,
+                         QRect(0, 0, W, m_pCompare->FirstPageHeight(H)),
                          pal.color(QPalette::Base),
                          separator,
                          marks,
                          pal.color(QPalette::Highlight),
-                         pal.color(QPalette::HighlightedText)};
+                         pal.color(QPalette::HighlightedText),
+                         CCompareCommands::AccentColour()};
     // The glyphs of the encoding shown; the cells are made again only where these changed.
     m_glyphCells.SetCharacters(m_page.GlyphCharacters(), m_page.GlyphDimmed(), m_page.GlyphFitted());
     pDC->save();
@@ -406,6 +445,7 @@ void CTolvaneView::OnDraw(QPainter* pDC)
             extra.push_back({i / g.bytesPerLine, CharColumn(g, i), m_page.Cells()[size_t(i)].code});
         m_glyphCells.DrawExtra(*pDC, page, extra);
     }
+    m_pCompare->Draw(*pDC, m_glyphCells, page, g_drawGlyphRuns);
     pDC->restore();
     if (g_firstPaintPending && m_page.FileLength() > 0) {
         g_firstPaintPending = false;
@@ -429,7 +469,8 @@ void CTolvaneView::PlaceCaret()
     const int index = m_page.Caret();
     const int column = m_page.Pane() == 0 ? DigitColumn(g, m_page.Digits(), index) + m_pTyping->CaretDigit()
                                           : CharColumn(g, index);
-    SetCaretPos(QPoint(column * m_page.CharWidth(), index / g.bytesPerLine * m_page.LineHeight()));
+    const int y = index / g.bytesPerLine * m_page.LineHeight();
+    SetCaretPos(QPoint(column * m_page.CharWidth(), m_pCompare->CaretInSecond() ? m_pCompare->SecondPageTop() + y : y));
     ShowCaret();
 }
 
@@ -448,6 +489,7 @@ void CTolvaneView::ShowByteAt(FileOffset offset, unsigned char value)
     const int y = index / g.bytesPerLine * h;
     InvalidateRect(QRect((DigitColumn(g, m_page.Digits(), index) - 1) * w, y, (m_page.Digits() + 2) * w, h));
     InvalidateRect(QRect((CharColumn(g, index) - 1) * w, y, 3 * w, h));
+    m_pCompare->FirstByteShown(index);
 }
 
 void CTolvaneView::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
@@ -476,7 +518,13 @@ void CTolvaneView::ShowByteInfo()
     }
     if (!m_page.Data())
         return;
-    const std::array<QString, 6> texts = FormatByteInfo(m_page.CaretByte(), m_page.CaretOffset(), m_page.FileLength());
+    std::array<QString, 6> texts = FormatByteInfo(m_page.CaretByte(), m_page.CaretOffset(), m_page.FileLength());
+    // In the second page of a comparison: its file's byte, where it has one there.
+    if (std::int64_t offset = 0; m_pCompare->CaretInSecond()) {
+        unsigned char value = 0;
+        texts = m_pCompare->SecondCaretByte(offset, value) ? FormatByteInfo(value, offset, m_pCompare->SecondLength())
+                                                           : std::array<QString, 6>{};
+    }
     for (int i = 0; i < 6; ++i)
         frame->m_wndStatusBar.SetPaneText(i + 1, texts[size_t(i)], true);
     ShowValues();
@@ -485,6 +533,8 @@ void CTolvaneView::ShowByteInfo()
 void CTolvaneView::OnUpdate(CView*, long lHint, void*)
 {
     if (lHint == CTolvaneDoc::hintContentChanged) {
+        // Values computed over bytes that changed under the run would be wrong.
+        m_pChecksums->FileChanged();
         FollowFile();
         return;
     }
@@ -504,6 +554,9 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
     // Another file, or none: a search in the old one has nothing left to show. A change of
     // the same file by another program (above) lets it run: its hit is checked when it ends.
     m_pFind->Abandon();
+    m_pFill->Abandon();
+    m_pReplace->Abandon();
+    m_pChecksums->Abandon();
     CTolvaneDoc* doc = GetDocument();
     // A new file is shown only once its first page has been read: when the read fails the
     // document goes back to the file it had, and the view must still show that file's page,
@@ -525,6 +578,8 @@ void CTolvaneView::OnUpdate(CView*, long lHint, void*)
         throw;
     }
     m_bDragging = false;
+    // Another file ends the comparison.
+    m_pCompare->Close();
     // Shown: the page is there, so the move to where it stands only draws it.
     m_page.Move({.to = m_page.Position(), .rescale = true, .remakeCaret = true});
     ShowPathState();
@@ -643,6 +698,8 @@ void CTolvaneView::OnKillFocus()
 
 bool CTolvaneView::MoveCaretToPoint(int x, int y, PageMove::Select select, FileOffset selectFrom)
 {
+    if (!m_pCompare->TakePoint(y))
+        return false;
     const HitResult hit = HitTestPoint(x, y, m_page.Geometry(), m_page.Digits(), m_page.CharWidth(),
                                        m_page.LineHeight(), m_page.Top(), m_page.FileLength());
     if (!hit.hit)

@@ -25,7 +25,12 @@
 #include <span>
 #include <vector>
 
+class CCompareCommands;
+class CFillCommand;
+class CReplaceCommands;
+class CChecksumCommand;
 class CSaveRangeCommand;
+class CSelectRangeCommands;
 class CValuesWnd;
 
 class CTolvaneView : public CView, private PageClient
@@ -84,6 +89,13 @@ public:
     const CTypingCommands& Typing() const { return *m_pTyping; }
     CFindCommands& Find() { return *m_pFind; }
     CSaveRangeCommand& Save() { return *m_pSave; }
+    CCompareCommands& Compare() { return *m_pCompare; }
+    const CCompareCommands& Compare() const { return *m_pCompare; }
+    // Many bytes at once (view/SelectRangeCommands, view/FillCommand, view/ReplaceCommands).
+    CSelectRangeCommands& Range() { return *m_pRange; }
+    CFillCommand& Fill() { return *m_pFill; }
+    CReplaceCommands& Replace() { return *m_pReplace; }
+    CChecksumCommand& Checksums() { return *m_pChecksums; }
     // Null until the values window is first shown.
     CValuesWnd* Values() const { return m_pValues.get(); }
     const CFont& Font() const { return *m_pFont; }
@@ -203,11 +215,23 @@ private:
     std::vector<GlyphMark> SelectionMarks() const;
     // The bytes a copy or a save takes: the selection, or the caret's byte without one.
     FileOffset CopyLength() const;
-    void CopyAs(bool asArray);
-    void OnEditCopy() { CopyAs(false); }
-    void OnEditCopyArray() { CopyAs(true); }
+    // 0 as the caret's pane shows the bytes, 1 a C array, 2 Base64.
+    void CopyAs(int as);
+    void OnEditCopy() { CopyAs(0); }
+    void OnEditCopyArray() { CopyAs(1); }
+    void OnEditCopyBase64() { CopyAs(2); }
+    // Select all, select a range, fill and replace (their own files).
+    void OnSelectAll();
+    void OnSelectRange();
+    void OnUpdateSelect(CCmdUI* pCmdUI);
+    void OnFill();
+    void OnUpdateFill(CCmdUI* pCmdUI);
+    void OnReplace();
+    void OnUpdateReplace(CCmdUI* pCmdUI);
     void OnFileSaveSelection();
     void OnUpdateFileSaveSelection(CCmdUI* pCmdUI);
+    void OnChecksums();
+    void OnUpdateChecksums(CCmdUI* pCmdUI);
 
     PageModel m_page{this};
     CGotoAddressDlg m_dlgGoto;
@@ -217,6 +241,11 @@ private:
     std::unique_ptr<CTypingCommands> m_pTyping;
     std::unique_ptr<CFont> m_pFont;
     std::unique_ptr<CSaveRangeCommand> m_pSave;
+    std::unique_ptr<CCompareCommands> m_pCompare;
+    std::unique_ptr<CSelectRangeCommands> m_pRange;
+    std::unique_ptr<CFillCommand> m_pFill;
+    std::unique_ptr<CReplaceCommands> m_pReplace;
+    std::unique_ptr<CChecksumCommand> m_pChecksums;
     std::unique_ptr<CValuesWnd> m_pValues;
     bool m_bCtrlDown = false;
     // A drag with the left button selects from the byte it started on.

@@ -3,6 +3,7 @@
 
 #include "view/TolvaneView.h"
 
+#include "selection/ClipboardData.h"
 #include "selection/CopyFormatter.h"
 #include "view/PageCells.h"
 #include "view/SaveRangeCommand.h"
@@ -17,16 +18,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// A copy reads the file a block at a time, so that it holds the text and one block.
-constexpr FileOffset kCopyBlock = FileOffset(1) << 20;
-
-}  // namespace
 
 std::vector<GlyphMark> CTolvaneView::SelectionMarks() const
 {
@@ -99,7 +95,7 @@ FileOffset CTolvaneView::CopyLength() const
     return selection.IsActive() ? selection.Length() : (m_page.FileLength() != 0 ? 1 : 0);
 }
 
-void CTolvaneView::CopyAs(bool asArray)
+void CTolvaneView::CopyAs(int as)
 {
     CTolvaneDoc* doc = GetDocument();
     if (!doc || !doc->HasFile() || m_page.FileLength() == 0)
@@ -115,35 +111,15 @@ void CTolvaneView::CopyAs(bool asArray)
                       MsgIcon::Warning, AfxGetMainWnd());
         return;
     }
-    const CopyFormat format = asArray            ? CopyFormat::CArray
+    const CopyFormat format = as == 1               ? CopyFormat::CArray
+                              : as == 2             ? CopyFormat::Base64
                               : m_page.Pane() == 0 ? CopyFormat::Numeric
                                                    : CopyFormat::Characters;
-    const FileOffset start = m_page.SelectionOrCaret();
-    CopyFormatter formatter(format, m_page.Radix(), m_page.Charset(), start);
-    formatter.Reserve(length);
-    // A character of UTF-8 or UTF-16LE may begin before the copy or end after it: the bytes
-    // around it say how the pane shows its first and last bytes.
-    unsigned char around[kLookBehind > kLookAhead ? kLookBehind : kLookAhead] = {};
-    if (format == CopyFormat::Characters && !IsSingleByte(m_page.Encoding())) {
-        const int before = int(std::min<FileOffset>(start, kLookBehind));
-        doc->ReadBlock(start - before, around, unsigned(before));
-        formatter.SetBytesBefore(std::span<const unsigned char>(around, size_t(before)));
-    }
-    std::vector<unsigned char> block(size_t(std::min(length, kCopyBlock)));
-    for (FileOffset done = 0; done < length;) {
-        const unsigned count = unsigned(std::min<FileOffset>(length - done, kCopyBlock));
-        // A file cut short meanwhile gives zeros, never the last block's bytes again.
-        std::fill_n(block.begin(), count, 0);
-        doc->ReadBlock(start + done, block.data(), count);
-        formatter.Append(std::span<const unsigned char>(block.data(), count));
-        done += count;
-    }
-    if (format == CopyFormat::Characters && !IsSingleByte(m_page.Encoding())) {
-        const int after = int(std::clamp<FileOffset>(m_page.FileLength() - (start + length), 0, kLookAhead));
-        doc->ReadBlock(start + length, around, unsigned(after));
-        formatter.SetBytesAfter(std::span<const unsigned char>(around, size_t(after)));
-    }
-    QGuiApplication::clipboard()->setText(formatter.Take());
+    // The text beside the raw bytes, which a paste takes first: nothing is lost to the text.
+    std::unique_ptr<QMimeData> data = MakeCopyData(
+        [doc](std::int64_t at, unsigned char* out, unsigned count) { doc->ReadBlock(at, out, count); },
+        m_page.SelectionOrCaret(), length, format, m_page.Radix(), m_page.Charset(), m_page.FileLength());
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 void CTolvaneView::OnFileSaveSelection()

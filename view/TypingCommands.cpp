@@ -4,6 +4,7 @@
 #include "res/Resource.h"
 #include "view/TolvaneView.h"
 #include "view/input/CharMessages.h"
+#include "view/input/ClipboardPaste.h"
 #include "view/input/PasteParse.h"
 
 #include "platform/FrameWnd.h"
@@ -14,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace {
 
@@ -266,9 +268,10 @@ void CTypingCommands::OnPaste()
     if (!m_pView->CanEdit())
         return;
     const PageModel& page = m_pView->Page();
-    const QString text = QGuiApplication::clipboard()->text();
-    const PasteParse parse = page.Pane() == 0 ? ParseNumericPaste(text, page.Radix())
-                                              : ParseCharacterPaste(text, page.Encoding());
+    // The clipboard's raw bytes where it has them, else its text as the pane reads it.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const PasteParse parse = data ? ParseClipboardPaste(*data, page.Pane(), page.Radix(), page.Encoding())
+                                  : ParseNumericPaste(QString(), page.Radix());
     if (!parse.ok()) {
         AfxMessageBox(PasteParseMessage(parse, page.Radix(), page.CodePageName()), MsgIcon::Warning, AfxGetMainWnd());
         return;

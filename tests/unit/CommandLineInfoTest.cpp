@@ -127,3 +127,36 @@ TEST(CommandLineInfo, StripPathQuotesLeavesUnquotedPathsAlone)
 }
 
 }  // namespace
+
+TEST(CommandLineInfo, CompareTakesTheNextNameAfterTheFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> args;
+        const char* file;
+        const char* second;  // nullptr: no comparison asked for
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"two names", {"--compare", "a", "b"}, "a", "b", false},
+        {"the switch anywhere", {"a", "b", "--compare"}, "a", "b", false},
+        {"read-only first", {"-r", "--compare", "a", "b"}, "a", "b", true},
+        {"names after --", {"--compare", "--", "-a", "-b"}, "-a", "-b", false},
+        {"quotes removed", {"--compare", "a", "\"b c\""}, "a", "b c", false},
+        {"a third name ignored", {"--compare", "a", "b", "c"}, "a", "b", false},
+        {"one name only", {"--compare", "a"}, "a", "", false},
+        {"no switch: the second name ignored", {"a", "b"}, "a", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QByteArray> args(c.args.begin(), c.args.end());
+        CCommandLineInfo info;
+        info.ParseCommandLine(args);
+        EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileOpen);
+        EXPECT_EQ(info.m_strFileName, QByteArray(c.file));
+        EXPECT_EQ(info.m_bCompare, c.second != nullptr);
+        EXPECT_EQ(info.m_strCompareFileName, QByteArray(c.second ? c.second : ""));
+        EXPECT_EQ(info.m_bReadOnly, c.readOnly);
+        EXPECT_TRUE(info.m_unknownSwitches.isEmpty());
+    }
+}

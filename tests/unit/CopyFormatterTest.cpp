@@ -52,9 +52,24 @@ const CopyCase kCases[] = {
     // The radix changes no character.
     {CopyFormat::Characters, 0, 1, "41", "A"},
 
-    {CopyFormat::CArray, 3, 1, "4D5A9000", "{ 0x4D, 0x5A, 0x90, 0x00 }"},
-    {CopyFormat::CArray, 0, 0, "0A", "{ 0x0A }"},
-    {CopyFormat::CArray, 2, 1, "FFab", "{ 0xFF, 0xAB }"},
+    {CopyFormat::CArray, 3, 1, "4D5A9000", "unsigned char data[4] = {\n    0x4D, 0x5A, 0x90, 0x00\n};"},
+    {CopyFormat::CArray, 0, 0, "0A", "unsigned char data[1] = {\n    0x0A\n};"},
+    {CopyFormat::CArray, 2, 1, "FFab", "unsigned char data[2] = {\n    0xFF, 0xAB\n};"},
+    // Sixteen values a line, a comma after every line but the last.
+    {CopyFormat::CArray, 3, 1, "000102030405060708090A0B0C0D0E0F10",
+     "unsigned char data[17] = {\n"
+     "    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,\n"
+     "    0x10\n};"},
+    {CopyFormat::CArray, 3, 1, "000102030405060708090A0B0C0D0E0F",
+     "unsigned char data[16] = {\n"
+     "    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F\n};"},
+
+    // The vectors of RFC 4648, whatever the pane shows.
+    {CopyFormat::Base64, 3, 1, "66", "Zg=="},
+    {CopyFormat::Base64, 0, 0, "666F", "Zm8="},
+    {CopyFormat::Base64, 3, 1, "666F6F", "Zm9v"},
+    {CopyFormat::Base64, 3, 1, "666F6F626172", "Zm9vYmFy"},
+    {CopyFormat::Base64, 3, 1, "4D5A9000FFFE", "TVqQAP/+"},
 };
 
 void PrintTo(const CopyCase& c, std::ostream* os)
@@ -95,14 +110,15 @@ TEST(CopyFormatterTest, BlockByBlockGivesTheSameTextAsAllAtOnceAtItsReservedLeng
     QByteArray bytes;
     for (int i = 0; i < 1000; ++i)
         bytes.append(char(i * 37 + 11));
-    for (CopyFormat format : {CopyFormat::Numeric, CopyFormat::Characters, CopyFormat::CArray}) {
+    for (CopyFormat format : {CopyFormat::Numeric, CopyFormat::Characters, CopyFormat::CArray, CopyFormat::Base64}) {
         for (int radix = 0; radix < 4; ++radix) {
             const QString whole = FormatCopy(format, radix, 1, View(bytes));
             EXPECT_EQ(whole.size(), CopyFormatter::TextLength(format, radix, bytes.size()));
             CopyFormatter formatter(format, radix, 1);
             formatter.Reserve(bytes.size());
-            for (qsizetype at = 0; at < bytes.size(); at += 333)
-                formatter.Append(View(bytes.mid(at, 333)));
+            // Pieces that leave one and two bytes of a Base64 group over.
+            for (qsizetype at = 0, step = 1; at < bytes.size(); at += step, step = step % 7 + 1)
+                formatter.Append(View(bytes.mid(at, step)));
             EXPECT_EQ(formatter.Take(), whole) << int(format) << " radix " << radix;
             // Taken, it starts afresh.
             formatter.Append(View(QByteArray("\x01", 1)));

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/mount.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -411,6 +414,10 @@ TEST_F(DocumentWriteTest, AChangeTheJournalCannotTakeIsWrittenOnlyIfTheUserSaysS
             ASSERT_TRUE(WriteFile(dir.File("state"), "not a folder"));
         }
         Restart();
+        if (c.folderUnusable) {
+            EXPECT_EQ(doc->GetUndoKeeping(), CTolvaneDoc::UndoKeeping::Unavailable);
+            EXPECT_EQ(doc->GetOpenNote(), QStringLiteral("Журнал отмен недоступен: изменения нельзя будет отменить"));
+        }
         // One edit undone, so that there is a redo chain for the forced write to end.
         if (!c.folderUnusable) {
             doc->WriteByte(1, 0x11);
@@ -487,4 +494,46 @@ TEST_F(DocumentWriteTest, AnUndoTheJournalCannotTakeAsksFirstToo)
         EXPECT_EQ(doc->CanUndo(), !yes);
         EXPECT_EQ(doc->CanRedo(), yes);
     }
+}
+
+// A journal folder that may not be written (a read-only file system here) still gives the
+// history it holds: it can be undone, and each step asks first, as a change whose record cannot
+// be written does.
+TEST_F(DocumentWriteTest, AReadOnlyJournalFolderGivesItsHistoryAndEachStepAsksFirst)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount needs root; this test runs as uid " << ::geteuid();
+    EXPECT_EQ(doc->GetUndoKeeping(), CTolvaneDoc::UndoKeeping::Kept);
+    EXPECT_EQ(doc->GetOpenNote(), QString());
+    doc->WriteByte(10, 0x01);
+    doc->WriteByte(20, 0x02);
+    const QByteArray journal = doc->GetJournal().JournalPath();
+    const QByteArray history = ReadFile(journal);
+    doc.reset();
+    const QByteArray folder = dir.File("state/tolvane");
+    if (::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount the journal folder: " << std::strerror(errno);
+    std::shared_ptr<void> unmount(nullptr, [&](void*) { ::umount2(folder.constData(), MNT_DETACH); });
+    ASSERT_EQ(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    Restart();
+
+    EXPECT_EQ(doc->GetUndoKeeping(), CTolvaneDoc::UndoKeeping::AskFirst);
+    EXPECT_EQ(doc->GetOpenNote(), QStringLiteral("Журнал отмен только для чтения: прежние изменения отменяются, но "
+                                                 "каждый шаг спросит, записывать ли его без журнала"));
+    ASSERT_TRUE(doc->CanUndo());
+    const QByteArray edited = ReadFile(path);
+    answerYes = false;
+    EXPECT_EQ(doc->Undo().outcome, Outcome::Declined);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Это изменение нельзя будет отменить. Записать?"));
+    EXPECT_EQ(ReadFile(path), edited);
+    answerYes = true;
+    EXPECT_EQ(doc->Undo().offset, 20);
+    EXPECT_EQ(doc->Undo().offset, 10);
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(doc->CanRedo());
+    EXPECT_TRUE(doc->WriteByte(30, 0x03));
+    EXPECT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(ReadFile(journal), history) << "the journal is read, never written";
 }

@@ -122,12 +122,16 @@ TEST(JournalRecordTest, ManyRecordsInOneBufferGrowItGeometrically)
 
 TEST(JournalRecordTest, EveryFieldComesBackAsItWent)
 {
-    const JournalRecord cases[] = {
+    JournalRecord cases[] = {
         Sample(JournalRecord::Kind::Edit, 0, 1, "/tmp/a.bin"),
         Sample(JournalRecord::Kind::Undo, 0x1A, 3, ""),
         Sample(JournalRecord::Kind::Redo, std::numeric_limits<std::int64_t>::max() - 1000, 1000,
                QByteArray(5000, 'p') + "\xD0\xB9\xFF"),  // not UTF-8: a path is bytes
+        Sample(JournalRecord::Kind::Extend, 4, 2, "/mnt/card/a.bin"),
     };
+    // A generation where no birth time is kept; an identity that serves one run only.
+    cases[1].identity = {0xFD01, 12, 0, 0, 0xDEADBEEF, true};
+    cases[3].identity = {0x0801, 12, 0, 0, 0, false};
     for (const JournalRecord& r : cases) {
         SCOPED_TRACE(r.path.size());
         std::vector<unsigned char> bytes = Encoded(r);
@@ -181,9 +185,9 @@ TEST(JournalRecordTest, FieldsThatDoNotFitAreRefusedEvenWithAGoodChecksum)
     };
     const Case cases[] = {
         {"kind 0", 8, 0, 1},
-        {"kind 5", 8, 5, 1},
-        {"padding after the kind", 9, 1, 1},
-        {"reserved field", 20, 1, 8},
+        {"kind 6", 8, 6, 1},
+        {"a mark of one run other than 0 or 1", 9, 2, 1},
+        {"padding after the mark", 10, 1, 2},
         {"no bytes", 64, 0, 4},
         {"more bytes than the length holds", 64, 3, 4},
         {"a path longer than the record", 68, 10, 4},

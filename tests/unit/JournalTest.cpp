@@ -7,6 +7,7 @@
 #include "journal/JournalException.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalStop.h"
 #include "journal/JournalSystemCalls.h"
 #include "journal/UndoJournal.h"
 
@@ -16,12 +17,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -63,6 +67,7 @@ struct Faults {
     std::size_t shortWrite = 0;  // the next shortWrites pwritev2 calls take at most this many bytes
     int shortWrites = 0;         // each, as a signal may cut a write
     std::size_t written = 0;     // the bytes pwritev2 was given, all calls together
+    off_t diskEnd = 0;           // where set, the device is full past this offset of the file
 };
 Faults g_faults;
 
@@ -102,6 +107,14 @@ ssize_t FaultyPwritev2(int fd, const struct iovec* iov, int iovcnt, off_t offset
         gathered.insert(gathered.end(), p, p + iov[i].iov_len);
     }
     g_faults.written += gathered.size();
+    if (g_faults.diskEnd > 0 && offset + off_t(gathered.size()) > g_faults.diskEnd) {
+        // As a full device does: what fits is written, and the next write gets ENOSPC.
+        if (offset >= g_faults.diskEnd) {
+            errno = ENOSPC;
+            return -1;
+        }
+        gathered.resize(std::size_t(g_faults.diskEnd - offset));
+    }
     if (g_faults.shortWrites > 0 && --g_faults.shortWrites >= 0)
         gathered.resize(std::min(gathered.size(), g_faults.shortWrite));
     const ssize_t n = FaultyPwrite(fd, gathered.data(), gathered.size(), offset);
@@ -460,6 +473,45 @@ TEST_F(JournalTest, AStrangersFileUnderTheJournalsNameIsLeftAloneAndNeverHangs)
     }
 }
 
+// An open alone can act on a device (a tape rewinds, a modem hangs up) or wait on a FIFO: what
+// stands under a journal's name is looked at before anything opens it, at the open of the file's
+// journal and at the sweep, and only a regular file is opened. The system's own notice of every
+// open of the node tells whether it was.
+TEST_F(JournalTest, NothingUnderAJournalsNameIsOpenedBeforeItsKindIsKnown)
+{
+    struct Case {
+        const char* what;
+        mode_t kind;
+    };
+    const Case cases[] = {{"a FIFO", S_IFIFO}, {"a character device (the null device's number)", S_IFCHR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        {
+            CJournalFolder folder;
+            folder.Open(state, true);
+        }
+        if (::mknod(JournalPath().constData(), c.kind | 0600, c.kind == S_IFCHR ? makedev(1, 3) : 0) != 0) {
+            ASSERT_EQ(c.kind, S_IFCHR) << "a FIFO can always be made";
+            GTEST_SKIP() << "mknod of a character device is not permitted here: " << std::strerror(errno);
+        }
+        const int notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(notices, 0);
+        ASSERT_GE(::inotify_add_watch(notices, JournalPath().constData(), IN_OPEN), 0);
+
+        CUndoJournal j;
+        EXPECT_THROW(j.Open(state, fd, data), CJournalException);
+        CJournalFolder folder;
+        folder.Open(state, false);
+        EXPECT_EQ(folder.RemoveOrphans(), 0);
+        EXPECT_TRUE(Exists(JournalPath())) << "not ours to remove";
+
+        alignas(inotify_event) char events[4096];
+        EXPECT_LT(::read(notices, events, sizeof events), 0) << "the node was opened";
+        ::close(notices);
+    }
+}
+
 TEST_F(JournalTest, KeepsTheNewestTenThousandEdits)
 {
     SetJournalSystemCallsForTesting(&kUnsynced);
@@ -608,6 +660,50 @@ TEST_F(JournalTest, AFailedAppendLeavesTheChainAndNoTraceOnDisk)
     }
 }
 
+// A record whose append was reported failed must not come back in the next run as a step the
+// question said could not be undone, even where no append came after it to cut it off.
+TEST_F(JournalTest, AFailedAppendIsGoneForTheNextRunToo)
+{
+    SetJournalSystemCallsForTesting(&kFaulty);
+    for (const int refusal : {0, EOPNOTSUPP}) {
+        SCOPED_TRACE(refusal ? "RWF_DSYNC refused" : "RWF_DSYNC");
+        std::filesystem::remove_all(state.constData());
+        auto j = Open();
+        g_faults.dsyncRefusal = refusal;
+        Edit(*j, 1, 'd', 'a');
+        // The whole record is in the file; only its sync fails.
+        g_faults.fdatasyncErrno = EIO;
+        EXPECT_THROW(Edit(*j, 2, 'd', 'b'), CJournalException);
+        g_faults = {};
+        j.reset();
+        j = Open();
+        EXPECT_EQ(Undos(*j), (std::vector<std::pair<std::int64_t, int>>{{1, 'd'}}));
+    }
+}
+
+// A disk with less free than the room an append makes still takes the record: every edit must
+// not ask the question while its record fits. Once nothing fits, the append fails and leaves
+// nothing behind.
+TEST_F(JournalTest, AFullDiskTakesTheRecordWithoutItsRoom)
+{
+    SetJournalSystemCallsForTesting(&kFaulty);
+    const std::size_t fits = 5;
+    g_faults.diskEnd = off_t(fits * RecordSize() + RecordSize() / 2);
+    auto j = Open();
+    for (std::size_t i = 0; i < fits; ++i)
+        ASSERT_NO_THROW(Edit(*j, std::int64_t(i), 'd', 'e')) << i;
+    EXPECT_THROW(Edit(*j, 99, 'd', 'e'), CJournalException);
+    EXPECT_EQ(j->Chain().UndoCount(), fits);
+    g_faults = {};
+    j.reset();
+    j = Open();
+    EXPECT_EQ(j->Chain().UndoCount(), fits);
+    EXPECT_EQ(j->Chain().NextUndo().offset, std::int64_t(fits - 1));
+    // With room again, the journal goes on as before.
+    Edit(*j, 50, 'd', 'f');
+    EXPECT_EQ(j->Chain().UndoCount(), fits + 1);
+}
+
 TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)
 {
     // Journals for files in every state, each made by editing the file once.
@@ -626,20 +722,31 @@ TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)
     const QByteArray deleted = dir.File("deleted.bin");
     const QByteArray replaced = dir.File("replaced.bin");
     const QByteArray moved = dir.File("moved.bin");
+    const QByteArray renamed = dir.File("renamed.bin");
     const QByteArray inUse = dir.File("in-use.bin");
-    for (const QByteArray& p : {kept, deleted, replaced, moved, inUse})
+    ASSERT_EQ(::mkdir(dir.File("gone").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.File("other").constData(), 0700), 0);
+    const QByteArray folderGone = dir.File("gone/file.bin");
+    for (const QByteArray& p : {kept, deleted, replaced, moved, renamed, inUse, folderGone})
         ASSERT_TRUE(WriteFile(p, "ffff"));
     const QByteArray keptJournal = journalFor(kept);
     const QByteArray deletedJournal = journalFor(deleted);
     const QByteArray replacedJournal = journalFor(replaced);
     const QByteArray movedJournal = journalFor(moved);
+    const QByteArray renamedJournal = journalFor(renamed);
     const QByteArray inUseJournal = journalFor(inUse);
+    const QByteArray folderGoneJournal = journalFor(folderGone);
 
     ASSERT_EQ(::unlink(deleted.constData()), 0);
     // A new file under the old name, as an editor that saves by rename leaves it.
     ASSERT_TRUE(WriteFile(replaced + ".tmp", "ffff"));
     ASSERT_EQ(::rename((replaced + ".tmp").constData(), replaced.constData()), 0);
-    ASSERT_EQ(::rename(moved.constData(), dir.File("elsewhere.bin").constData()), 0);
+    ASSERT_EQ(::rename(moved.constData(), dir.File("other/moved.bin").constData()), 0);
+    // Renamed in its own folder: still there, under another name.
+    ASSERT_EQ(::rename(renamed.constData(), dir.File("new name.bin").constData()), 0);
+    // Its folder is gone, as a folder is when its file system is not mounted: nothing says the
+    // file is.
+    ASSERT_EQ(::rename(dir.File("gone").constData(), dir.File("other/gone").constData()), 0);
     // Another instance has this one open: its file is deleted, but it may still be undone there.
     const int inUseFile = ::open(inUse.constData(), O_RDWR | O_CLOEXEC);
     CUndoJournal open;
@@ -658,6 +765,8 @@ TEST_F(JournalTest, JournalsOfFilesThatAreGoneAreRemovedAndNothingElse)
     EXPECT_EQ(folder.RemoveOrphans(), 5);
     EXPECT_TRUE(Exists(keptJournal));
     EXPECT_TRUE(Exists(inUseJournal));
+    EXPECT_TRUE(Exists(renamedJournal));
+    EXPECT_TRUE(Exists(folderGoneJournal));
     EXPECT_TRUE(Exists(stranger));
     EXPECT_EQ(ReadFile(stranger), QByteArray("mine"));
     EXPECT_FALSE(Exists(deletedJournal));
@@ -720,6 +829,111 @@ TEST_F(JournalTest, TheNewestRecordIsFoundBehindARoomOfAnySize)
         EXPECT_EQ(newest->offset, 4);
         EXPECT_EQ(newest->path, data);
     }
+}
+
+// The bytes this process has read so far, by any read call.
+std::uint64_t BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toULongLong();
+    }
+    return 0;
+}
+
+// A journal made sparse, with holes of hundreds of megabytes or terabytes, is opened and swept
+// without reading its holes: only its data is read, and nothing past the most a journal holds.
+// The records before the hole stand; what lies past the limit is cut at the next append.
+TEST_F(JournalTest, ASparseJournalIsReadWithoutItsHoles)
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/io")))
+        GTEST_SKIP() << "/proc/self/io is missing: the bytes read cannot be counted";
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        bool byteAtEnd;  // a byte that is not zero at the very end
+    };
+    const std::uint64_t limit = JournalSizeLimit(CJournalChain::kDefaultByteBudget);
+    const Case cases[] = {
+        {"a hole of 500 MiB, below the limit", std::uint64_t(500) << 20, false},
+        {"a hole below the limit, then a stray byte", std::uint64_t(500) << 20, true},
+        {"a hole of 2 TiB past the limit", std::uint64_t(2) << 40, true},
+    };
+    ASSERT_LT(cases[0].size, limit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(state.constData());
+        {
+            auto j = Open();
+            for (int i = 0; i < 3; ++i)
+                Edit(*j, i, 'd', 'a');
+        }
+        if (::truncate(JournalPath().constData(), off_t(c.size)) != 0)
+            GTEST_SKIP() << "this file system takes no file of " << c.size << " bytes";
+        if (c.byteAtEnd) {
+            const int out = ::open(JournalPath().constData(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(out, 0);
+            ASSERT_EQ(::pwrite(out, "x", 1, off_t(c.size - 1)), 1);
+            ::close(out);
+        }
+        const std::uint64_t readBefore = BytesReadSoFar();
+        auto j = Open();
+        EXPECT_EQ(j->Chain().UndoCount(), 3u);
+        const int fd = ::open(JournalPath().constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::optional<JournalRecord> newest = CJournalReader::ReadNewest(fd, JournalPath());
+        ::close(fd);
+        ASSERT_TRUE(newest.has_value());
+        EXPECT_EQ(newest->offset, 2);
+        EXPECT_LT(BytesReadSoFar() - readBefore, std::uint64_t(16) << 20) << "the holes were read";
+
+        // Whatever follows the records goes with the next append; the records stay.
+        Edit(*j, 3, 'd', 'a');
+        struct stat st {};
+        ASSERT_EQ(::stat(JournalPath().constData(), &st), 0);
+        EXPECT_LT(std::uint64_t(st.st_size), c.byteAtEnd ? std::uint64_t(16) << 20 : c.size + 1);
+        j.reset();
+        j = Open();
+        EXPECT_EQ(j->Chain().UndoCount(), 4u);
+    }
+}
+
+bool g_stop = false;
+bool StopWhenTold()
+{
+    return g_stop;
+}
+
+// A signal to end stops the reading of journals: the open of one, and the sweep, which removes
+// nothing then.
+TEST_F(JournalTest, ASignalToEndStopsTheReadingOfJournals)
+{
+    {
+        auto j = Open();
+        Edit(*j, 1, 'd', 'a');
+    }
+    ASSERT_EQ(::unlink(data.constData()), 0);  // its journal would be swept
+    SetJournalStopCheck(StopWhenTold);
+    std::shared_ptr<void> restore(nullptr, [](void*) {
+        SetJournalStopCheck(nullptr);
+        g_stop = false;
+    });
+    g_stop = true;
+    try {
+        Open();
+        ADD_FAILURE() << "read to the end";
+    } catch (const CJournalException& e) {
+        EXPECT_EQ(e.m_lOsError, EINTR);
+    }
+    CJournalFolder folder;
+    folder.Open(state, false);
+    EXPECT_EQ(folder.RemoveOrphans(), 0);
+    EXPECT_TRUE(Exists(JournalPath()));
+    g_stop = false;
+    EXPECT_EQ(folder.RemoveOrphans(), 1);
 }
 
 TEST(JournalFolderTest, FollowsTheXdgRulesForItsPlace)

@@ -62,8 +62,10 @@ public:
     }
 
     // Makes image a sparse file of size bytes (bytes written into it beforehand stay) and
-    // attaches it to a free loop device.
-    CLoopDevice(const QByteArray& image, std::uint64_t size, bool readOnly = false) : m_image(image)
+    // attaches it to a free loop device: to the one at node where that is given and free, as a
+    // device detached and attached again to another image.
+    CLoopDevice(const QByteArray& image, std::uint64_t size, bool readOnly = false, const QByteArray& node = {})
+        : m_image(image)
     {
         const int backing = ::open(image.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (backing < 0 || ::ftruncate(backing, off_t(size)) != 0)
@@ -73,10 +75,10 @@ public:
             Fail("cannot open /dev/loop-control", backing);
         // Another test may take the free device between the question and the attach: ask again.
         for (int attempt = 0; attempt < 64 && m_fd < 0; ++attempt) {
-            const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+            const int number = attempt == 0 && !node.isEmpty() ? 0 : ::ioctl(control, LOOP_CTL_GET_FREE);
             if (number < 0)
                 break;
-            const QByteArray path = "/dev/loop" + QByteArray::number(number);
+            const QByteArray path = attempt == 0 && !node.isEmpty() ? node : "/dev/loop" + QByteArray::number(number);
             const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
             if (fd < 0)
                 continue;
@@ -158,8 +160,9 @@ private:
     bool m_markedReadOnly = false;
 };
 
-// An ext2 file system made on a device and mounted in a folder of its own; unmounted when the
-// object goes.
+// An ext2 file system made on a device (with mkfs.ext2's options, such as "-I 128": inodes too
+// small for birth times) and mounted in a folder of its own, or one made before mounted again;
+// unmounted when the object goes.
 class CMountedFileSystem
 {
 public:
@@ -171,10 +174,12 @@ public:
         return {};
     }
 
-    CMountedFileSystem(const QByteArray& device, const QByteArray& folder) : m_folder(folder)
+    CMountedFileSystem(const QByteArray& device, const QByteArray& folder, const std::string& options = {},
+                       bool make = true)
+        : m_folder(folder)
     {
-        const std::string make = "mkfs.ext2 -q -F " + device.toStdString() + " >/dev/null 2>&1";
-        if (std::system(make.c_str()) != 0)
+        const std::string command = "mkfs.ext2 -q -F " + options + " " + device.toStdString() + " >/dev/null 2>&1";
+        if (make && std::system(command.c_str()) != 0)
             throw std::runtime_error("mkfs.ext2 failed on " + device.toStdString());
         ::mkdir(folder.constData(), 0700);
         if (::mount(device.constData(), folder.constData(), "ext2", 0, nullptr) != 0)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,41 @@ int NextDescriptor()
     const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ::close(fd);
     return fd;
+}
+
+// The system's mount table as one reader of it sees it change. Tests beside these mount file
+// systems, and the sentinel rightly answers each change of the table: such an answer says nothing
+// of the path.
+class MountTable
+{
+public:
+    MountTable() : m_fd(::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC)) { EXPECT_GE(m_fd, 0); }
+    ~MountTable() { ::close(m_fd); }
+    MountTable(const MountTable&) = delete;
+    MountTable& operator=(const MountTable&) = delete;
+
+    // Whether the table changed since it was opened or last asked.
+    bool Changed() const
+    {
+        struct pollfd changed = {m_fd, POLLPRI, 0};
+        return ::poll(&changed, 1, 0) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Whether the sentinel is quiet, asked again where its answer may have been the mount table's.
+bool QuietBarringMounts(CPathSentinel& sentinel, const MountTable& table)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (sentinel.Quiet())
+            return true;
+        if (!table.Changed())
+            return false;
+    }
+    ADD_FAILURE() << "the mount table changed at every question";
+    return false;
 }
 
 }  // namespace
@@ -81,10 +117,11 @@ TEST(PathSentinelTest, GuardsOnlyAPlainPathThatNamesARegularFileItself)
             PutFile(dir.File("a/data.bin"));
             const int fd = ::open(dir.File("a/data.bin").constData(), O_RDWR | O_CLOEXEC);
             ASSERT_GE(fd, 0);
+            const MountTable table;
             CPathSentinel sentinel;
             EXPECT_EQ(sentinel.Arm(fd, c.path(dir)), c.armed);
             EXPECT_EQ(sentinel.IsArmed(), c.armed);
-            EXPECT_EQ(sentinel.Quiet(), c.armed);
+            EXPECT_EQ(QuietBarringMounts(sentinel, table), c.armed);
             sentinel.Disarm();
             ::close(fd);
         }
@@ -107,6 +144,7 @@ TEST(PathSentinelTest, StaysQuietThroughChangesBesideThePathAndAnswersOnceForACh
     PutFile(path);
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    const MountTable table;
     CPathSentinel sentinel;
     ASSERT_TRUE(sentinel.Arm(fd, path));
 
@@ -122,14 +160,14 @@ TEST(PathSentinelTest, StaysQuietThroughChangesBesideThePathAndAnswersOnceForACh
     ASSERT_EQ(::pwrite(fd, &byte, 1, 2), 1);
     ASSERT_EQ(::fdatasync(fd), 0);
     ASSERT_EQ(::pread(fd, &byte, 1, 0), 1);
-    EXPECT_TRUE(sentinel.Quiet());
+    EXPECT_TRUE(QuietBarringMounts(sentinel, table));
 
     // A folder of the path moved and moved back: one answer, then quiet once more, and still
     // watching the folder it is in again.
     ASSERT_EQ(::rename(dir.File("a").constData(), dir.File("moved").constData()), 0);
     ASSERT_EQ(::rename(dir.File("moved").constData(), dir.File("a").constData()), 0);
     EXPECT_FALSE(sentinel.Quiet());
-    EXPECT_TRUE(sentinel.Quiet());
+    EXPECT_TRUE(QuietBarringMounts(sentinel, table));
     ASSERT_EQ(::rename(dir.File("a/b").constData(), dir.File("a/c").constData()), 0);
     EXPECT_FALSE(sentinel.Quiet());
     EXPECT_FALSE(sentinel.IsArmed()) << "armed while the path names nothing";
@@ -137,7 +175,7 @@ TEST(PathSentinelTest, StaysQuietThroughChangesBesideThePathAndAnswersOnceForACh
     ASSERT_EQ(::rename(dir.File("a/c").constData(), dir.File("a/b").constData()), 0);
     EXPECT_FALSE(sentinel.Quiet());
     EXPECT_TRUE(sentinel.IsArmed()) << "not armed again once the path names the file";
-    EXPECT_TRUE(sentinel.Quiet());
+    EXPECT_TRUE(QuietBarringMounts(sentinel, table));
     sentinel.Disarm();
     ::close(fd);
 }

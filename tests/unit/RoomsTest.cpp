@@ -56,9 +56,9 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     };
     // Every room of the program. The engines know no window and nothing of each other; what
     // several of them need of byte text (digits, code pages, encodings) lies below them in text/.
-    const std::vector<std::string> all = {"app/",       "frame/",   "document/", "view/",    "dialogs/",
-                                          "res/",       "search/",  "selection/", "values/", "rangesave/",
-                                          "journal/",   "platform/", "text/"};
+    const std::vector<std::string> all = {"app/",    "frame/",     "document/", "view/",      "dialogs/", "res/",
+                                          "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/",
+                                          "compare/", "fill/",   "replace/", "checksum/", "text/"};
     auto except = [&](std::vector<std::string> keep) {
         std::vector<std::string> forbidden;
         for (const std::string& room : all) {
@@ -76,16 +76,23 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         {"text", except({"text/"}), {offset}},
         {"search", except({"search/", "platform/", "text/"}), {}},
         {"rangesave", except({"rangesave/", "platform/"}), {}},
+        {"compare", except({"compare/", "platform/"}), {}},
         {"selection", except({"selection/", "text/", "platform/"}), {offset}},
         {"values", except({"values/", "text/", "platform/"}), {}},
         {"res", except({"res/", "platform/"}), {}},
         {"document", except({"document/", "journal/", "platform/", "res/"}), {}},
         {"frame", except({"frame/", "platform/", "res/"}), {}},
-        {"dialogs", except({"dialogs/", "search/", "platform/", "res/", "text/"}), {}},
-        {"view/input", except({"view/", "search/", "platform/", "res/", "text/"}), {offset}},
+        {"dialogs", except({"dialogs/", "search/", "checksum/", "platform/", "res/", "text/"}),
+         {"document/FileOffset.h", "replace/ReplaceAll.h"}},
+        // The checksums know no window and no document: only the offset type, the journal's
+        // CRC-32C and the worker thread come from elsewhere.
+        {"checksum", except({"checksum/", "platform/"}), {"document/FileOffset.h", "journal/Crc32c.h"}},
+        {"view/input", except({"view/", "search/", "platform/", "res/", "text/"}), {offset, "selection/ClipboardData.h"}},
+        {"fill", except({"fill/", "platform/"}), {"document/BulkWrite.h"}},
+        {"replace", except({"replace/", "search/", "platform/", "res/"}), {"document/WritePiece.h"}},
         {"view",
          except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
-                 "platform/", "text/"}),
+                 "compare/", "checksum/", "platform/", "fill/", "replace/", "text/"}),
          {}},
         {"app", {}, {}},
     };
@@ -130,9 +137,10 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         {"platform/TestHooks.h",
          {"platform/Dialog.cpp", "platform/File.cpp", "platform/FileWatcher.cpp", "platform/MessageBox.cpp"}},
         {"view/ViewProbes.h", {"view/GlyphCells.cpp", "view/PageModel.cpp", "view/TolvaneView.cpp"}},
+        {"compare/CompareJobSeam.h", {"compare/CompareJob.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
-                               "selection", "values", "rangesave", "text"}) {
+                               "selection", "values", "rangesave", "compare", "checksum", "text"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

@@ -72,7 +72,7 @@ TEST_P(CopyFormatTest, CtrlCCopiesAsThePaneShowsTheBytes)
     EXPECT_EQ(Clipboard(), QString::fromUtf8(c.selected));
     // The array is the same whatever the pane and radix.
     ASSERT_TRUE(frame()->ExecuteCommand(ID_EDIT_COPY_ARRAY));
-    EXPECT_EQ(Clipboard(), QStringLiteral("{ 0x4D, 0x5A, 0x90, 0x00, 0xE0, 0x7F }"));
+    EXPECT_EQ(Clipboard(), QStringLiteral("unsigned char data[6] = {\n    0x4D, 0x5A, 0x90, 0x00, 0xE0, 0x7F\n};"));
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -36,6 +36,8 @@ enum class Rule {
     DeviceViewed,  // enabled while a block device is open for viewing: never for a file
     WhileSelection,  // enabled while bytes are selected, which no start-up leaves
     WindowShown,  // marked while the values window is shown, which no start-up does
+    WhileFile,    // enabled while a file is open, empty or not
+    WhileComparing,  // enabled while a comparison is open, which no start-up opens
 };
 
 struct CommandRow {
@@ -62,11 +64,15 @@ const CommandRow kCommands[] = {
      Rule::Always},
     {ID_FILE_OPEN_READ_ONLY, 0, nullptr, 1, "Открыть для &просмотра...", 0, 0, 0,
      "Открытие файла только для просмотра", nullptr, Rule::Always},
-    {ID_FILE_SAVE_SELECTION, 0, nullptr, 2, "Сохранить &выделенное как...", 0, 0, 0,
+    {ID_FILE_COMPARE, 0, nullptr, 2, "Сравнить с &файлом...\tCtrl+K", 'K', V | FCONTROL, 0,
+     "Сравнение открытого файла с другим файлом байт за байтом", nullptr, Rule::WhileFile},
+    {ID_FILE_CLOSE_COMPARE, 0, nullptr, 3, "Закрыть &сравнение", 0, 0, 0, "Закрытие второго файла сравнения", nullptr,
+     Rule::WhileComparing},
+    {ID_FILE_SAVE_SELECTION, 0, nullptr, 4, "Сохранить &выделенное как...", 0, 0, 0,
      "Сохранение выделенных байтов в новом файле", nullptr, Rule::WhileSelection},
-    {ID_FILE_MRU_FILE1, 0, nullptr, 4, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
+    {ID_FILE_MRU_FILE1, 0, nullptr, 6, "Недавно открытый файл", 0, 0, 0, "Открыть этот файл", nullptr,
      Rule::Recent},
-    {ID_APP_EXIT, 0, nullptr, 6, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
+    {ID_APP_EXIT, 0, nullptr, 8, "В&ыход\tEsc", VK_ESCAPE, V, 0, "Выход из приложения", "Выход", Rule::Always},
     {ID_EDIT_UNDO, 1, nullptr, 0, "&Отменить\tCtrl+Z", 'Z', V | FCONTROL, 0, "Отмена последнего изменения файла",
      nullptr, Rule::Step},
     // Ctrl+Shift+Z does what Ctrl+Y does.
@@ -83,14 +89,44 @@ const CommandRow kCommands[] = {
      "Копирование выделенных байтов или байта под курсором в буфер обмена", nullptr, Rule::WhileLength},
     {ID_EDIT_COPY_ARRAY, 1, nullptr, 8, "Копировать как массив &C", 0, 0, 0,
      "Копирование выделенных байтов в буфер обмена как массива на языке C", nullptr, Rule::WhileLength},
-    {ID_EDIT_PASTE, 1, nullptr, 9, "Вст&авить\tCtrl+V", 'V', V | FCONTROL, 0,
+    {ID_EDIT_COPY_BASE64, 1, nullptr, 9, "Копировать как &Base64", 0, 0, 0,
+     "Копирование выделенных байтов в буфер обмена в кодировке Base64", nullptr, Rule::WhileLength},
+    {ID_EDIT_PASTE, 1, nullptr, 10, "Вст&авить\tCtrl+V", 'V', V | FCONTROL, 0,
      "Вставка байтов из буфера обмена поверх байтов от курсора", nullptr, Rule::WhileWritable},
-    {ID_EDIT_FIND, 1, nullptr, 11, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
+    {ID_EDIT_SELECT_ALL, 1, nullptr, 12, "Выделить &всё\tCtrl+A", 'A', V | FCONTROL, 0,
+     "Выделение всех байтов файла", nullptr, Rule::WhileLength},
+    {ID_EDIT_SELECT_RANGE, 1, nullptr, 13, "Выделить &диапазон...\tCtrl+E", 'E', V | FCONTROL, 0,
+     "Выделение байтов от заданного адреса до заданного адреса или заданной длины", nullptr, Rule::WhileLength},
+    {ID_EDIT_FILL, 1, nullptr, 14, "&Заполнить выделенное...", 0, 0, 0,
+     "Заполнение выделенных байтов повторяющимся образцом", nullptr, Rule::WhileSelection},
+    {ID_EDIT_FIND, 1, nullptr, 16, "&Найти...\tCtrl+F", 'F', V | FCONTROL, 0, "Поиск байтов или текста", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_NEXT, 1, nullptr, 12, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
+    {ID_EDIT_FIND_NEXT, 1, nullptr, 17, "Найти &далее\tF3", VK_F3, V, 0, "Повторение поиска вперёд", nullptr,
      Rule::WhileLength},
-    {ID_EDIT_FIND_PREV, 1, nullptr, 13, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
+    {ID_EDIT_FIND_PREV, 1, nullptr, 18, "Найти &ранее\tShift+F3", VK_F3, V | FSHIFT, 0, "Повторение поиска назад",
      nullptr, Rule::WhileLength},
+    {ID_EDIT_REPLACE, 1, nullptr, 19, "&Заменить...\tCtrl+H", 'H', V | FCONTROL, 0,
+     "Поиск байтов или текста и замена их другими той же длины", nullptr, Rule::WhileWritable},
+    {ID_EDIT_NEXT_DIFFERENCE, 1, nullptr, 21, "&Следующее различие\tF6", VK_F6, V, 0,
+     "Переход к следующему различию файлов", nullptr, Rule::WhileComparing},
+    {ID_EDIT_PREV_DIFFERENCE, 1, nullptr, 22, "&Предыдущее различие\tShift+F6", VK_F6, V | FSHIFT, 0,
+     "Переход к предыдущему различию файлов", nullptr, Rule::WhileComparing},
+    {ID_EDIT_TAKE_SECOND, 1, nullptr, 23, "Взять &байты из второго файла", 0, 0, 0,
+     "Запись байтов второго файла поверх выделенных байтов открытого", nullptr, Rule::WhileComparing},
+    // The shift and the page: keys only.
+    {ID_COMPARE_SHIFT_LATER, -1, nullptr, 0, nullptr, VK_RIGHT, V | FALT, 0, "Сдвиг второго файла на байт позже",
+     nullptr, Rule::WhileComparing},
+    {ID_COMPARE_SHIFT_EARLIER, -1, nullptr, 0, nullptr, VK_LEFT, V | FALT, 0, "Сдвиг второго файла на байт раньше",
+     nullptr, Rule::WhileComparing},
+    {ID_COMPARE_SHIFT_LINE_LATER, -1, nullptr, 0, nullptr, VK_DOWN, V | FALT, 0,
+     "Сдвиг второго файла на строку позже", nullptr, Rule::WhileComparing},
+    {ID_COMPARE_SHIFT_LINE_EARLIER, -1, nullptr, 0, nullptr, VK_UP, V | FALT, 0,
+     "Сдвиг второго файла на строку раньше", nullptr, Rule::WhileComparing},
+    // Without a comparison it is Tab, as it always was.
+    {ID_COMPARE_SWITCH_PAGE, -1, nullptr, 0, nullptr, VK_TAB, V | FCONTROL, 0,
+     "Переход курсора на другую страницу сравнения", nullptr, Rule::Always},
+    {ID_EDIT_CHECKSUMS, 1, nullptr, 25, "Контрольные &суммы...\tCtrl+Shift+H", 'H', V | FCONTROL | FSHIFT, 0,
+     "Контрольные суммы и хеши выделения или всего файла", "Контрольные суммы", Rule::WhileFile},
     {ID_VIEW_TOOLBAR, 2, nullptr, 0, "&Панель инструментов", 0, 0, 0, "Скрытие или отображение панели инструментов",
      "Панель инструментов", Rule::BarShown},
     {ID_VIEW_STATUS_BAR, 2, nullptr, 1, "&Строка состояния", 0, 0, 0, "Скрытие или отображение строки состояния",
@@ -196,13 +232,18 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&Файл", "&Правка", "&Вид", "&Помощь"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 0)),
-              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сохранить &выделенное как...", "-",
+              (QStringList{"&Открыть...\tCtrl+O", "Открыть для &просмотра...", "Сравнить с &файлом...\tCtrl+K",
+                           "Закрыть &сравнение", "Сохранить &выделенное как...", "-",
                            "Недавно открытый файл", "-", "В&ыход\tEsc"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 1)),
               (QStringList{"&Отменить\tCtrl+Z", "&Повторить\tCtrl+Y", "-", "&Изменить значение...\tEnter",
-                           "&Ввод с клавиатуры\tIns", "Разрешить &запись на устройство", "-",
-                           "&Копировать\tCtrl+C", "Копировать как массив &C", "Вст&авить\tCtrl+V", "-",
-                           "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3"}));
+                           "&Ввод с клавиатуры\tIns", "Разрешить &запись на устройство", "-", "&Копировать\tCtrl+C",
+                           "Копировать как массив &C", "Копировать как &Base64", "Вст&авить\tCtrl+V", "-",
+                           "Выделить &всё\tCtrl+A", "Выделить &диапазон...\tCtrl+E", "&Заполнить выделенное...", "-",
+                           "&Найти...\tCtrl+F", "Найти &далее\tF3", "Найти &ранее\tShift+F3", "&Заменить...\tCtrl+H", "-",
+                           "&Следующее различие\tF6", "&Предыдущее различие\tShift+F6",
+                           "Взять &байты из второго файла", "-",
+                           "Контрольные &суммы...\tCtrl+Shift+H"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 2)),
               (QStringList{"&Панель инструментов", "&Строка состояния", "&Значения\tCtrl+I", "-",
                            "Перейти на &адрес...\tF5", "-", "BIN",
@@ -346,6 +387,8 @@ TEST_F(ShellTest, EveryCommandIsEnabledAndMarkedByItsRule)
                 case Rule::BarShown: checked = true; break;
                 case Rule::WhileSelection: enabled = false; break;
                 case Rule::WindowShown: break;
+                case Rule::WhileFile: enabled = state != DocState::NoFile; break;
+                case Rule::WhileComparing: enabled = false; break;
                 case Rule::Recent:
                     enabled = state != DocState::NoFile;  // the file opened at start-up is listed
                     if (enabled) {

@@ -352,8 +352,8 @@ TEST_F(StartupTest, TheFileMenuShowsFourNumberedItemsAfterFiveFiles)
     const QStringList texts = MenuTexts(TopMenu(frame(), 0));
     EXPECT_EQ(texts.first(), QStringLiteral("&Открыть...\tCtrl+O"));
     EXPECT_EQ(texts.last(), QStringLiteral("В&ыход\tEsc"));
-    // The two open commands and the save of the selection, a separator, the four files, a
-    // separator and Exit.
-    EXPECT_EQ(texts.size(), 10);
+    // The two open commands, the comparison's two and the save of the selection, a separator,
+    // the four files, a separator and Exit.
+    EXPECT_EQ(texts.size(), 12);
     CloseMenus();
 }

@@ -158,6 +158,7 @@ protected:
 TEST_F(UndoTest, CtrlZAndCtrlYTakeTheEditBackAndAgainOnDisk)
 {
     StartOn(Bytes());
+    EXPECT_EQ(Message(), QStringLiteral("Готово")) << "a journal kept as usual needs no note";
     EditByte(0x1A, "7e");
     ASSERT_EQ(DiskByte(0x1A), 0x7E);
     // Elsewhere, in the character pane: the undo comes back to the byte, in that pane.
@@ -315,7 +316,8 @@ TEST_F(UndoTest, TheNextRunOffersTheEditsOfTheLast)
 }
 
 // A crash at each point of a write; after the restart the undo does what the bytes on disk call
-// for, and never writes a byte it should not.
+// for, and never writes a byte it should not. An edit whose bytes never reached the file is taken
+// off as the file opens: the first undo is then the edit before it.
 TEST_F(UndoTest, AfterACrashAnywhereInAWriteTheUndoDoesTheRightThing)
 {
     struct Case {
@@ -323,18 +325,14 @@ TEST_F(UndoTest, AfterACrashAnywhereInAWriteTheUndoDoesTheRightThing)
         bool refuseDsync;
         CrashPoint at;
         char onDiskAfterCrash;
-        const char* note;  // of the undo after the restart
     };
-    const char* kAlready = "Отменено без записи: в файле по адресу 0000001A уже 41";
-    const char* kUndone = "Отменено: 0000001A: 7E → 41";
     const Case cases[] = {
-        {"in the journal's durable write", false, CrashPoint::JournalSync, 0x41, kAlready},
-        {"after the journal's durable write, before the file's", false, CrashPoint::FileWrite, 0x41, kAlready},
-        {"in the file's durable write", false, CrashPoint::FileSync, 0x7E, kUndone},
-        {"no RWF_DSYNC: after the journal's write, before its sync", true, CrashPoint::JournalSync, 0x41, kAlready},
-        {"no RWF_DSYNC: after the journal's sync, before the file's write", true, CrashPoint::FileWrite, 0x41,
-         kAlready},
-        {"no RWF_DSYNC: after the file's write, before its sync", true, CrashPoint::FileSync, 0x7E, kUndone},
+        {"in the journal's durable write", false, CrashPoint::JournalSync, 0x41},
+        {"after the journal's durable write, before the file's", false, CrashPoint::FileWrite, 0x41},
+        {"in the file's durable write", false, CrashPoint::FileSync, 0x7E},
+        {"no RWF_DSYNC: after the journal's write, before its sync", true, CrashPoint::JournalSync, 0x41},
+        {"no RWF_DSYNC: after the journal's sync, before the file's write", true, CrashPoint::FileWrite, 0x41},
+        {"no RWF_DSYNC: after the file's write, before its sync", true, CrashPoint::FileSync, 0x7E},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,12 +368,18 @@ TEST_F(UndoTest, AfterACrashAnywhereInAWriteTheUndoDoesTheRightThing)
         Restart();
         Key(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(DiskByte(0x1A), 0x41);
-        EXPECT_EQ(Message(), QString::fromUtf8(c.note));
-        EXPECT_EQ(CaretOffset(), 0x1A);
-        EXPECT_EQ(DiskByte(0x30), char(0x99)) << "one step, one record";
-        // The next undo is the edit before.
-        Key(Qt::Key_Z, Qt::ControlModifier);
+        if (c.onDiskAfterCrash == 0x7E) {
+            EXPECT_EQ(Message(), QStringLiteral("Отменено: 0000001A: 7E → 41"));
+            EXPECT_EQ(CaretOffset(), 0x1A);
+            EXPECT_EQ(DiskByte(0x30), char(0x99)) << "one step, one record";
+            // The next undo is the edit before.
+            Key(Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            EXPECT_EQ(Message(), QStringLiteral("Отменено: 00000030: 99 → 30"));
+            EXPECT_EQ(CaretOffset(), 0x30);
+        }
         EXPECT_EQ(ReadAll(path), Bytes());
+        EXPECT_FALSE(MenuEnabled(ID_EDIT_UNDO));
         EXPECT_TRUE(boxes.empty());
     }
 }
@@ -391,6 +395,8 @@ TEST_F(UndoTest, AChangeThatCannotBeJournalledIsWrittenOnlyAfterYes)
     }
     qputenv("XDG_STATE_HOME", blocked);
     StartOn(Bytes());
+    // The message pane says so as the file opens, before the first change asks.
+    EXPECT_EQ(Message(), QStringLiteral("Журнал отмен недоступен: изменения нельзя будет отменить"));
     EditByte(0x1A, "7e");
     qputenv("XDG_STATE_HOME", savedState);
     ASSERT_EQ(boxes.size(), 1u);

@@ -142,6 +142,17 @@ void PageModel::FormatCharacters()
         m_state.text[size_t((j / B) * L + L - B - 1 + j % B)] = char(m_codes[size_t(j)]);
 }
 
+void PageModel::PlaceGlyphs(std::span<const TextCell> cells, unsigned char* codes) const
+{
+    // Both pages in one placing: no code this page shows is given to a character of the other.
+    // This page's characters keep the codes its text already holds.
+    std::vector<TextCell> both(m_cells);
+    both.insert(both.end(), cells.begin(), cells.end());
+    std::vector<unsigned char> all(both.size());
+    m_slots.Place(both, all.data());
+    std::copy(all.begin() + std::ptrdiff_t(m_cells.size()), all.end(), codes);
+}
+
 const std::array<char32_t, 256>& PageModel::GlyphCharacters() const
 {
     return IsSingleByte(Encoding()) ? m_singleByteGlyphs : m_slots.Characters();

@@ -186,6 +186,10 @@ public:
     // characters than there are codes): the page text holds "." there, and the painter draws
     // them over it.
     const std::vector<int>& Unplaced() const { return m_unplaced; }
+    // Glyph codes for the cells of another page drawn with this one's glyphs (the compared
+    // file's), from the same codes, so that both show each character alike. Codes this page uses
+    // are not taken from it.
+    void PlaceGlyphs(std::span<const TextCell> cells, unsigned char* codes) const;
     const unsigned char* CharTable() const { return m_state.charTable.data(); }
     // The encoding's name as messages give it: "DOS", "WINDOWS", "KOI8-R", "UTF-8", "UTF-16LE".
     QString CodePageName() const;
@@ -216,6 +220,7 @@ private:
     std::vector<TextCell> m_cells;
     std::vector<unsigned char> m_codes;
     std::vector<int> m_unplaced;
-    CGlyphSlots m_slots;
+    // The glyph codes change as pages are shown; a second page drawn with them asks for codes too.
+    mutable CGlyphSlots m_slots;
     std::array<char32_t, 256> m_singleByteGlyphs{};
 };

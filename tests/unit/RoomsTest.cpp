@@ -108,8 +108,9 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
     }
     // The typing's engines know each other, nothing of the view above them.
     for (const auto& [file, include] : Includes("view/input")) {
-        if (StartsWith(include, "view/"))
+        if (StartsWith(include, "view/")) {
             EXPECT_TRUE(StartsWith(include, "view/input/")) << file << " includes " << include;
+        }
     }
     // Every room has its rule.
     for (const fs::directory_entry& e : fs::directory_iterator(kSource)) {

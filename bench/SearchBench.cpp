@@ -4,12 +4,15 @@
 // and case-blind, side by side; the peak memory a search adds; and a 1 TiB sparse file whose one
 // target lies near its end.
 //
-// search_bench --dir DIR [--runs N] [--mib M]
+// A second file of Russian UTF-8 text (1 GiB unless --text-mib says otherwise) gives the row of a
+// Cyrillic word searched for case-blind against the same word searched for exactly.
+//
+// search_bench --dir DIR [--runs N] [--mib M] [--text-mib T]
 // prints the rows; exit status 0 when every target is met, 2 when one is missed.
 
 #include "search/FileSearch.h"
 #include "search/SearchPattern.h"
-#include "view/PageLayout.h"
+#include "text/CodePages.h"
 
 #include <algorithm>
 #include <array>
@@ -103,6 +106,7 @@ int main(int argc, char** argv)
     std::string dir;
     int runs = 5;
     std::int64_t mib = 256;
+    std::int64_t textMib = 1024;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--dir")
@@ -111,6 +115,8 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (key == "--mib")
             mib = std::max<std::int64_t>(1, std::atoll(argv[i + 1]));
+        else if (key == "--text-mib")
+            textMib = std::max<std::int64_t>(4, std::atoll(argv[i + 1]));
         else
             Fail("unknown option " + key);
     }
@@ -195,6 +201,52 @@ int main(int argc, char** argv)
     ::close(sfd);
     ::unlink(sparse.c_str());
 
+    // Russian words in UTF-8, a quarter of them capitalised, written as the same 4 MiB of text
+    // again and again; the word sought is not among them, only words that begin or end as it does.
+    const std::string russian = dir + "/search-russian.txt";
+    const int tfd = ::open(russian.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (tfd < 0)
+        Fail("cannot create " + russian);
+    {
+        const char* const words[] = {"Москва", "город", "река", "кварта", "карта", "вагон", "нога", "привет",
+                                     "сегодня", "работа", "книга", "вопрос", "жизнь", "время", "слово",
+                                     "человек", "дело", "рука", "дом", "глаз", "лицо", "дверь", "агат", "квас"};
+        const char* const capital[] = {"МОСКВА", "Город", "Река", "Кварта", "КАРТА", "Вагон", "НОГА", "Привет",
+                                       "Сегодня", "РАБОТА", "Книга", "Вопрос", "ЖИЗНЬ", "Время", "Слово",
+                                       "Человек", "ДЕЛО", "Рука", "Дом", "ГЛАЗ", "Лицо", "Дверь", "Агат", "КВАС"};
+        std::mt19937 random(7);
+        std::string chunk;
+        const size_t chunkSize = size_t(4) << 20;
+        while (chunk.size() + 32 < chunkSize) {
+            const size_t w = random() % std::size(words);
+            chunk += random() % 4 == 0 ? capital[w] : words[w];
+            chunk += random() % 12 == 0 ? ",\n" : " ";
+        }
+        chunk.resize(chunkSize, ' ');
+        for (std::int64_t at = 0; at < (textMib << 20); at += std::int64_t(chunkSize)) {
+            if (::pwrite(tfd, chunk.data(), chunkSize, off_t(at)) != ssize_t(chunkSize))
+                Fail("cannot write " + russian);
+        }
+    }
+    const std::int64_t textLength = (textMib << 20) / std::int64_t(4 << 20) * std::int64_t(4 << 20);
+    const std::string sought = "квагга";
+    const std::vector<unsigned char> soughtBytes(sought.begin(), sought.end());
+    const SearchPattern utf8Exact = MakeSearchPattern(soughtBytes, false, TextEncoding::Utf8);
+    const SearchPattern utf8Blind = MakeSearchPattern(soughtBytes, true, TextEncoding::Utf8);
+    std::vector<double> utf8ExactMs, utf8BlindMs;
+    for (int r = 0; r < runs; ++r) {
+        utf8ExactMs.push_back(timed([&] {
+            if (SearchFile(tfd, {utf8Exact, SearchDirection::Forward, 0, textLength}).outcome != SearchResult::NotFound)
+                Fail("the UTF-8 search did not run to the end");
+        }));
+        utf8BlindMs.push_back(timed([&] {
+            if (SearchFile(tfd, {utf8Blind, SearchDirection::Forward, 0, textLength}).outcome != SearchResult::NotFound)
+                Fail("the case-blind UTF-8 search did not run to the end");
+        }));
+    }
+    ::close(tfd);
+    ::unlink(russian.c_str());
+
     const double mibD = double(mib);
     auto speed = [&](double ms) { return mibD / (ms / 1000.0); };
     const double p = Median(plain), f = Median(forward), b = Median(backward), t = Median(text);
@@ -204,6 +256,10 @@ int main(int argc, char** argv)
     const double ratio = f / p;
     const double rssGrowthMiB = double(rssAfter - rssBefore) / 1024.0;
     const std::string size = std::to_string(mib) + " MiB cached";
+    const double ue = Median(utf8ExactMs), ub = Median(utf8BlindMs);
+    const double utf8Speed = ue / ub;  // the case-blind search's speed as a share of the exact one's
+    auto textSpeed = [&](double ms) { return double(textLength >> 20) / (ms / 1000.0); };
+    const std::string textSize = std::to_string(textLength >> 20) + " MiB cached";
     std::vector<Row> rows = {
         {"search " + size + ", forward", Fmt("%.1f ms, %.0f MiB/s", f, speed(f)) + Fmt(" (pread+memmem %.1f ms)", p),
          "<= 1.2 x pread+memmem", Fmt("%.2f", ratio), ratio <= 1.2 ? "yes" : "NO"},
@@ -214,6 +270,10 @@ int main(int argc, char** argv)
         {"search peak RSS growth, " + size, Fmt("%+.2f MiB", rssGrowthMiB), "<= +4 MiB", Fmt("%+.2f MiB", rssGrowthMiB),
          rssGrowthMiB <= 4.0 ? "yes" : "NO"},
         {"search 1 TiB sparse, target near the end", Fmt("%.2f ms", s), "<= 250 ms", "-", s <= 250.0 ? "yes" : "NO"},
+        {"search " + textSize + " Russian UTF-8, word, exact", Fmt("%.1f ms, %.0f MiB/s", ue, textSpeed(ue)),
+         "(figure only)", "-", "-"},
+        {"search " + textSize + " Russian UTF-8, word, case-blind", Fmt("%.1f ms, %.0f MiB/s", ub, textSpeed(ub)),
+         ">= 0.5 x exact speed", Fmt("%.2f", utf8Speed), utf8Speed >= 0.5 ? "yes" : "NO"},
     };
     Print(rows);
     const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });

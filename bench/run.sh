@@ -14,7 +14,8 @@ build="$here/build/bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tolvane view_bench jump_bench baseline bench_report search_bench \
-  journal_bench selection_bench typing_bench compare_bench compare_key_bench bulk_bench checksum_bench zlib_crc32 >/dev/null
+  journal_bench selection_bench typing_bench compare_bench compare_key_bench bulk_bench checksum_bench zlib_crc32 \
+  encoding_bench >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -110,6 +111,13 @@ echo "search figures ($runs runs each)..." >&2
 search_status=0
 "$build/bench/search_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || search_status=$?
 [ "$search_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$search_status
+
+# The key step in UTF-8 and UTF-16LE against the same step in WINDOWS, on a page of Russian text.
+echo "encoding figures ($runs runs each)..." >&2
+encoding_status=0
+QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts/truetype LC_ALL=C.UTF-8 \
+  "$build/bench/encoding_bench" --dir "$work" --runs "$runs" | tee -a "$build/bench-table.txt" || encoding_status=$?
+[ "$encoding_status" -eq 0 ] || [ "$status" -eq 1 ] || status=$encoding_status
 
 # The undo journal: an edit through it against a bare write and sync, on the disk (the scratch
 # folder) and on tmpfs; the open of a full journal; 10,000 undos in a row in the window.

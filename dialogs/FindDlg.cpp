@@ -12,10 +12,10 @@
 
 CFindDlg::CFindDlg(QWidget* pParent) : CDialog(IDD_FIND, pParent) {}
 
-QString CFindDlg::ParseEntry(const QString& text, int mode, const unsigned char* charTable, const QString& codePage,
-                             std::vector<unsigned char>& bytes)
+namespace {
+
+QString Problem(const PatternParse& parsed, const QString& codePage, std::vector<unsigned char>& bytes)
 {
-    const PatternParse parsed = mode == 0 ? ParseHexPattern(text) : EncodeTextPattern(text, charTable);
     bytes = parsed.bytes;
     const QString where = QString::number(parsed.position + 1);
     switch (parsed.error) {
@@ -29,6 +29,20 @@ QString CFindDlg::ParseEntry(const QString& text, int mode, const unsigned char*
     return {};
 }
 
+}  // namespace
+
+QString CFindDlg::ParseEntry(const QString& text, int mode, const unsigned char* charTable, const QString& codePage,
+                             std::vector<unsigned char>& bytes)
+{
+    return Problem(mode == 0 ? ParseHexPattern(text) : EncodeTextPattern(text, charTable), codePage, bytes);
+}
+
+QString CFindDlg::ParseEntry(const QString& text, int mode, TextEncoding encoding, const QString& codePage,
+                             std::vector<unsigned char>& bytes)
+{
+    return Problem(mode == 0 ? ParseHexPattern(text) : EncodeTextPattern(text, encoding), codePage, bytes);
+}
+
 void CFindDlg::DoDataExchange(CDataExchange* pDX)
 {
     // The choices are stored before the entry is read, so an entry refused keeps them.
@@ -39,7 +53,8 @@ void CFindDlg::DoDataExchange(CDataExchange* pDX)
     if (!pDX->m_bSaveAndValidate)
         return;
     pDX->PrepareEditCtrl(IDC_FIND_WHAT);
-    const QString problem = ParseEntry(m_strFind, m_nMode, m_pCharTable, m_strCodePage, m_bytes);
+    const QString problem = m_pCharTable ? ParseEntry(m_strFind, m_nMode, m_pCharTable, m_strCodePage, m_bytes)
+                                         : ParseEntry(m_strFind, m_nMode, m_encoding, m_strCodePage, m_bytes);
     if (!problem.isEmpty()) {
         AfxMessageBox(problem, MsgIcon::Warning, GetWindow());
         pDX->Fail();

@@ -6,6 +6,8 @@
 
 #include "platform/Dialog.h"
 
+#include "text/TextEncoding.h"
+
 #include <QString>
 #include <vector>
 
@@ -19,9 +21,10 @@ public:
     int m_bMatchCase = 0;   // text only
     int m_nDirection = 0;   // 0 = forward, 1 = backward
 
-    // Set by the caller before DoModal: the table the character column shows now and the name
-    // of its code page for messages.
+    // Set by the caller before DoModal: the encoding the character column shows now (or the
+    // table of its code page, which then wins) and the name of the encoding for messages.
     const unsigned char* m_pCharTable = nullptr;
+    TextEncoding m_encoding = TextEncoding::Windows;
     QString m_strCodePage;
 
     // After OK: the entry as bytes in the file (not yet folded for a case-blind search).
@@ -31,6 +34,8 @@ public:
     // message that says what is wrong with it.
     static QString ParseEntry(const QString& text, int mode, const unsigned char* charTable,
                               const QString& codePage, std::vector<unsigned char>& bytes);
+    static QString ParseEntry(const QString& text, int mode, TextEncoding encoding, const QString& codePage,
+                              std::vector<unsigned char>& bytes);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

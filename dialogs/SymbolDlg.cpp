@@ -4,6 +4,7 @@
 
 #include "platform/GlyphTable.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
@@ -19,13 +20,7 @@ constexpr int kCell = 16;  // pixels, both ways
 constexpr int kRows = 8;
 constexpr int kColumns = 32;
 
-constexpr int kCodeRole = Qt::UserRole;  // the code-page-1251 character an item shows
-
-// The table holds code-page-1251 characters; the items' texts are Unicode.
-QChar FromCp1251(unsigned char code)
-{
-    return QChar(AfxCp1251ToUnicode()[code]);
-}
+constexpr int kCodeRole = Qt::UserRole;  // the byte an item shows
 
 // Draws each cell as the byte view draws a character: the font's glyph for it, never laid out
 // as a string, so that the control characters show what the view's character column shows for
@@ -33,7 +28,16 @@ QChar FromCp1251(unsigned char code)
 class ChartCellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ChartCellDelegate(QObject* parent, const std::array<char32_t, 256>& characters)
+        : QStyledItemDelegate(parent), m_characters(characters)
+    {
+    }
+
+    void SetCharacters(const std::array<char32_t, 256>& characters)
+    {
+        m_characters = characters;
+        m_bMade = false;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -44,7 +48,7 @@ public:
         if (selected)
             painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
         if (!m_bMade || !(m_glyphs.GetFont() == option.font)) {
-            m_glyphs = CGlyphTable(option.font);
+            m_glyphs = CGlyphTable(option.font, m_characters);
             m_bMade = true;
         }
         const auto code = static_cast<unsigned char>(index.data(kCodeRole).toInt());
@@ -66,6 +70,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kCell, kCell}; }
 
 private:
+    std::array<char32_t, 256> m_characters;
     mutable CGlyphTable m_glyphs;  // for the list's font, made again when the font changes
     mutable bool m_bMade = false;
 };
@@ -110,8 +115,22 @@ bool CSymbolDlg::OnInitDialog()
     list->setUniformItemSizes(true);
     list->setGridSize(QSize(kCell, kCell));
     list->setSpacing(0);
-    if (!dynamic_cast<ChartCellDelegate*>(list->itemDelegate()))
-        list->setItemDelegate(new ChartCellDelegate(list));
+    // The characters the chart shows for each byte, as the view's character column shows them.
+    std::array<char32_t, 256> characters{};
+    for (int b = 0; b < 256; ++b) {
+        characters[size_t(b)] = m_pCharacters ? (*m_pCharacters)[size_t(b)]
+                                : m_pCharTable ? AfxCp1251ToUnicode()[m_pCharTable[b]]
+                                               : u' ';
+    }
+    if (auto* delegate = dynamic_cast<ChartCellDelegate*>(list->itemDelegate()))
+        delegate->SetCharacters(characters);
+    else
+        list->setItemDelegate(new ChartCellDelegate(list, characters));
+    // A multi-byte encoding has no character for a byte: the chart is grey and says why.
+    list->setEnabled(m_strNoTable.isEmpty());
+    list->setToolTip(m_strNoTable);
+    if (auto* ok = GetDlgItemAs<QAbstractButton>(IDOK))
+        ok->setEnabled(m_strNoTable.isEmpty());
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The whole chart is visible at once. The template's 82 by 346 units were drawn for a dialog
@@ -130,9 +149,9 @@ bool CSymbolDlg::OnInitDialog()
 
     for (int j = 0; j < kColumns; ++j) {
         for (int k = 0; k < kRows; ++k) {
-            const unsigned char code = m_pCharTable ? m_pCharTable[kColumns * k + j] : 0x20;
-            auto* item = new QListWidgetItem(QString(FromCp1251(code)));
-            item->setData(kCodeRole, int(code));
+            const int code = kColumns * k + j;
+            auto* item = new QListWidgetItem(QString::fromUcs4(&characters[size_t(code)], 1));
+            item->setData(kCodeRole, code);
             item->setTextAlignment(Qt::AlignCenter);
             item->setSizeHint(QSize(kCell, kCell));
             list->addItem(item);
@@ -167,6 +186,8 @@ void CSymbolDlg::OnSelChangeFont()
 
 void CSymbolDlg::OnDblClkSymbolList()
 {
+    if (!m_strNoTable.isEmpty())
+        return;
     OnOK();
 }
 

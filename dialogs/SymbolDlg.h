@@ -6,6 +6,9 @@
 #include "platform/Dialog.h"
 #include "platform/Font.h"
 
+#include <QString>
+
+#include <array>
 #include <memory>
 
 class CSymbolDlg : public CDialog
@@ -20,6 +23,12 @@ public:
 
     int m_chSymbol = 0;
     const unsigned char* m_pCharTable = nullptr;  // the view's table, not owned
+    // Where set, the character of each byte as Unicode (KOI8-R has no code-page-1251 table),
+    // which wins over m_pCharTable; not owned.
+    const std::array<char32_t, 256>* m_pCharacters = nullptr;
+    // Where not empty, the encoding has no table of 256 characters: the chart is grey, takes no
+    // choice, and says this in its tooltip.
+    QString m_strNoTable;
     std::unique_ptr<CFont> m_pListFont;           // only while the dialog is open
 
     void OnSelChangeFont();

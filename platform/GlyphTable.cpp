@@ -23,7 +23,22 @@ const std::array<char16_t, 256>& AfxCp1251ToUnicode()
     return table;
 }
 
-CGlyphTable::CGlyphTable(const QFont& font) : m_font(font), m_rawFont(QRawFont::fromFont(font))
+namespace {
+
+std::array<char32_t, 256> Cp1251Characters()
+{
+    std::array<char32_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = AfxCp1251ToUnicode()[size_t(i)];
+    return t;
+}
+
+}  // namespace
+
+CGlyphTable::CGlyphTable(const QFont& font) : CGlyphTable(font, Cp1251Characters()) {}
+
+CGlyphTable::CGlyphTable(const QFont& font, const std::array<char32_t, 256>& characters)
+    : m_font(font), m_rawFont(QRawFont::fromFont(font)), m_characters(characters)
 {
     if (!m_rawFont.isValid()) {
         const QFontMetricsF fm(font);
@@ -33,12 +48,14 @@ CGlyphTable::CGlyphTable(const QFont& font) : m_font(font), m_rawFont(QRawFont::
     }
     m_ascent = m_rawFont.ascent();
     m_descent = m_rawFont.descent();
-    const auto& unicode = AfxCp1251ToUnicode();
     for (int i = 0; i < 256; ++i) {
-        const QChar ch(unicode[size_t(i)]);
-        quint32 glyph = 0;
-        int count = 1;
-        m_rawFont.glyphIndexesForChars(&ch, 1, &glyph, &count);
+        const char32_t c = characters[size_t(i)];
+        const QChar ch[2] = {QChar::requiresSurrogates(c) ? QChar(QChar::highSurrogate(c)) : QChar(char16_t(c)),
+                             QChar(QChar::lowSurrogate(c))};
+        quint32 glyphs[2] = {0, 0};
+        int count = 2;
+        m_rawFont.glyphIndexesForChars(ch, QChar::requiresSurrogates(c) ? 2 : 1, glyphs, &count);
+        const quint32 glyph = glyphs[0];
         m_glyphs[size_t(i)] = glyph;
         QPointF advance;
         m_rawFont.advancesForGlyphIndexes(&glyph, &advance, 1);

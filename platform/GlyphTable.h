@@ -23,9 +23,12 @@ class CGlyphTable
 public:
     CGlyphTable() = default;
     explicit CGlyphTable(const QFont& font);
+    // The glyphs of any 256 characters, code i showing characters[i].
+    CGlyphTable(const QFont& font, const std::array<char32_t, 256>& characters);
 
     bool IsValid() const { return m_rawFont.isValid(); }
     const QFont& GetFont() const { return m_font; }
+    const std::array<char32_t, 256>& Characters() const { return m_characters; }
     const QRawFont& GetRawFont() const { return m_rawFont; }
     quint32 Glyph(unsigned char code) const { return m_glyphs[code]; }
     qreal Ascent() const { return m_ascent; }
@@ -46,6 +49,7 @@ public:
 private:
     QFont m_font;
     QRawFont m_rawFont;
+    std::array<char32_t, 256> m_characters{};
     std::array<quint32, 256> m_glyphs{};
     std::array<qreal, 256> m_advances{};
     std::array<QRectF, 256> m_ink{};

@@ -123,6 +123,15 @@ inline constexpr UINT IDS_VALUES_TITLE = 32920;
 inline constexpr UINT IDS_VALUES_TYPE = 32921;
 inline constexpr UINT IDS_VALUES_VALUE = 32922;
 
+// The character pane's encodings beyond DOS and WINDOWS, and their messages: the chart that has
+// no table to show for a multi-byte encoding, and a typed character whose bytes would run past
+// the file's end (%1 the character, %2 its bytes, %3 the bytes from the caret to the end).
+inline constexpr UINT ID_CHARSET_KOI8R = 33200;
+inline constexpr UINT ID_CHARSET_UTF8 = 33201;
+inline constexpr UINT ID_CHARSET_UTF16LE = 33202;
+inline constexpr UINT IDS_CHART_NO_TABLE = 33210;
+inline constexpr UINT IDS_INPUT_CHAR_PAST_END = 33211;
+
 // Dialog controls.
 inline constexpr int IDC_ADDRESS = 1000;
 inline constexpr int IDC_DEC = 1001;

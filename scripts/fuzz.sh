@@ -21,7 +21,7 @@ trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-targets=(NumberParsingFuzz CommandLineFuzz PathDisplayFuzz PageLayoutFuzz)
+targets=(NumberParsingFuzz CommandLineFuzz PathDisplayFuzz PageLayoutFuzz TextEncodingFuzz)
 failed=()
 for target in "${targets[@]}"; do
     corpus="$here/fuzz/corpus/$target"

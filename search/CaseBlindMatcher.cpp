@@ -55,12 +55,72 @@ constexpr std::int64_t kSlack = 4096;
 }  // namespace
 
 CaseBlindMatcher::CaseBlindMatcher(const SearchPattern& pattern)
-    : m_bytes(pattern.bytes), m_fold(pattern.fold), m_m(std::int64_t(pattern.bytes.size()))
+    : m_bytes(pattern.bytes), m_fold(pattern.fold), m_units(pattern.units), m_m(std::int64_t(pattern.bytes.size()))
 {
-    if (m_m > 0) {
+    if (m_m == 0)
+        return;
+    if (m_units.empty()) {
+        m_lastAt = m_m - 1;
         m_first = VariantsOf(m_bytes.front());
         m_last = VariantsOf(m_bytes.back());
+    } else {
+        m_firstAt = pattern.firstAnchor;
+        m_lastAt = pattern.lastAnchor;
+        m_first = VariantsAt(pattern.firstAnchor);
+        m_last = VariantsAt(pattern.lastAnchor);
     }
+}
+
+CaseBlindMatcher::Variants CaseBlindMatcher::VariantsAt(int anchor) const
+{
+    Variants v;
+    for (const CaseUnit& u : m_units) {
+        if (anchor < u.at || anchor >= u.at + u.size)
+            continue;
+        v.a = v.b = u.cases[0][size_t(anchor - u.at)];
+        for (int k = 1; k < u.count; ++k) {
+            const unsigned char c = u.cases[size_t(k)][size_t(anchor - u.at)];
+            if (c == v.a || c == v.b)
+                continue;
+            if (v.a != v.b)
+                v.few = false;
+            v.b = c;
+        }
+    }
+    return v;
+}
+
+bool CaseBlindMatcher::UnitsMatchAt(const unsigned char* start)
+{
+    for (const CaseUnit& u : m_units) {
+        bool any = false;
+        for (int k = 0; k < u.count && !any; ++k)
+            any = std::memcmp(start + u.at, u.cases[size_t(k)].data(), size_t(u.size)) == 0;
+        if (!any) {
+            m_work += u.at + u.size;
+            return false;
+        }
+    }
+    m_work += m_m;
+    return true;
+}
+
+std::int64_t CaseBlindMatcher::FirstPlain(const unsigned char* hay, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (MatchesAt(hay + i))
+            return i;
+    }
+    return -1;
+}
+
+std::int64_t CaseBlindMatcher::LastPlain(const unsigned char* hay, std::int64_t count)
+{
+    for (std::int64_t i = count - 1; i >= 0; --i) {
+        if (MatchesAt(hay + i))
+            return i;
+    }
+    return -1;
 }
 
 CaseBlindMatcher::Variants CaseBlindMatcher::VariantsOf(unsigned char folded) const
@@ -82,6 +142,8 @@ CaseBlindMatcher::Variants CaseBlindMatcher::VariantsOf(unsigned char folded) co
 
 bool CaseBlindMatcher::MatchesAt(const unsigned char* start)
 {
+    if (!m_units.empty())
+        return UnitsMatchAt(start);
     for (std::int64_t j = 0; j < m_m; ++j) {
         if (m_fold[start[j]] != m_bytes[size_t(j)]) {
             m_work += j + 1;
@@ -94,7 +156,8 @@ bool CaseBlindMatcher::MatchesAt(const unsigned char* start)
 
 bool CaseBlindMatcher::OverBudget(std::int64_t scanned) const
 {
-    return m_work > scanned + kSlack;
+    // Units have no folded form to fall back on; their comparisons stay bounded by the pattern.
+    return m_units.empty() && m_work > scanned + kSlack;
 }
 
 std::int64_t CaseBlindMatcher::First(const unsigned char* hay, std::int64_t len)
@@ -104,13 +167,14 @@ std::int64_t CaseBlindMatcher::First(const unsigned char* hay, std::int64_t len)
     if (m_m == 0 || count <= 0)
         return -1;
     if (!m_first.few || !m_last.few)
-        return FirstFolded(hay, 0, len);
-    const unsigned char* tail = hay + (m_m - 1);
+        return m_units.empty() ? FirstFolded(hay, 0, len) : FirstPlain(hay, count);
+    const unsigned char* head = hay + m_firstAt;
+    const unsigned char* tail = hay + m_lastAt;
     const Lanes fa = Splat(m_first.a), fb = Splat(m_first.b);
     const Lanes la = Splat(m_last.a), lb = Splat(m_last.b);
     std::int64_t i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-        const Lanes h = Load(hay + i);
+        const Lanes h = Load(head + i);
         const Lanes t = Load(tail + i);
         const auto fit = ((h == fa) | (h == fb)) & ((t == la) | (t == lb));
         if (!Any(fit))
@@ -137,14 +201,15 @@ std::int64_t CaseBlindMatcher::Last(const unsigned char* hay, std::int64_t len)
     if (m_m == 0 || count <= 0)
         return -1;
     if (!m_first.few || !m_last.few)
-        return LastFolded(hay, len);
-    const unsigned char* tail = hay + (m_m - 1);
+        return m_units.empty() ? LastFolded(hay, len) : LastPlain(hay, count);
+    const unsigned char* head = hay + m_firstAt;
+    const unsigned char* tail = hay + m_lastAt;
     const Lanes fa = Splat(m_first.a), fb = Splat(m_first.b);
     const Lanes la = Splat(m_last.a), lb = Splat(m_last.b);
     std::int64_t i = count;  // the starts [0, i) are still to be tried
     while (i >= kLanes) {
         const std::int64_t base = i - kLanes;
-        const Lanes h = Load(hay + base);
+        const Lanes h = Load(head + base);
         const Lanes t = Load(tail + base);
         const auto fit = ((h == fa) | (h == fb)) & ((t == la) | (t == lb));
         i = base;

@@ -1,8 +1,6 @@
 #include "search/SearchPattern.h"
 
-#include "platform/GlyphTable.h"
-
-#include <QStringDecoder>
+#include "text/TextEncoding.h"
 
 #include <algorithm>
 
@@ -25,54 +23,12 @@ bool IsBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// Whether the table shows the code page's own character for b. The DOS table translates the
-// letters of code page 866 into code page 1251 and leaves its pseudo-graphics as they are, so an
-// untranslated byte of its upper half shows a code-page-1251 character only for want of a better
-// one (0xB8, a frame corner in code page 866, shows as "ё"). A table that translates nothing
-// there, the Windows one, shows every byte as itself.
-struct OwnCharacters {
-    explicit OwnCharacters(const unsigned char* charTable)
-    {
-        for (int b = 0x80; b < 256; ++b)
-            upperTranslated = upperTranslated || charTable[b] != b;
-        for (int b = 0; b < 256; ++b)
-            own[size_t(b)] = b < 0x80 || charTable[b] != b || !upperTranslated;
-    }
-    bool upperTranslated = false;
-    std::array<bool, 256> own{};
-};
-
-// Unicode character -> the byte the column shows it with; -1 where no byte shows it. Own
-// characters first, and among them bytes that show themselves, so a space is 0x20 and not the
-// 0x00 shown as one, and a DOS "ё" is 0xF1 and not 0xB8.
-std::vector<int> BuildInverse(const unsigned char* charTable)
-{
-    const OwnCharacters own(charTable);
-    std::vector<int> inverse(65536, -1);
-    auto claim = [&](auto&& wanted) {
-        for (int b = 0; b < 256; ++b) {
-            int& slot = inverse[Cp1251Char(charTable[b])];
-            if (slot < 0 && wanted(b))
-                slot = b;
-        }
-    };
-    claim([&](int b) { return own.own[size_t(b)] && charTable[b] == b; });
-    claim([&](int b) { return own.own[size_t(b)]; });
-    claim([](int) { return true; });
-    return inverse;
-}
-
 bool IsFoldableLetter(QChar c)
 {
     return c.isLetter() && (c.script() == QChar::Script_Latin || c.script() == QChar::Script_Cyrillic);
 }
 
 }  // namespace
-
-char16_t Cp1251Char(unsigned char code)
-{
-    return AfxCp1251ToUnicode()[code];
-}
 
 bool SearchPattern::CanMatchZeros() const
 {
@@ -124,12 +80,18 @@ PatternParse ParseHexPattern(const QString& text)
 
 PatternParse EncodeTextPattern(const QString& text, const unsigned char* charTable)
 {
+    return EncodeTextPattern(text, TableFromCharTable(charTable));
+}
+
+PatternParse EncodeTextPattern(const QString& text, const SingleByteTable& table)
+{
     PatternParse result;
     if (text.isEmpty()) {
         result.error = PatternError::Empty;
         return result;
     }
-    const std::vector<int> inverse = BuildInverse(charTable);
+    const std::vector<int> inverse = BuildInverse(table);
+    result.bytes.reserve(std::size_t(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const int b = c.isSurrogate() ? -1 : inverse[c.unicode()];
@@ -145,19 +107,43 @@ PatternParse EncodeTextPattern(const QString& text, const unsigned char* charTab
     return result;
 }
 
+PatternParse EncodeTextPattern(const QString& text, TextEncoding encoding)
+{
+    if (IsSingleByte(encoding))
+        return EncodeTextPattern(text, SingleByteTableOf(encoding));
+    PatternParse result;
+    if (text.isEmpty()) {
+        result.error = PatternError::Empty;
+        return result;
+    }
+    TextBytes encoded = EncodeText(encoding, text);
+    if (!encoded.ok()) {
+        result.error = PatternError::NotInCodePage;
+        result.position = encoded.failAt;
+        result.character = text.at(encoded.failAt);
+        return result;
+    }
+    result.bytes = std::move(encoded.bytes);
+    return result;
+}
+
 CaseFold BuildCaseFold(const unsigned char* charTable)
 {
-    const std::vector<int> inverse = BuildInverse(charTable);
-    const OwnCharacters own(charTable);
+    return BuildCaseFold(TableFromCharTable(charTable));
+}
+
+CaseFold BuildCaseFold(const SingleByteTable& table)
+{
+    const std::vector<int> inverse = BuildInverse(table);
     CaseFold fold{};
     for (int b = 0; b < 256; ++b) {
         fold[size_t(b)] = static_cast<unsigned char>(b);
-        const QChar shown(Cp1251Char(charTable[b]));
-        if (!own.own[size_t(b)] || !IsFoldableLetter(shown))
+        const QChar shown(table.shown[size_t(b)]);
+        if (table.rank[size_t(b)] == 2 || !IsFoldableLetter(shown))
             continue;
         // Both cases go to the byte that shows the lower-case letter, where the table has one.
         const int lower = inverse[shown.toLower().unicode()];
-        if (lower >= 0 && own.own[size_t(lower)])
+        if (lower >= 0 && table.rank[size_t(lower)] < 2)
             fold[size_t(b)] = static_cast<unsigned char>(lower);
     }
     return fold;
@@ -176,10 +162,90 @@ SearchPattern MakeSearchPattern(std::vector<unsigned char> bytes, bool caseBlind
     return p;
 }
 
+namespace {
+
+// The cases of the character at cell as long as it is, its own first.
+CaseUnit UnitOf(TextEncoding encoding, const TextCell& cell, int at, int size, const unsigned char* own)
+{
+    CaseUnit u;
+    u.at = at;
+    u.size = size;
+    std::copy(own, own + size, u.cases[0].begin());
+    if (cell.kind != CellKind::Character || cell.code > 0xFFFF || !IsFoldableLetter(QChar(char16_t(cell.code))))
+        return u;
+    const char32_t lower = QChar::toLower(cell.code);
+    for (const char32_t other : {lower, QChar::toUpper(cell.code), QChar::toUpper(lower), QChar::toTitleCase(lower)}) {
+        if (other == cell.code || QChar::toLower(other) != lower || u.count == int(u.cases.size()))
+            continue;
+        const CharBytes c = EncodeChar(encoding, other);
+        if (c.size != size)
+            continue;  // a case of another length (the Kelvin sign) is left to an exact search
+        const auto known = u.cases.begin() + u.count;
+        if (std::find(u.cases.begin(), known, c.bytes) == known)
+            u.cases[size_t(u.count++)] = c.bytes;
+    }
+    return u;
+}
+
+}  // namespace
+
+SearchPattern MakeSearchPattern(std::vector<unsigned char> bytes, bool caseBlind, TextEncoding encoding)
+{
+    if (IsSingleByte(encoding)) {
+        SearchPattern p;
+        p.caseBlind = caseBlind;
+        if (caseBlind) {
+            p.fold = BuildCaseFold(SingleByteTableOf(encoding));
+            for (unsigned char& b : bytes)
+                b = p.fold[b];
+        }
+        p.bytes = std::move(bytes);
+        return p;
+    }
+    SearchPattern p;
+    p.caseBlind = caseBlind;
+    for (int b = 0; b < 256; ++b)
+        p.fold[size_t(b)] = static_cast<unsigned char>(b);
+    if (caseBlind && !bytes.empty()) {
+        // The pattern's bytes are its own text, decoded at a unit's start and with nothing after.
+        std::vector<TextCell> cells(bytes.size());
+        DecodeCells(encoding, bytes, 0, bytes.size(), 0, cells.data());
+        for (std::size_t i = 0; i < cells.size();) {
+            std::size_t size = 1;
+            if (cells[i].kind == CellKind::Character) {
+                while (i + size < cells.size() && cells[i + size].kind == CellKind::Continuation)
+                    ++size;
+            }
+            p.units.push_back(UnitOf(encoding, cells[i], int(i), int(size), bytes.data() + i));
+            i += size;
+        }
+        // UTF-8: the last byte of a character, a UTF-16LE character's first byte: the ones that
+        // differ from one letter to the next, where lead and high bytes hardly do.
+        const bool utf8 = encoding == TextEncoding::Utf8;
+        const CaseUnit& first = p.units.front();
+        const CaseUnit& last = p.units.back();
+        p.firstAnchor = utf8 ? first.at + first.size - 1 : first.at;
+        p.lastAnchor = utf8 ? last.at + last.size - 1 : last.at;
+    }
+    p.bytes = std::move(bytes);
+    return p;
+}
+
 bool SearchPattern::Matches(const std::vector<unsigned char>& found) const
 {
     if (found.size() != bytes.size())
         return false;
+    if (!units.empty()) {
+        // Each character in any of its cases, as the matcher takes it.
+        for (const CaseUnit& u : units) {
+            bool any = false;
+            for (int k = 0; k < u.count && !any; ++k)
+                any = std::equal(u.cases[size_t(k)].begin(), u.cases[size_t(k)].begin() + u.size, found.begin() + u.at);
+            if (!any)
+                return false;
+        }
+        return true;
+    }
     for (size_t i = 0; i < found.size(); ++i) {
         if ((caseBlind ? fold[found[i]] : found[i]) != bytes[i])
             return false;

@@ -27,9 +27,11 @@ std::unique_ptr<QMimeData> MakeCopyData(QByteArray utf8Text, QByteArray raw);
 // block's bytes past a file's end as they were: zeros here), in format: the raw bytes are read
 // straight into the offer's own buffer, and the text is built from them block by block, so that
 // the copy holds nothing but what goes on the clipboard.
+// In UTF-8 and UTF-16LE the few bytes around the copy are read too, up to fileLength, so that a
+// character the copy starts or ends inside reads as the pane shows it.
 std::unique_ptr<QMimeData> MakeCopyData(const std::function<void(std::int64_t, unsigned char*, unsigned)>& read,
                                         std::int64_t start, std::int64_t length, CopyFormat format, int radix,
-                                        int codePage);
+                                        int codePage, std::int64_t fileLength = -1);
 
 // The raw bytes a clipboard offers, when it offers any (an empty offer is none).
 std::optional<QByteArray> RawBytesOf(const QMimeData& data);

@@ -1,8 +1,9 @@
 #include "selection/CopyFormatter.h"
 
-#include "values/PageCharacters.h"
-#include "view/PageLayout.h"
+#include "text/ByteDigits.h"
+#include "text/PageCharacters.h"
 
+#include <algorithm>
 #include <utility>
 
 bool MayCopy(std::int64_t length)
@@ -10,9 +11,63 @@ bool MayCopy(std::int64_t length)
     return length >= 1 && length <= kMaxCopyBytes;
 }
 
-CopyFormatter::CopyFormatter(CopyFormat format, int radix, int codePage)
-    : m_format(format), m_nRadix(radix), m_nCodePage(codePage)
+CopyFormatter::CopyFormatter(CopyFormat format, int radix, int codePage, std::int64_t start)
+    : m_format(format), m_nRadix(radix), m_nCodePage(codePage), m_pendingOffset(start)
 {
+}
+
+bool CopyFormatter::DecodesRuns() const
+{
+    return m_format == CopyFormat::Characters && !IsSingleByte(EncodingOf(m_nCodePage));
+}
+
+void CopyFormatter::SetBytesBefore(std::span<const unsigned char> before)
+{
+    if (!DecodesRuns() || m_nBytes > 0)
+        return;
+    const std::size_t n = std::min<std::size_t>(before.size(), kLookBehind);
+    m_pending.assign(before.end() - std::ptrdiff_t(n), before.end());
+    m_pendingFirst = n;
+    m_pendingOffset -= std::int64_t(n);
+}
+
+void CopyFormatter::SetBytesAfter(std::span<const unsigned char> after)
+{
+    if (!DecodesRuns())
+        return;
+    const std::size_t end = m_pending.size();
+    m_pending.insert(m_pending.end(), after.begin(),
+                     after.begin() + std::ptrdiff_t(std::min<std::size_t>(after.size(), kLookAhead)));
+    DecodePending(end);
+    m_pending.resize(end);
+    m_pendingFirst = end;
+}
+
+void CopyFormatter::AppendCharacter(char32_t c)
+{
+    // The clipboard's text is UTF-8.
+    const CharBytes b = EncodeChar(TextEncoding::Utf8, c);
+    m_text.append(reinterpret_cast<const char*>(b.bytes.data()), b.size);
+}
+
+void CopyFormatter::DecodePending(std::size_t end)
+{
+    constexpr std::size_t kCells = 4096;  // decoded in steps, so that a block needs no cells of its size
+    m_cells.resize(kCells);
+    const TextEncoding encoding = EncodingOf(m_nCodePage);
+    for (std::size_t at = m_pendingFirst; at < end; at += kCells) {
+        const std::size_t count = std::min(kCells, end - at);
+        DecodeCells(encoding, m_pending, at, count, m_pendingOffset, m_cells.data());
+        for (std::size_t k = 0; k < count; ++k) {
+            const TextCell& cell = m_cells[k];
+            // As the pane shows it: the character once, "." for a malformed or unprintable one.
+            if (cell.kind == CellKind::Character && IsPrintableCharacter(cell.code))
+                AppendCharacter(cell.code);
+            else if (cell.kind != CellKind::Continuation)
+                m_text += '.';
+        }
+    }
+    m_pendingFirst = end;
 }
 
 namespace {
@@ -57,6 +112,23 @@ void CopyFormatter::Append(std::span<const unsigned char> bytes)
         return AppendArray(bytes);
     if (m_format == CopyFormat::Base64)
         return AppendBase64(bytes);
+    if (DecodesRuns()) {
+        // Every byte whose look-ahead is here is decoded now; the last few wait for the next
+        // block or the bytes after the copy, with the look-behind the next ones need.
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+        m_nBytes += std::int64_t(bytes.size());
+        if (m_pending.size() <= std::size_t(kLookAhead))
+            return;
+        const std::size_t ready = m_pending.size() - kLookAhead;
+        if (ready > m_pendingFirst)
+            DecodePending(ready);
+        const std::size_t keep = std::min<std::size_t>(m_pendingFirst, kLookBehind);
+        const std::size_t drop = m_pendingFirst - keep;
+        m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(drop));
+        m_pendingFirst -= drop;
+        m_pendingOffset += std::int64_t(drop);
+        return;
+    }
     char digits[8];
     for (const unsigned char b : bytes) {
         if (m_format == CopyFormat::Numeric) {
@@ -67,17 +139,7 @@ void CopyFormatter::Append(std::span<const unsigned char> bytes)
             FormatByte(b, m_nRadix, digits);
             m_text.append(digits, n);
         } else if (IsPageCharacterPrintable(b, m_nCodePage)) {
-            const char16_t c = PageCharacter(b, m_nCodePage);
-            if (c < 0x80) {
-                m_text += char(c);
-            } else if (c < 0x800) {
-                m_text += char(0xC0 | (c >> 6));
-                m_text += char(0x80 | (c & 0x3F));
-            } else {
-                m_text += char(0xE0 | (c >> 12));
-                m_text += char(0x80 | ((c >> 6) & 0x3F));
-                m_text += char(0x80 | (c & 0x3F));
-            }
+            AppendCharacter(PageCharacter(b, m_nCodePage));
         } else {
             m_text += '.';
         }
@@ -128,6 +190,11 @@ void CopyFormatter::AppendBase64(std::span<const unsigned char> bytes)
 
 QByteArray CopyFormatter::TakeUtf8()
 {
+    if (DecodesRuns()) {
+        DecodePending(m_pending.size());
+        m_pending.clear();
+        m_pendingFirst = 0;
+    }
     if (m_format == CopyFormat::CArray) {
         m_text.prepend(ArrayHead(m_nBytes));
         m_text += "\n};";

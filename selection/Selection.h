@@ -4,7 +4,8 @@
 // ends, both included in it, whichever way it runs. Any offset up to the largest file's last
 // byte, so a selection may be the whole of a file of 2^63 - 1 bytes.
 
-#include "view/PageLayout.h"
+#include "document/FileOffset.h"
+#include "text/ByteDigits.h"
 
 #include <QString>
 

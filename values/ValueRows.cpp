@@ -1,6 +1,6 @@
 #include "values/ValueRows.h"
 
-#include "values/PageCharacters.h"
+#include "text/PageCharacters.h"
 
 #include <QChar>
 #include <QList>
@@ -448,6 +448,36 @@ EncodedValue EncodeUtf8(const QString& text)
     return {QString::fromUcs4(&*cp, 1).toUtf8(), std::nullopt};
 }
 
+// The UTF-16LE character at the start of the bytes: one unit, or a high and a low surrogate.
+bool FitsUtf16(Bytes available)
+{
+    if (available.size() < 2)
+        return false;
+    const char16_t unit = char16_t(available[0] | available[1] << 8);
+    return !QChar::isHighSurrogate(unit) || available.size() >= 4;
+}
+
+QString DecodeUtf16(Bytes b)
+{
+    TextCell cell;
+    DecodeCells(TextEncoding::Utf16le, b.first(std::min<size_t>(b.size(), 4)), 0, 1, 0, &cell);
+    if (cell.kind == CellKind::Character)
+        return CodePointText(cell.code);
+    const char16_t unit = char16_t(b[0] | b[1] << 8);
+    return QChar::isHighSurrogate(unit) ? QStringLiteral("неполная последовательность")
+                                        : QStringLiteral("недопустимая последовательность");
+}
+
+EncodedValue EncodeUtf16(const QString& text)
+{
+    EncodedValue failure;
+    const std::optional<char32_t> cp = OneCharacter(text, failure);
+    if (!cp)
+        return failure;
+    const CharBytes c = EncodeChar(TextEncoding::Utf16le, *cp);
+    return {QByteArray(reinterpret_cast<const char*>(c.bytes.data()), c.size), std::nullopt};
+}
+
 template <int CodePage>
 QString DecodeCodePage(Bytes b)
 {
@@ -464,8 +494,9 @@ EncodedValue EncodeCodePage(const QString& text)
     const std::optional<unsigned char> byte = ByteShowing(*cp, CodePage);
     if (!byte)
         return Failure(ValueError::NotInCodePage, QStringLiteral("Символа «%1» нет в кодировке %2.")
-                                                      .arg(text, CodePage == 0 ? QStringLiteral("DOS")
-                                                                               : QStringLiteral("Windows")));
+                                                      .arg(text, CodePage == 0   ? QStringLiteral("DOS")
+                                                                 : CodePage == 1 ? QStringLiteral("Windows")
+                                                                                 : EncodingName(EncodingOf(CodePage))));
     return {QByteArray(1, char(*byte)), std::nullopt};
 }
 
@@ -512,10 +543,13 @@ std::vector<ValueRow> MakeRows()
         {T::UnixTime64BE, QStringLiteral("Время Unix 64 бита (BE)"), 8, FitsFixed<8>, DecodeTime<8, true>,
          EncodeTime<8, true>},
         {T::Utf8, QStringLiteral("Символ UTF-8"), 4, FitsUtf8, DecodeUtf8, EncodeUtf8},
+        {T::Utf16LE, QStringLiteral("Символ UTF-16LE"), 4, FitsUtf16, DecodeUtf16, EncodeUtf16},
         {T::CharWindows, QStringLiteral("Символ (кодировка Windows)"), 1, FitsFixed<1>, DecodeCodePage<1>,
          EncodeCodePage<1>},
         {T::CharDos, QStringLiteral("Символ (кодировка DOS)"), 1, FitsFixed<1>, DecodeCodePage<0>,
          EncodeCodePage<0>},
+        {T::CharKoi8r, QStringLiteral("Символ (кодировка KOI8-R)"), 1, FitsFixed<1>, DecodeCodePage<kKoi8rCodePage>,
+         EncodeCodePage<kKoi8rCodePage>},
     };
 }
 

@@ -45,6 +45,8 @@ enum class ValueType {
     Utf8,
     CharWindows,
     CharDos,
+    Utf16LE,
+    CharKoi8r,
 };
 
 // Why a typed text gives no bytes, with the message for the user.

@@ -172,6 +172,9 @@ void CCompareCommands::Follow()
     const FileOffset shown = std::clamp<FileOffset>(p.FileLength() - p.Top(), 0, p.PageBytes());
     m_page.Build(*m_pSecond, p.Top(), m_nShift, p.Data(), p.Data() ? int(shown) : 0, p.Geometry(), p.Radix(),
                  p.CharTable());
+    m_page.ShowCharacters(p.Encoding(), p.Geometry(), [&p](std::span<const TextCell> cells, unsigned char* codes) {
+        p.PlaceGlyphs(cells, codes);
+    });
 }
 
 void CCompareCommands::FirstByteShown(int index)

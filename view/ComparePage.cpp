@@ -62,6 +62,24 @@ void CComparePage::Build(CComparedFile& file, std::int64_t top, std::int64_t shi
         m_count = int(file.Read(m_span.offset, m_data.data() + m_span.index, unsigned(m_span.count)));
 }
 
+void CComparePage::ShowCharacters(TextEncoding encoding, const PageGeometry& g,
+                                  const std::function<void(std::span<const TextCell>, unsigned char*)>& place)
+{
+    if (IsSingleByte(encoding) || m_text.empty() || m_count <= 0)
+        return;
+    const std::span<const unsigned char> bytes(m_data.data() + m_span.index, std::size_t(m_count));
+    std::vector<TextCell> cells(bytes.size());
+    DecodeCells(encoding, bytes, 0, bytes.size(), m_top + m_span.index, cells.data());
+    std::vector<unsigned char> codes(cells.size());
+    place(cells, codes.data());
+    const int L = g.lineLength;
+    const int B = g.bytesPerLine;
+    for (int k = 0; k < m_count; ++k) {
+        const int j = m_span.index + k;
+        m_text[std::size_t((j / B) * L + L - B - 1 + j % B)] = char(codes[std::size_t(k)]);
+    }
+}
+
 void CComparePage::Recompare(const unsigned char* firstData, int firstCount, int pageBytes)
 {
     if (m_data.size() != std::size_t(std::max(pageBytes, 0)))

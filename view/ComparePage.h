@@ -9,7 +9,11 @@
 #include "compare/PageDifferences.h"
 #include "view/PageLayout.h"
 
+#include "text/TextEncoding.h"
+
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 class CComparedFile;
@@ -23,6 +27,10 @@ public:
     void Build(CComparedFile& file, std::int64_t top, std::int64_t shift, const unsigned char* firstData,
                int firstCount, const PageGeometry& g, int radix, const unsigned char* charTable);
     void Clear();
+    // In UTF-8 and UTF-16LE: the character pane's cells of the bytes read, decoded with nothing
+    // around them, given glyph codes by place (the first page's, so that both draw alike).
+    void ShowCharacters(TextEncoding encoding, const PageGeometry& g,
+                        const std::function<void(std::span<const TextCell>, unsigned char*)>& place);
     // The first page's bytes changed where they stand (a byte typed): the differences again,
     // over the second file's bytes as last read.
     void Recompare(const unsigned char* firstData, int firstCount, int pageBytes);

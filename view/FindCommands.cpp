@@ -34,7 +34,8 @@ void CFindCommands::OnFind()
 {
     if (!CanFind())
         return;
-    m_dlg.m_pCharTable = m_pView->Page().CharTable();
+    m_dlg.m_pCharTable = nullptr;
+    m_dlg.m_encoding = m_pView->Page().Encoding();
     m_dlg.m_strCodePage = m_pView->Page().CodePageName();
     if (m_dlg.DoModal() != IDOK)
         return;
@@ -58,12 +59,12 @@ void CFindCommands::Start(SearchDirection direction)
     CTolvaneDoc* doc = m_pView->GetDocument();
     if (!doc || !doc->HasFile())
         return;
-    // Read again through the table shown now: the code page may have changed since the entry
-    // was typed, and the text means the characters, not the bytes they were then.
+    // Read again in the encoding shown now: it may have changed since the entry was typed, and
+    // the text means the characters, not the bytes they were then.
     std::vector<unsigned char> bytes;
-    const unsigned char* table = m_pView->Page().CharTable();
+    const TextEncoding encoding = m_pView->Page().Encoding();
     const QString problem =
-        CFindDlg::ParseEntry(m_dlg.m_strFind, m_dlg.m_nMode, table, m_pView->Page().CodePageName(), bytes);
+        CFindDlg::ParseEntry(m_dlg.m_strFind, m_dlg.m_nMode, encoding, m_pView->Page().CodePageName(), bytes);
     if (!problem.isEmpty()) {
         AfxMessageBox(problem, MsgIcon::Warning, AfxGetMainWnd());
         return;
@@ -73,7 +74,7 @@ void CFindCommands::Start(SearchDirection direction)
     // length and stays within 2^63 - 1 even for the largest file; the clamp says so.
     const std::int64_t length = m_pView->Page().FileLength();
     const std::int64_t caret = m_pView->CaretOffset();
-    m_request.pattern = MakeSearchPattern(std::move(bytes), caseBlind, table);
+    m_request.pattern = MakeSearchPattern(std::move(bytes), caseBlind, encoding);
     m_request.direction = direction;
     m_request.from = direction == SearchDirection::Backward ? caret : caret < length ? caret + 1 : length;
     m_request.length = length;

@@ -170,8 +170,45 @@ bool ViewProbes::LastComposedInPlace()
 
 void GlyphCells::SetFont(const QFont& font)
 {
-    m_table = CGlyphTable(font);
+    m_table = m_bOwnCharacters ? CGlyphTable(font, m_characters) : CGlyphTable(font);
     m_ratio = 0;
+}
+
+void GlyphCells::SetCharacters(const std::array<char32_t, 256>& characters, const std::bitset<256>& dimmed,
+                               const std::bitset<256>& fitted)
+{
+    if (m_bOwnCharacters && characters == m_characters && dimmed == m_dimmed && fitted == m_fitted)
+        return;
+    m_characters = characters;
+    m_dimmed = dimmed;
+    m_fitted = fitted;
+    m_bOwnCharacters = true;
+    m_table = CGlyphTable(m_table.GetFont(), m_characters);
+    m_ratio = 0;
+}
+
+bool GlyphCells::Fits(unsigned char code, int w, int h) const
+{
+    if (!m_fitted.test(code) || !m_table.IsValid())
+        return false;
+    const QRectF ink = m_table.InkRect(code).translated(0, m_table.Ascent());
+    return ink.left() < 0 || ink.top() < 0 || ink.right() > w || ink.bottom() > h;
+}
+
+void GlyphCells::DrawInCell(QPainter& painter, const QRect& cell, unsigned char ch, QColor ink, QColor paper) const
+{
+    if (ch == ' ')
+        return;
+    if (m_dimmed.test(ch)) {
+        // Two fifths of the way from the paper to the ink: seen, but not read as a character.
+        ink = QColor((paper.red() * 3 + ink.red() * 2) / 5, (paper.green() * 3 + ink.green() * 2) / 5,
+                     (paper.blue() * 3 + ink.blue() * 2) / 5);
+    }
+    painter.setPen(ink);
+    if (Fits(ch, cell.width(), cell.height()))
+        m_table.DrawInCell(painter, cell, ch);
+    else
+        m_table.Draw(painter, QPointF(cell.left(), cell.top() + m_table.Ascent()), ch);
 }
 
 void GlyphCells::DrawGlyph(QPainter& painter, QPointF cell, unsigned char ch) const
@@ -214,10 +251,18 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
                 break;
             glyphs.clear();
             positions.clear();
+            const QColor inkColour = ink == Marked ? page.markInk : ink == Accent ? page.accentInk : QColor(Qt::black);
+            const QColor paperColour = ink == Marked ? page.markPaper : page.paper;
             for (int c = 0; c < visible; ++c) {
                 const GlyphMark* mark = MarkAt(marks, c);
                 if (line[c] == ' ' || (mark ? (mark->accent ? Accent : Marked) : Plain) != ink)
                     continue;
+                if (m_dimmed.test(line[c]) || m_fitted.test(line[c])) {
+                    painter.save();
+                    DrawInCell(painter, QRect(c * w, r * h, w, h), line[c], inkColour, paperColour);
+                    painter.restore();
+                    continue;
+                }
                 glyphs.append(m_table.Glyph(line[c]));
                 positions.append(QPointF(qreal(c * w), qreal(r * h) + m_table.Ascent()));
             }
@@ -231,6 +276,47 @@ void GlyphCells::DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const
     }
     for (const GlyphRule& rule : page.rules)
         painter.fillRect(RuleRect(rule, page.client), rule.colour);
+}
+
+void GlyphCells::DrawExtra(QPainter& painter, const GlyphPage& page, std::span<const GlyphExtra> extra) const
+{
+    const int w = page.charWidth;
+    const int h = page.lineHeight;
+    // At most 256 characters a glyph table, as many tables as it takes.
+    for (size_t from = 0; from < extra.size();) {
+        std::array<char32_t, 256> characters{};
+        characters.fill(U' ');
+        std::vector<std::pair<const GlyphExtra*, unsigned char>> drawn;
+        int count = 0;
+        size_t k = from;
+        for (; k < extra.size(); ++k) {
+            const auto known = std::find(characters.begin(), characters.begin() + count, extra[k].ch);
+            if (known == characters.begin() + count) {
+                if (count == 256)
+                    break;
+                characters[size_t(count++)] = extra[k].ch;
+            }
+            drawn.emplace_back(&extra[k], static_cast<unsigned char>(known - characters.begin()));
+        }
+        from = k;
+        const CGlyphTable table(m_table.GetFont(), characters);
+        for (const auto& [e, code] : drawn) {
+            const QRect cell(e->column * w, e->row * h, w, h);
+            if (!cell.intersects(page.client))
+                continue;
+            const GlyphMark* mark = MarkAt(RowMarks(page.marks, e->row), e->column);
+            painter.fillRect(cell & page.client, mark && !mark->accent ? page.markPaper : page.paper);
+            painter.save();
+            painter.setClipRect(cell & page.client);
+            painter.setPen(!mark ? QColor(Qt::black) : mark->accent ? page.accentInk : page.markInk);
+            const QRectF ink = table.InkRect(code).translated(0, table.Ascent());
+            if (ink.left() < 0 || ink.top() < 0 || ink.right() > w || ink.bottom() > h)
+                table.DrawInCell(painter, cell, code);
+            else
+                table.Draw(painter, QPointF(cell.left(), cell.top() + table.Ascent()), code);
+            painter.restore();
+        }
+    }
 }
 
 bool GlyphCells::Prepare(const GlyphPage& page, int ratio)
@@ -264,7 +350,8 @@ void GlyphCells::MakeCells(const GlyphPage& page, int ratio)
     // two pixels more on each side hold the antialiasing and any shift of the hinting.
     QRectF reach(0, 0, page.charWidth, page.lineHeight);
     for (int i = 0; i < 256; ++i) {
-        if (m_table.IsValid() && i != ' ')
+        // A glyph drawn smaller to fit its cell reaches nowhere beyond it.
+        if (m_table.IsValid() && i != ' ' && !Fits(static_cast<unsigned char>(i), page.charWidth, page.lineHeight))
             reach |= m_table.InkRect(static_cast<unsigned char>(i)).translated(0, m_table.Ascent());
     }
     const int left = int(std::ceil(-reach.left())) + 2;
@@ -303,8 +390,8 @@ void GlyphCells::MakeCellSet(CellSet& set, std::uint32_t paper, std::uint32_t in
         scratch.fill(paper);
         {
             QPainter p(&scratch);
-            p.setPen(QColor::fromRgb(ink));
-            DrawGlyph(p, QPointF(m_left / k, m_top / k), static_cast<unsigned char>(i));
+            DrawInCell(p, QRect(m_left / k, m_top / k, m_charWidth, m_lineHeight), static_cast<unsigned char>(i),
+                       QColor::fromRgb(ink), QColor::fromRgb(paper));
         }
         for (int y = 0; y < m_cellH; ++y) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(y));

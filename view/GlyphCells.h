@@ -1,7 +1,8 @@
 #pragma once
 
-// The view's glyphs: the 256 characters of the page text (code page 1251, as the character
-// tables leave every byte) in one font, drawn by Qt's own rasteriser once per font, cell size,
+// The view's glyphs: the 256 characters of the page text (code page 1251, as the DOS and WINDOWS
+// tables leave every byte; KOI8-R's own characters; for UTF-8 and UTF-16LE the characters a page
+// shows, each given one of the codes by CGlyphSlots) in one font, drawn by Qt's own rasteriser once per font, cell size,
 // paper colour and device pixel ratio into cells that hold any ink reaching beyond the character
 // cell. A page is then composed from the cells at the speed of memory instead of blending some
 // thousands of glyph masks per paint. The same glyphs drawn one by one through glyph runs are the
@@ -16,6 +17,7 @@
 #include <QRect>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -56,11 +58,25 @@ struct GlyphPage {
     QColor accentInk = {};
 };
 
+// A character that none of the 256 codes holds (a page of more different characters than
+// codes), drawn over the cell at row and column.
+struct GlyphExtra {
+    int row = 0;
+    int column = 0;
+    char32_t ch = 0;
+};
+
 class GlyphCells
 {
 public:
     // Takes the font the page is drawn in; the cells are made again at the next paint.
     void SetFont(const QFont& font);
+    // The character each of the 256 codes of the page text shows (code page 1251 until set),
+    // those drawn dimmed (a continuation's dot), and those drawn smaller where their glyph is
+    // larger than a cell (a character of two columns) rather than reaching into the next cell.
+    // The cells are made again at the next paint when any of these change.
+    void SetCharacters(const std::array<char32_t, 256>& characters, const std::bitset<256>& dimmed = {},
+                       const std::bitset<256>& fitted = {});
 
     bool IsValid() const { return m_table.IsValid(); }
     // The glyphs themselves, which the character chart draws too.
@@ -72,6 +88,10 @@ public:
     // The page's characters, one glyph run a line, each glyph at its own column: the picture
     // Compose must give.
     void DrawGlyphRuns(QPainter& painter, const GlyphPage& page) const;
+
+    // The extra characters over their cells, each on its cell's paper (the marks' where it is
+    // marked), in the page's font: glyphs looked up for them at this paint, a rare page's cost.
+    void DrawExtra(QPainter& painter, const GlyphPage& page, std::span<const GlyphExtra> extra) const;
 
     // The paper and every line of the page composed into the painter's device, within what the
     // painter may paint. False when the painter's scale is not a whole number of device pixels
@@ -109,6 +129,11 @@ private:
     };
 
     void MakeCells(const GlyphPage& page, int ratio);
+    // Whether code is drawn scaled into its cell of w x h logical pixels.
+    bool Fits(unsigned char code, int w, int h) const;
+    // One character in its cell as the cells and the glyph runs both draw it: the pen's colour
+    // on paper, dimmed where the code is, scaled into the cell where its glyph is too large.
+    void DrawInCell(QPainter& painter, const QRect& cell, unsigned char ch, QColor ink, QColor paper) const;
     void MakeCellSet(CellSet& set, std::uint32_t paper, std::uint32_t ink) const;
     void ComposeOverhang(std::uint32_t* base, qsizetype stride, QPoint origin, const QRect& area,
                          const GlyphPage& page, std::span<const RuleSpan> rules) const;
@@ -116,6 +141,10 @@ private:
                        const QRect& clip, std::span<const RuleSpan> rules) const;
 
     CGlyphTable m_table;
+    std::array<char32_t, 256> m_characters{};
+    bool m_bOwnCharacters = false;  // set by SetCharacters; else code page 1251
+    std::bitset<256> m_dimmed;
+    std::bitset<256> m_fitted;
 
     // The cells, in device pixels: each cellW x cellH with ink overhang, the character cell at
     // (m_left, m_top).

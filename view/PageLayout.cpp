@@ -30,26 +30,6 @@ int DecimalDigits(std::uint64_t value)
 
 }  // namespace
 
-int AddressDigits(FileOffset fileLength)
-{
-    int digits = 8;
-    if (fileLength <= 0)
-        return digits;
-    for (std::uint64_t last = std::uint64_t(fileLength - 1) >> 32; last != 0; last >>= 4)
-        ++digits;
-    return digits;
-}
-
-int DigitsForRadix(int radix)
-{
-    switch (radix) {
-    case 0: return 8;
-    case 1:
-    case 2: return 3;
-    default: return 2;
-    }
-}
-
 PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits, int addressDigits)
 {
     PageGeometry g;
@@ -82,32 +62,6 @@ void ClampPosition(FileOffset& top, int& caret, FileOffset fileLength, int pageB
         caret = pageBytes - 1;
     if (caret < 0)
         caret = 0;
-}
-
-void FormatByte(unsigned value, int radix, char* out)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    value &= 0xFF;
-    switch (radix) {
-    case 0:
-        for (int bit = 7; bit >= 0; --bit)
-            *out++ = (value >> bit) & 1 ? '1' : '0';
-        break;
-    case 1:
-        out[0] = char('0' + (value >> 6));
-        out[1] = char('0' + ((value >> 3) & 7));
-        out[2] = char('0' + (value & 7));
-        break;
-    case 2:
-        out[0] = char('0' + value / 100);
-        out[1] = char('0' + value % 100 / 10);
-        out[2] = char('0' + value % 10);
-        break;
-    default:
-        out[0] = kHex[value >> 4];
-        out[1] = kHex[value & 15];
-        break;
-    }
 }
 
 void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffset fileLength,
@@ -154,24 +108,6 @@ void FormatPageByte(char* text, int index, unsigned value, const PageGeometry& g
     const int pos = index % B;
     FormatByte(value & 0xFF, radix, line + NumericColumn(g) + pos * (DigitsForRadix(radix) + 1));
     line[L - B - 1 + pos] = char(charTable[value & 0xFF]);
-}
-
-void BuildCharTable(unsigned char* table, int codePage)
-{
-    static constexpr unsigned char kDosHigh[16] = {0xA8, 0xB8, 0xAA, 0xBA, 0xAF, 0xBF, 0xA1, 0xA2,
-                                                   0xB0, 0x95, 0xB7, 0x5F, 0xB9, 0xA4, 0x5F, 0x5F};
-    table[0] = 0x20;
-    for (int i = 1; i < 256; ++i)
-        table[i] = static_cast<unsigned char>(i);
-    if (codePage != 0)
-        return;
-    for (int i = 0xE0; i <= 0xEF; ++i)
-        table[i] = static_cast<unsigned char>(table[i] + 0x10);
-    for (int i = 0x80; i <= 0xAF; ++i)
-        table[i] = static_cast<unsigned char>(table[i] + 0x40);
-    for (int i = 0xC0; i <= 0xDF; ++i)
-        table[i] = static_cast<unsigned char>(table[i] - 0x40);
-    std::memcpy(table + 0xF0, kDosHigh, 16);
 }
 
 bool IsCaretKey(unsigned vk)

@@ -1,10 +1,13 @@
 #pragma once
 
-// The arithmetic of the byte view, apart from any window: page geometry, the clamp, byte and
-// line formatting, the code-page tables, the key steps, the hit test, the scroll scale and the
-// status texts. The view's members call these; tests and benchmarks call them directly.
+// The arithmetic of the byte view, apart from any window: page geometry, the clamp, line
+// formatting, the key steps, the hit test, the scroll scale and the status texts. The view's
+// members call these; tests and benchmarks call them directly. A byte's digits and characters
+// come from text/, below the view.
 
 #include "document/FileOffset.h"
+#include "text/ByteDigits.h"
+#include "text/CodePages.h"
 
 #include <QString>
 #include <array>
@@ -14,10 +17,6 @@
 inline constexpr FileOffset kLargestSmallFile = INT32_MAX;
 
 inline constexpr int kScrollMax = 32767;
-
-// Hexadecimal digits of the address column: 8 while the file's last offset fits in them (files
-// up to 4 GiB), beyond that as many as the last offset needs, up to 16.
-int AddressDigits(FileOffset fileLength);
 
 struct PageGeometry {
     int rows = 0;
@@ -35,12 +34,9 @@ inline int NumericColumn(const PageGeometry& g)
     return g.addressDigits + 2;
 }
 
-int DigitsForRadix(int radix);
 PageGeometry ComputeLayout(int cx, int cy, int charWidth, int lineHeight, int digits, int addressDigits = 8);
 void ClampPosition(FileOffset& top, int& caret, FileOffset fileLength, int pageBytes);
 
-// Writes exactly DigitsForRadix(radix) characters, no terminator.
-void FormatByte(unsigned value, int radix, char* out);
 // Formats the page text: rows lines of lineLength characters, each ending in a NUL. Only the
 // first min(fileLength - top, pageBytes) bytes of data are shown.
 void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffset fileLength,
@@ -50,9 +46,6 @@ void FormatPage(char* text, const unsigned char* data, FileOffset top, FileOffse
 // and its character, as FormatPage would write them.
 void FormatPageByte(char* text, int index, unsigned value, const PageGeometry& g, int radix,
                     const unsigned char* charTable);
-
-// The character column's table: 0 = DOS (code page 866 shown through 1251), else Windows.
-void BuildCharTable(unsigned char* table, int codePage);
 
 // One key step of the caret and the page.
 struct KeyStep {

@@ -11,7 +11,10 @@
 // A second page (the comparison's other file) is a second model with a client of its own,
 // drawn by the same painter and moved by the same scroll.
 
+#include "view/GlyphSlots.h"
 #include "view/PageLayout.h"
+
+#include "text/TextEncoding.h"
 
 #include "selection/Selection.h"
 
@@ -78,10 +81,16 @@ struct PageState {
     int lineHeight = 16;
     int radix = 3;   // 0 BIN, 1 OCT, 2 DEC, 3 HEX
     int digits = 2;  // DigitsForRadix(radix)
-    int charset = 1;  // 0 DOS, 1 Windows
+    int charset = 1;  // a TextEncoding: 0 DOS, 1 WINDOWS, 2 KOI8-R, 3 UTF-8, 4 UTF-16LE
     // The character pane's glyph for each byte (BuildCharTable); its address never changes, so
-    // dialogs and the typing keep a pointer to it.
+    // dialogs and the typing keep a pointer to it. KOI8-R, UTF-8 and UTF-16LE keep every byte
+    // (their glyphs are the encoding's own, see GlyphCharacters).
     std::array<unsigned char, 256> charTable{};
+    // UTF-8 and UTF-16LE: the bytes just before the page and just after it that its first and
+    // last characters may need (text/TextEncoding's look-behind and look-ahead), as many as the
+    // file has, and the page's cells decoded with them.
+    std::vector<unsigned char> around;
+    int aroundBefore = 0;
     Selection selection;
     // The page's bytes (a whole page, zeros past the file's end) and its text as FormatPage
     // lays it out.
@@ -124,7 +133,12 @@ public:
 
     const PageState& State() const { return m_state; }
     // The state put back whole, as a failed open does.
-    void Restore(const PageState& saved) { m_state = saved; }
+    void Restore(const PageState& saved)
+    {
+        m_state = saved;
+        // The glyph codes of a Unicode page may have gone to other characters since.
+        FormatCharacters();
+    }
 
     // What the rest of the view sets between moves: the length, the layout, the radix and the
     // code page. None of them moves the caret or redraws; the Move that follows does.
@@ -161,8 +175,25 @@ public:
     int Radix() const { return m_state.radix; }
     int Digits() const { return m_state.digits; }
     int Charset() const { return m_state.charset; }
+    TextEncoding Encoding() const { return EncodingOf(m_state.charset); }
+    // The character each code of the page text shows, for the glyph cells: code page 1251 for DOS
+    // and WINDOWS, KOI8-R's table, or the characters a Unicode page shows (CGlyphSlots); and the
+    // codes drawn dimmed or scaled into their cell.
+    const std::array<char32_t, 256>& GlyphCharacters() const;
+    const std::bitset<256>& GlyphDimmed() const;
+    const std::bitset<256>& GlyphFitted() const;
+    // The cells of the page's bytes in a multi-byte encoding (empty in a single-byte one).
+    const std::vector<TextCell>& Cells() const { return m_cells; }
+    // The page indexes of the characters that got no glyph code (a page of more different
+    // characters than there are codes): the page text holds "." there, and the painter draws
+    // them over it.
+    const std::vector<int>& Unplaced() const { return m_unplaced; }
+    // Glyph codes for the cells of another page drawn with this one's glyphs (the compared
+    // file's), from the same codes, so that both show each character alike. Codes this page uses
+    // are not taken from it.
+    void PlaceGlyphs(std::span<const TextCell> cells, unsigned char* codes) const;
     const unsigned char* CharTable() const { return m_state.charTable.data(); }
-    // The code page's name as messages give it: "DOS" or "WINDOWS".
+    // The encoding's name as messages give it: "DOS", "WINDOWS", "KOI8-R", "UTF-8", "UTF-16LE".
     QString CodePageName() const;
     const Selection& GetSelection() const { return m_state.selection; }
     // The page's bytes and text; null before the first page was built.
@@ -181,7 +212,17 @@ public:
 
 private:
     void Format();
+    // The character pane of a multi-byte encoding: the page's cells decoded and their glyph
+    // codes written into the text.
+    void FormatCharacters();
 
     PageClient* m_pClient;
     PageState m_state;
+    // Derived from the state at each Format, so not part of it.
+    std::vector<TextCell> m_cells;
+    std::vector<unsigned char> m_codes;
+    std::vector<int> m_unplaced;
+    // The glyph codes change as pages are shown; a second page drawn with them asks for codes too.
+    mutable CGlyphSlots m_slots;
+    std::array<char32_t, 256> m_singleByteGlyphs{};
 };

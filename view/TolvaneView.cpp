@@ -22,6 +22,7 @@
 #include "platform/Runtime.h"
 #include "platform/WinApp.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 
@@ -33,6 +34,7 @@ namespace {
 
 // What the probes report and switch (view/ViewProbes.h); the page builds are the model's.
 int g_pageDraws = 0;
+long long g_lastDrawnPixels = 0;
 bool g_drawGlyphRuns = false;
 
 // Set TOLVANE_REPORT_FIRST_PAINT to have the first painted page reported on stderr, for
@@ -63,6 +65,11 @@ void ReportKeys()
 int ViewProbes::PageDraws()
 {
     return g_pageDraws;
+}
+
+long long ViewProbes::LastDrawnPixels()
+{
+    return g_lastDrawnPixels;
 }
 
 void ViewProbes::SetDrawGlyphRuns(bool on)
@@ -121,6 +128,12 @@ bool CTolvaneView::OnCmdMsg(UINT nID, CCmdUI* pCmdUI)
         OnCommand(ID_CHARSET_WINDOWS, &V::OnCharsetWindows),
         OnUpdateCommand(ID_CHARSET_DOS, &V::OnUpdateCharset),
         OnUpdateCommand(ID_CHARSET_WINDOWS, &V::OnUpdateCharset),
+        OnCommand(ID_CHARSET_KOI8R, &V::OnCharsetKoi8r),
+        OnCommand(ID_CHARSET_UTF8, &V::OnCharsetUtf8),
+        OnCommand(ID_CHARSET_UTF16LE, &V::OnCharsetUtf16le),
+        OnUpdateCommand(ID_CHARSET_KOI8R, &V::OnUpdateCharset),
+        OnUpdateCommand(ID_CHARSET_UTF8, &V::OnUpdateCharset),
+        OnUpdateCommand(ID_CHARSET_UTF16LE, &V::OnUpdateCharset),
         OnCommand(ID_GOTO_ADDRESS, &V::OnGotoAddress),
         OnUpdateCommand(ID_GOTO_ADDRESS, &V::OnUpdateNeedsByte),
         OnCommand(ID_CHANGE_VALUE, &V::OnChangeValue),
@@ -198,7 +211,9 @@ void CTolvaneView::OnUpdateRadix(CCmdUI* pCmdUI)
 
 void CTolvaneView::OnUpdateCharset(CCmdUI* pCmdUI)
 {
-    pCmdUI->SetCheck((pCmdUI->m_nID == ID_CHARSET_DOS ? 0 : 1) == m_page.Charset());
+    static constexpr UINT kCharsetCommand[] = {ID_CHARSET_DOS, ID_CHARSET_WINDOWS, ID_CHARSET_KOI8R, ID_CHARSET_UTF8,
+                                               ID_CHARSET_UTF16LE};
+    pCmdUI->SetCheck(pCmdUI->m_nID == kCharsetCommand[m_page.Charset()]);
 }
 
 void CTolvaneView::OnUpdateNeedsByte(CCmdUI* pCmdUI)
@@ -378,6 +393,7 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
     // A note said what was; the caret on another byte is past it.
     if (change.Moved() || change.pane)
         ClearNote();
+    const QRect caretBefore = GetCaretRect();
     // A move that ends the selection ends a drag too.
     if (move.select == PageMove::Select::End)
         m_bDragging = false;
@@ -400,8 +416,11 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
         UpdateScrollPos();
     if (change.top || change.reread || anew)
         m_pCompare->Follow();
-    if (change.top || change.reread || change.selection || anew)
+    const bool scrolled = change.top && !change.reread && !change.selection && !anew && !m_pCompare->IsOpen() &&
+                          ScrollByLines(caretBefore);
+    if (!scrolled && (change.top || change.reread || change.selection || anew))
         Invalidate();
+    m_nShownTop = m_page.Top();
     if (change.selection)
         ShowMessagePane();
     if (change.Moved() || anew || move.showCaret)
@@ -410,12 +429,51 @@ void CTolvaneView::ShowMove(const PageMove& move, const PageChange& change)
         ShowValues();
 }
 
+bool CTolvaneView::ScrollByLines(const QRect& caretBefore)
+{
+    const int B = m_page.BytesPerLine();
+    const FileOffset moved = m_page.Top() - m_nShownTop;
+    if (m_nShownTop < 0 || B <= 0 || moved % B != 0 || m_page.GetSelection().IsActive())
+        return false;
+    const FileOffset lines = moved / B;
+    if (lines == 0 || lines <= -m_page.Rows() || lines >= m_page.Rows())
+        return false;
+    // The pixels of the lines still on the page move with them; Qt composes only the lines that
+    // came into view. The caret's block moved with the pixels it inverted: its old place there and
+    // its place now are drawn again.
+    const int h = m_page.LineHeight();
+    const int dy = -int(lines) * h;
+    viewport()->scroll(0, dy);
+    // Ink reaches a little past its line (an accent above a capital, a descender): the line that
+    // now borders the ones that came into view is drawn again with them, and so is the line at
+    // the other edge, which held ink of a line that went out of view.
+    const QRect client = GetClientRect();
+    const int come = int(lines > 0 ? lines : -lines) + 1;
+    const int bottom = m_page.Rows() * h;
+    if (dy < 0) {
+        viewport()->update(QRect(0, bottom - come * h, client.width(), client.height() - (bottom - come * h)));
+        viewport()->update(QRect(0, 0, client.width(), h));
+    } else {
+        viewport()->update(QRect(0, 0, client.width(), come * h));
+        viewport()->update(QRect(0, bottom - h, client.width(), client.height() - (bottom - h)));
+    }
+    if (!caretBefore.isEmpty())
+        viewport()->update(caretBefore.translated(0, dy));
+    viewport()->update(GetCaretRect());
+    return true;
+}
+
 void CTolvaneView::OnDraw(QPainter* pDC)
 {
     const char* text = m_page.Text();
     if (!text)
         return;
     ++g_pageDraws;
+    g_lastDrawnPixels = 0;
+    const QRegion system = pDC->paintEngine() ? pDC->paintEngine()->systemClip() : QRegion();
+    const qreal ratio = pDC->device() ? pDC->device()->devicePixelRatioF() : 1;
+    for (const QRect& r : system.isEmpty() ? QRegion(GetClientRect()) : system)
+        g_lastDrawnPixels += (long long)(r.width() * r.height() / (ratio * ratio));
     const QRect client = GetClientRect();
     const int W = client.width();
     const int H = client.height();
@@ -455,9 +513,18 @@ void CTolvaneView::OnDraw(QPainter* pDC)
                          pal.color(QPalette::Highlight),
                          pal.color(QPalette::HighlightedText),
                          CCompareCommands::AccentColour()};
+    // The glyphs of the encoding shown; the cells are made again only where these changed.
+    m_glyphCells.SetCharacters(m_page.GlyphCharacters(), m_page.GlyphDimmed(), m_page.GlyphFitted());
     pDC->save();
     if (g_drawGlyphRuns || !m_glyphCells.Compose(*pDC, page))
         m_glyphCells.DrawGlyphRuns(*pDC, page);
+    if (!m_page.Unplaced().empty()) {
+        std::vector<GlyphExtra> extra;
+        extra.reserve(m_page.Unplaced().size());
+        for (const int i : m_page.Unplaced())
+            extra.push_back({i / g.bytesPerLine, CharColumn(g, i), m_page.Cells()[size_t(i)].code});
+        m_glyphCells.DrawExtra(*pDC, page, extra);
+    }
     m_pCompare->Draw(*pDC, m_glyphCells, page, g_drawGlyphRuns);
     pDC->restore();
     if (g_firstPaintPending && m_page.FileLength() > 0) {
@@ -807,6 +874,11 @@ void CTolvaneView::OnChangeValue()
         value = static_cast<unsigned char>(dlg.m_nValue & 0xFF);
     } else {
         m_dlgSymbol.m_chSymbol = int(current);
+        // The chart shows the single-byte table in force; a multi-byte encoding has none.
+        const TextEncoding encoding = m_page.Encoding();
+        m_dlgSymbol.m_pCharacters = encoding == TextEncoding::Koi8r ? &m_page.GlyphCharacters() : nullptr;
+        m_dlgSymbol.m_strNoTable =
+            IsSingleByte(encoding) ? QString() : AfxLoadString(IDS_CHART_NO_TABLE).arg(EncodingName(encoding));
         if (m_dlgSymbol.DoModal() != IDOK)
             return;
         value = static_cast<unsigned char>(m_dlgSymbol.m_chSymbol & 0xFF);

@@ -193,6 +193,11 @@ private:
     void OnViewHex() { SetRadix(3); }
     void OnCharsetDos() { SetCharset(0); }
     void OnCharsetWindows() { SetCharset(1); }
+    // The window follows a move of the page by whole lines, if it is one: true when it did.
+    bool ScrollByLines(const QRect& caretBefore);
+    void OnCharsetKoi8r() { SetCharset(int(TextEncoding::Koi8r)); }
+    void OnCharsetUtf8() { SetCharset(int(TextEncoding::Utf8)); }
+    void OnCharsetUtf16le() { SetCharset(int(TextEncoding::Utf16le)); }
     void OnUpdateRadix(CCmdUI* pCmdUI);
     void OnUpdateCharset(CCmdUI* pCmdUI);
     // Go to address, copy and the like stand on a byte, and wait while a job runs: it will
@@ -264,6 +269,9 @@ private:
     QPoint m_dragPoint;
     // A drag with the left button selects from the byte it started on.
     bool m_bDragging = false;
+    // The page's first byte as the window last showed it: a move by whole lines scrolls the
+    // pixels already drawn instead of composing the page anew.
+    FileOffset m_nShownTop = -1;
     FileOffset m_nDragFrom = 0;
     GlyphCells m_glyphCells;
 };

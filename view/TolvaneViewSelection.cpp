@@ -153,7 +153,7 @@ void CTolvaneView::CopyAs(int as)
     // The text beside the raw bytes, which a paste takes first: nothing is lost to the text.
     std::unique_ptr<QMimeData> data = MakeCopyData(
         [doc](std::int64_t at, unsigned char* out, unsigned count) { doc->ReadBlock(at, out, count); },
-        m_page.SelectionOrCaret(), length, format, m_page.Radix(), m_page.Charset());
+        m_page.SelectionOrCaret(), length, format, m_page.Radix(), m_page.Charset(), m_page.FileLength());
     QGuiApplication::clipboard()->setMimeData(data.release());
 }
 

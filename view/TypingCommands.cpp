@@ -3,6 +3,7 @@
 #include "document/TolvaneDoc.h"
 #include "res/Resource.h"
 #include "view/TolvaneView.h"
+#include "view/input/CharMessages.h"
 #include "view/input/ClipboardPaste.h"
 #include "view/input/PasteParse.h"
 
@@ -26,7 +27,7 @@ const QString kInputMode = QStringLiteral("InputMode");
 }  // namespace
 
 CTypingCommands::CTypingCommands(CTolvaneView* view)
-    : m_pView(view), m_state(view->Page().Radix(), 0), m_encoder(view->Page().CharTable())
+    : m_pView(view), m_state(view->Page().Radix(), 0), m_encoder(view->Page().Encoding())
 {
     if (CWinApp* app = AfxGetApp())
         m_bOn = app->GetProfileInt(kSection, kInputMode, 0) != 0;
@@ -84,7 +85,7 @@ void CTypingCommands::SetRadix(int radix)
 
 void CTypingCommands::SetCodePage()
 {
-    m_encoder = CCharEncoder(m_pView->Page().CharTable());
+    m_encoder = CCharEncoder(m_pView->Page().Encoding());
 }
 
 int CTypingCommands::CaretDigit() const
@@ -159,6 +160,40 @@ void CTypingCommands::Step(int byteStep)
     m_pView->MoveTo({.to = to, .select = PageMove::Select::End, .showCaret = true});
 }
 
+void CTypingCommands::TypeCharacter(char32_t ch, const CharBytes& bytes)
+{
+    const PageModel& page = m_pView->Page();
+    const FileOffset offset = page.CaretOffset();
+    const FileOffset room = page.FileLength() - offset;
+    if (bytes.size > room) {
+        AfxMessageBeep();
+        m_pView->ShowNote(AfxLoadString(IDS_INPUT_CHAR_PAST_END)
+                              .arg(QString::fromUcs4(&ch, 1))
+                              .arg(bytes.size)
+                              .arg(qlonglong(room)));
+        return;
+    }
+    // The run of single bytes typed before ends here: the character is a step of its own.
+    Write(m_state.Commit());
+    bool written = false;
+    try {
+        written = m_pView->ApplyWrite(offset, std::span<const unsigned char>(bytes.bytes.data(), size_t(bytes.size)),
+                                      {.follow = false});
+    } catch (const CFileException& e) {
+        AfxReportFileException(e);
+    }
+    if (!written)
+        return;
+    PagePosition to = m_pView->Page().Position();
+    for (int k = 0; k < bytes.size; ++k) {
+        const KeyStep step = ApplyKey(VK_RIGHT, false, to.top, to.caret, page.FileLength(), page.PageBytes(),
+                                      page.BytesPerLine());
+        to.top = step.top;
+        to.caret = step.caret;
+    }
+    m_pView->MoveTo({.to = to, .select = PageMove::Select::End, .showCaret = true});
+}
+
 bool CTypingCommands::OnKeyDown(UINT nChar)
 {
     // With Shift the arrows select, byte by byte, as outside input mode.
@@ -216,7 +251,11 @@ bool CTypingCommands::OnChar(UINT nChar)
         const EncodedChar encoded = m_encoder.Encode(ch);
         if (encoded.kind == CharEncoding::NotInCodePage) {
             AfxMessageBeep();
-            m_pView->ShowNote(CCharEncoder::NotInCodePageMessage(ch, page.CodePageName()));
+            m_pView->ShowNote(NotInCodePageMessage(ch, page.CodePageName()));
+            return true;
+        }
+        if (encoded.kind == CharEncoding::Byte && encoded.bytes.size > 1) {
+            TypeCharacter(ch, encoded.bytes);
             return true;
         }
         if (encoded.kind == CharEncoding::Byte) {
@@ -306,7 +345,7 @@ void CTypingCommands::OnPaste()
     const PageModel& page = m_pView->Page();
     // The clipboard's raw bytes where it has them, else its text as the pane reads it.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const PasteParse parse = data ? ParseClipboardPaste(*data, page.Pane(), page.Radix(), page.CharTable())
+    const PasteParse parse = data ? ParseClipboardPaste(*data, page.Pane(), page.Radix(), page.Encoding())
                                   : ParseNumericPaste(QString(), page.Radix());
     if (!parse.ok()) {
         AfxMessageBox(PasteParseMessage(parse, page.Radix(), page.CodePageName()), MsgIcon::Warning, AfxGetMainWnd());

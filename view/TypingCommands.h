@@ -6,7 +6,7 @@
 // click, scroll and command handlers; every byte goes to the file through the document's one
 // write path, and nothing of a byte half typed reaches the file before it is complete.
 
-#include "view/input/CharEncoder.h"
+#include "text/CharEncoder.h"
 #include "view/input/TypingState.h"
 
 #include "platform/Afx.h"
@@ -77,6 +77,10 @@ private:
     void Follow();
     // After typing: the view's caret by step bytes, the caret drawn at its digit, the status.
     void Step(int byteStep);
+    // A character of several bytes typed in the character pane (UTF-8, UTF-16LE): all of them
+    // one write and one undo step, the caret past them; one that would run past the file's end
+    // is refused with a message.
+    void TypeCharacter(char32_t ch, const CharBytes& bytes);
     void Remake();
     // Why a digit or character was refused, for the message pane.
     QString RefusalText(const TypingOutcome& out, char32_t ch);

@@ -11,6 +11,9 @@ namespace ViewProbes {
 
 int PageBuilds();
 int PageDraws();
+// The logical pixels of the area the last paint of the page drew: fewer than the window's
+// where a move by lines scrolled the pixels already drawn.
+long long LastDrawnPixels();
 // Every page drawn glyph by glyph through Qt's text drawing instead of from the cells.
 void SetDrawGlyphRuns(bool on);
 

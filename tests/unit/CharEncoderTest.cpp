@@ -1,4 +1,5 @@
-#include "view/input/CharEncoder.h"
+#include "text/CharEncoder.h"
+#include "view/input/CharMessages.h"
 
 #include "search/SearchPattern.h"
 #include "view/PageLayout.h"
@@ -119,9 +120,9 @@ TEST(CharEncoder, CharactersMissingFromTheCodePage)
 
 TEST(CharEncoder, MessageNamesTheCharacterAndTheCodePage)
 {
-    EXPECT_EQ(CCharEncoder::NotInCodePageMessage(U'§', QStringLiteral("DOS")),
+    EXPECT_EQ(NotInCodePageMessage(U'§', QStringLiteral("DOS")),
               QStringLiteral("Символ «§» нельзя записать в кодировке DOS"));
-    EXPECT_EQ(CCharEncoder::NotInCodePageMessage(U'😀', QStringLiteral("WINDOWS")),
+    EXPECT_EQ(NotInCodePageMessage(U'😀', QStringLiteral("WINDOWS")),
               QStringLiteral("Символ «😀» нельзя записать в кодировке WINDOWS"));
 }
 

@@ -127,6 +127,46 @@ TEST(CopyFormatterTest, BlockByBlockGivesTheSameTextAsAllAtOnceAtItsReservedLeng
     }
 }
 
+// The characters of UTF-8 and UTF-16LE as the pane shows them: one for each character, "." for each
+// malformed byte, whatever the blocks they come in, and the bytes around the copy read for a
+// character it starts or ends inside.
+TEST(CopyFormatterTest, MultiByteCharactersAreCopiedAsThePaneShowsThem)
+{
+    struct Case {
+        const char* what;
+        TextEncoding encoding;
+        std::int64_t start;
+        const char* before;  // hexadecimal
+        const char* bytes;
+        const char* after;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8", TextEncoding::Utf8, 0, "", "41D180FF0AF09F9880D0", "", QStringLiteral("Aр..😀.")},
+        {"UTF-8 begun inside a letter", TextEncoding::Utf8, 9, "D1", "8078", "", QStringLiteral("x")},
+        {"UTF-8 ending inside a letter", TextEncoding::Utf8, 0, "", "78D1", "8078", QStringLiteral("xр")},
+        {"UTF-8 ending inside a letter cut by the file's end", TextEncoding::Utf8, 0, "", "78D1", "", QStringLiteral("x.")},
+        {"UTF-16LE", TextEncoding::Utf16le, 0, "", "410020043DD800DE3DD8", "", QStringLiteral("AР😀..")},
+        {"UTF-16LE from an odd offset", TextEncoding::Utf16le, 1, "41", "002004", "", QStringLiteral("Р")},
+        {"KOI8-R", TextEncoding::Koi8r, 0, "", "F2D2A000", "", QStringLiteral("Рр═.")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = QByteArray::fromHex(c.bytes);
+        for (qsizetype block = 1; block <= bytes.size(); ++block) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", blocks of " << block);
+            CopyFormatter formatter(CopyFormat::Characters, 3, int(c.encoding), c.start);
+            formatter.Reserve(bytes.size());
+            formatter.SetBytesBefore(View(QByteArray::fromHex(c.before)));
+            for (qsizetype at = 0; at < bytes.size(); at += block)
+                formatter.Append(View(bytes.mid(at, block)));
+            formatter.SetBytesAfter(View(QByteArray::fromHex(c.after)));
+            const QString text = formatter.Take();
+            EXPECT_EQ(text, c.text);
+            EXPECT_LE(text.size(), CopyFormatter::TextLength(CopyFormat::Characters, 3, bytes.size()));
+        }
+    }
+}
+
 TEST(CopyFormatterTest, CopiesUpToSixteenMebibytes)
 {
     struct Case {

@@ -96,6 +96,35 @@ TEST(CharacterPaste, TextInTheShownCodePage)
     }
 }
 
+TEST(CharacterPaste, TextInEveryEncoding)
+{
+    const struct {
+        TextEncoding encoding;
+        const char* text;
+        Bytes bytes;
+        PasteError error;
+        qsizetype position;
+    } cases[] = {
+        {TextEncoding::Utf8, "Ря😀", {0xD0, 0xA0, 0xD1, 0x8F, 0xF0, 0x9F, 0x98, 0x80}, PasteError::None, -1},
+        {TextEncoding::Utf16le, "Ря", {0x20, 0x04, 0x4F, 0x04}, PasteError::None, -1},
+        {TextEncoding::Koi8r, "Ря═", {0xF2, 0xD1, 0xA0}, PasteError::None, -1},
+        {TextEncoding::Koi8r, "a€", {}, PasteError::NotInCodePage, 1},
+        {TextEncoding::Windows, "Привет", {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}, PasteError::None, -1},
+        {TextEncoding::Utf8, "", {}, PasteError::Empty, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << EncodingName(c.encoding).toStdString() << " \"" << c.text << "\"");
+        const PasteParse p = ParseCharacterPaste(QString::fromUtf8(c.text), c.encoding);
+        EXPECT_EQ(p.error, c.error);
+        EXPECT_EQ(p.position, c.position);
+        EXPECT_EQ(p.bytes, c.bytes);
+    }
+    // The limit counts the encoded bytes: half as many Cyrillic letters fill it in UTF-8.
+    const QString letters = QStringLiteral("я").repeated(kMaxPasteBytes / 2);
+    EXPECT_TRUE(ParseCharacterPaste(letters, TextEncoding::Utf8).ok());
+    EXPECT_EQ(ParseCharacterPaste(letters + QStringLiteral("я"), TextEncoding::Utf8).error, PasteError::TooLarge);
+}
+
 // A bad paste reads as the find dialog reads the same entry: the same text for the same fault.
 TEST(PasteMessage, HexAndTextFaultsAreTheFindDialogsMessages)
 {

@@ -54,12 +54,11 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         std::vector<std::string> forbidden;  // include prefixes
         std::vector<std::string> allowed;    // single headers under a forbidden prefix
     };
-    // Every room of the program. The engines know no window and nothing of each other; the
-    // page arithmetic of view/PageLayout.h knows no window either, and the engines that format
-    // bytes as the page does use it.
+    // Every room of the program. The engines know no window and nothing of each other; what
+    // several of them need of byte text (digits, code pages, encodings) lies below them in text/.
     const std::vector<std::string> all = {"app/",    "frame/",     "document/", "view/",      "dialogs/", "res/",
                                           "search/", "selection/", "values/",   "rangesave/", "journal/", "platform/",
-                                          "compare/", "fill/",   "replace/", "checksum/"};
+                                          "compare/", "fill/",   "replace/", "checksum/", "text/"};
     auto except = [&](std::vector<std::string> keep) {
         std::vector<std::string> forbidden;
         for (const std::string& room : all) {
@@ -68,29 +67,32 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
         }
         return forbidden;
     };
-    const std::string layout = "view/PageLayout.h";
+    // The one type of the document that the rooms below the view share: a file offset.
+    const std::string offset = "document/FileOffset.h";
     const Rule rules[] = {
         {"platform", except({"platform/"}), {}},
         {"journal", except({"journal/"}), {}},
-        {"search", except({"search/", "platform/"}), {}},
+        // Byte text lies below everything that shows or reads text, and knows no window.
+        {"text", except({"text/"}), {offset}},
+        {"search", except({"search/", "platform/", "text/"}), {}},
         {"rangesave", except({"rangesave/", "platform/"}), {}},
         {"compare", except({"compare/", "platform/"}), {}},
-        {"selection", except({"selection/", "values/", "platform/"}), {layout}},
-        {"values", except({"values/", "platform/"}), {layout}},
+        {"selection", except({"selection/", "text/", "platform/"}), {offset}},
+        {"values", except({"values/", "text/", "platform/"}), {}},
         {"res", except({"res/", "platform/"}), {}},
         {"document", except({"document/", "journal/", "platform/", "res/"}), {}},
         {"frame", except({"frame/", "platform/", "res/"}), {}},
-        {"dialogs", except({"dialogs/", "search/", "checksum/", "platform/", "res/"}),
+        {"dialogs", except({"dialogs/", "search/", "checksum/", "platform/", "res/", "text/"}),
          {"document/FileOffset.h", "replace/ReplaceAll.h"}},
         // The checksums know no window and no document: only the offset type, the journal's
         // CRC-32C and the worker thread come from elsewhere.
         {"checksum", except({"checksum/", "platform/"}), {"document/FileOffset.h", "journal/Crc32c.h"}},
-        {"view/input", except({"view/", "search/", "platform/", "res/"}), {"selection/ClipboardData.h"}},
+        {"view/input", except({"view/", "search/", "platform/", "res/", "text/"}), {offset, "selection/ClipboardData.h"}},
         {"fill", except({"fill/", "platform/"}), {"document/BulkWrite.h"}},
         {"replace", except({"replace/", "search/", "platform/", "res/"}), {"document/WritePiece.h"}},
         {"view",
          except({"view/", "document/", "frame/", "dialogs/", "res/", "search/", "selection/", "values/", "rangesave/",
-                 "compare/", "checksum/", "platform/", "fill/", "replace/"}),
+                 "compare/", "checksum/", "platform/", "fill/", "replace/", "text/"}),
          {}},
         {"app", {}, {}},
     };
@@ -104,10 +106,11 @@ TEST(RoomsTest, FoldersIncludeOnlyWhatTheyMay)
                 EXPECT_FALSE(StartsWith(include, prefix)) << file << " includes " << include;
         }
     }
-    // The typing's engines know the page's arithmetic and each other, nothing else of the view.
+    // The typing's engines know each other, nothing of the view above them.
     for (const auto& [file, include] : Includes("view/input")) {
-        if (StartsWith(include, "view/"))
-            EXPECT_TRUE(StartsWith(include, "view/input/") || include == layout) << file << " includes " << include;
+        if (StartsWith(include, "view/")) {
+            EXPECT_TRUE(StartsWith(include, "view/input/")) << file << " includes " << include;
+        }
     }
     // Every room has its rule.
     for (const fs::directory_entry& e : fs::directory_iterator(kSource)) {
@@ -138,7 +141,7 @@ TEST(RoomsTest, TestHooksStayOutOfTheProgramsHeaders)
         {"compare/CompareJobSeam.h", {"compare/CompareJob.cpp"}},
     };
     for (const char* folder : {"app", "document", "frame", "platform", "view", "dialogs", "search", "res", "journal",
-                               "selection", "values", "rangesave", "compare", "checksum"}) {
+                               "selection", "values", "rangesave", "compare", "checksum", "text"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& [file, include] : Includes(folder)) {

@@ -1,7 +1,7 @@
 // The values window's rows: each decoder against known vectors in both byte orders, the rows
 // whose bytes run past the end, the encoders' bytes and refusals, and values that go round.
 
-#include "values/PageCharacters.h"
+#include "text/PageCharacters.h"
 #include "values/ValueRows.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +119,16 @@ const DecodeCase kDecodeCases[] = {
     {T::Utf8, "EDA080", "недопустимая последовательность"},
     {T::Utf8, "F4908080", "недопустимая последовательность"},
     {T::Utf8, "FF", "недопустимая последовательность"},
+    {T::Utf16LE, "4100", "A (U+0041)"},
+    {T::Utf16LE, "2F04", "Я (U+042F)"},
+    {T::Utf16LE, "3DD800DE", "😀 (U+1F600)"},
+    {T::Utf16LE, "3DD84100", "неполная последовательность"},
+    {T::Utf16LE, "00DE4100", "недопустимая последовательность"},
+    {T::Utf16LE, "3DD8", "—"},
+    {T::Utf16LE, "41", "—"},
+    {T::CharKoi8r, "F1", "Я (U+042F)"},
+    {T::CharKoi8r, "A0", "═ (U+2550)"},
+    {T::CharKoi8r, "C0", "ю (U+044E)"},
     // A cut-off sequence that the file's end cuts short is a value running past the end.
     {T::Utf8, "E282", "—"},
     {T::Utf8, "F0", "—"},
@@ -167,7 +177,7 @@ TEST(ValueRowsTest, ARowWhoseBytesRunPastTheEndShowsADash)
         // One byte short of the row's size: a fixed row has no value; the UTF-8 row's "A" is
         // whole in one byte.
         const auto shortOfIt = View(eight).first(size_t(row.size - 1));
-        if (row.type != T::Utf8) {
+        if (row.type != T::Utf8 && row.type != T::Utf16LE) {
             EXPECT_EQ(ValueText(row, shortOfIt), dash) << row.name.toStdString();
         }
         EXPECT_NE(ValueText(row, View(eight).first(size_t(row.size))), dash) << row.name.toStdString();
@@ -241,6 +251,10 @@ const EncodeCase kEncodeCases[] = {
     {T::Utf8, "€", "E282AC"},
     {T::Utf8, "😀", "F09F9880"},
     {T::Utf8, " ", "20"},
+    {T::Utf16LE, "Я", "2F04"},
+    {T::Utf16LE, "😀", "3DD800DE"},
+    {T::CharKoi8r, "Я", "F1"},
+    {T::CharKoi8r, "╬", "BE"},
     {T::CharWindows, "Я", "DF"},
     {T::CharWindows, "€", "88"},
     {T::CharWindows, " ", "20"},
@@ -377,7 +391,8 @@ TEST(ValueRowsTest, NumbersAndTimesGoRoundThroughTheirText)
     // Seconds within the years the time rows show, 0000 to 9999.
     std::uniform_int_distribution<std::int64_t> seconds(-62167219200, 253402300799);
     for (const ValueRow& row : ValueRows()) {
-        if (row.type == T::Utf8 || row.type == T::CharWindows || row.type == T::CharDos)
+        if (row.type == T::Utf8 || row.type == T::Utf16LE || row.type == T::CharWindows || row.type == T::CharDos ||
+            row.type == T::CharKoi8r)
             continue;
         const bool time64 = row.type == T::UnixTime64LE || row.type == T::UnixTime64BE;
         for (int k = 0; k < 200; ++k) {
@@ -398,8 +413,8 @@ TEST(ValueRowsTest, NumbersAndTimesGoRoundThroughTheirText)
 
 TEST(ValueRowsTest, EveryPrintableCharacterOfTheCodePagesGoesRound)
 {
-    for (ValueType type : {T::CharWindows, T::CharDos}) {
-        const int codePage = type == T::CharDos ? 0 : 1;
+    for (ValueType type : {T::CharWindows, T::CharDos, T::CharKoi8r}) {
+        const int codePage = type == T::CharDos ? 0 : type == T::CharKoi8r ? kKoi8rCodePage : 1;
         for (int b = 0; b < 256; ++b) {
             if (!IsPageCharacterPrintable(static_cast<unsigned char>(b), codePage))
                 continue;
@@ -414,15 +429,17 @@ TEST(ValueRowsTest, EveryPrintableCharacterOfTheCodePagesGoesRound)
     }
 }
 
-TEST(ValueRowsTest, EveryCharacterGoesRoundThroughUtf8)
+TEST(ValueRowsTest, EveryCharacterGoesRoundThroughUtf8AndUtf16)
 {
-    for (char32_t cp : {U'\0', U'A', U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xFFFD', U'\x10000', U'\x10FFFF'}) {
-        const EncodedValue v = ValueRowOf(T::Utf8).encode(QString::fromUcs4(&cp, 1));
-        ASSERT_TRUE(v.Ok());
-        const QString text = ValueText(ValueRowOf(T::Utf8), View(v.bytes));
-        EXPECT_TRUE(text.endsWith(QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper() +
-                                  (QChar::isPrint(cp) ? QStringLiteral(")") : QString())))
-            << text.toStdString();
+    for (const ValueType type : {T::Utf8, T::Utf16LE}) {
+        for (char32_t cp : {U'\0', U'A', U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xFFFD', U'\x10000', U'\x10FFFF'}) {
+            const EncodedValue v = ValueRowOf(type).encode(QString::fromUcs4(&cp, 1));
+            ASSERT_TRUE(v.Ok());
+            const QString text = ValueText(ValueRowOf(type), View(v.bytes));
+            EXPECT_TRUE(text.endsWith(QStringLiteral("U+%1").arg(uint(cp), 4, 16, QLatin1Char('0')).toUpper() +
+                                      (QChar::isPrint(cp) ? QStringLiteral(")") : QString())))
+                << Name(type) << " " << text.toStdString();
+        }
     }
 }
 
@@ -444,7 +461,7 @@ const PageCharacterCase kPageCharacters[] = {
     {0, 0x80, U'\x410', true},   {0, 0xAF, U'\x43F', true},    {0, 0xE0, U'\x440', true},
     {0, 0xEF, U'\x44F', true},   {0, 0xF0, U'\x401', true},    {0, 0xF9, U'\x2022', true},
     {0, 0xFB, U'_', true},       {0, 0xD8, U'\x98', false},    {0, 0xB0, U'\xB0', true},
-    {0, 0x1B, U'\x1B', false},   {2, 0xC0, U'\x410', true},
+    {0, 0x1B, U'\x1B', false},   {2, 0xC0, U'\x44E', true},    {2, 0x9A, U'\xA0', true},
 };
 
 TEST(PageCharactersTest, AreWhatTheCharacterColumnShows)

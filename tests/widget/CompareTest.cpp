@@ -11,6 +11,7 @@
 #include "compare/CompareJobSeam.h"
 #include "res/Resource.h"
 #include "view/CompareCommands.h"
+#include "view/PageCells.h"
 
 #include "platform/Report.h"
 #include "platform/TestHooks.h"
@@ -411,3 +412,35 @@ TEST_F(CompareTest, ASecondFileThatCannotBeOpenedIsReportedAndChangesNothing)
 }
 
 }  // namespace
+
+// In UTF-8 the second page shows its characters with the first page's glyphs: a letter both
+// files hold reads the same in both, and one only the second holds gets a code of its own.
+TEST_F(CompareTest, TheSecondPageShowsItsCharactersInTheEncodingShown)
+{
+    const QByteArray first = QStringLiteral("Привет, мир! ").repeated(40).toUtf8();
+    QByteArray second = first;
+    second.replace(0, 2, QStringLiteral("Ж").toUtf8());
+    StartOn(first, kCompareClient);
+    secondPath = MakeFile(QStringLiteral("second.txt"), second);
+    Compare().Open(secondPath);
+    Settle();
+    ASSERT_TRUE(Compare().IsOpen());
+    frame()->ExecuteCommand(ID_CHARSET_UTF8);
+    Settle();
+    const PageModel& p = view()->Page();
+    auto shows = [&](const char* text, int i) {
+        const unsigned char code = static_cast<unsigned char>(
+            text[size_t((i / p.BytesPerLine()) * p.LineLength() + CharColumn(p.Geometry(), i))]);
+        const char32_t c = p.GlyphCharacters()[code];
+        return QString::fromUcs4(&c, 1);
+    };
+    const char* secondText = Compare().SecondPage().Text();
+    ASSERT_NE(secondText, nullptr);
+    EXPECT_EQ(shows(p.Text(), 0), QStringLiteral("П"));
+    EXPECT_EQ(shows(secondText, 0), QStringLiteral("Ж"));
+    for (const int i : {1, 2, 3, 5}) {
+        EXPECT_EQ(shows(secondText, i), shows(p.Text(), i)) << i;
+    }
+    EXPECT_EQ(shows(secondText, 2), QStringLiteral("р"));
+    EXPECT_EQ(shows(secondText, 3), QStringLiteral("·"));
+}

@@ -9,6 +9,7 @@
 #include "dialogs/FontSizeDlg.h"
 #include "dialogs/GotoAddressDlg.h"
 #include "dialogs/SymbolDlg.h"
+#include "text/CodePages.h"
 #include "res/Resource.h"
 
 #include "platform/Resources.h"
@@ -417,6 +418,32 @@ TEST_F(DialogMachineryTest, AFailedExchangeKeepsTheDialogOpenWithTheTextAsTyped)
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dlg.m_nValue, 0x7f);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The chart shows whatever characters it is given for the bytes (KOI8-R has no code-page-1251
+// table), and for an encoding without a table of 256 it is grey, says why, and takes no choice.
+TEST_F(DialogMachineryTest, TheChartShowsTheCharactersItIsGivenOrNone)
+{
+    std::array<char32_t, 256> koi8r{};
+    for (int b = 0; b < 256; ++b)
+        koi8r[size_t(b)] = Koi8rTable().shown[size_t(b)];
+    CSymbolDlg dlg;
+    dlg.m_pCharacters = &koi8r;
+    RunModal(dlg, [&](CDialog& d) {
+        auto* list = d.GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
+        EXPECT_TRUE(list->isEnabled());
+        EXPECT_EQ(list->item(CSymbolDlg::ItemOfByte(0xF1))->text(), QStringLiteral("Я"));
+        EXPECT_EQ(list->item(CSymbolDlg::ItemOfByte(0xA0))->text(), QStringLiteral("═"));
+        EXPECT_EQ(list->item(CSymbolDlg::ItemOfByte(0x41))->text(), QStringLiteral("A"));
+    });
+    CSymbolDlg grey;
+    grey.m_strNoTable = QStringLiteral("нет таблицы");
+    RunModal(grey, [&](CDialog& d) {
+        auto* list = d.GetDlgItemAs<QListWidget>(IDC_SYMBOL_LIST);
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_EQ(list->toolTip(), QStringLiteral("нет таблицы"));
+        EXPECT_FALSE(d.GetDlgItemAs<QAbstractButton>(IDOK)->isEnabled());
+    });
 }
 
 // A single-selection list always has its one selected item: Ctrl+click does not empty it.

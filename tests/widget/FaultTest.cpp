@@ -620,8 +620,8 @@ TEST_F(FaultTest, AFailedOpenPutsTheWholePageBack)
     Key(Qt::Key_Tab);
     const PageState before = view()->Page().State();
     const PageState fresh;
-    const auto& [position, fileLength, geometry, charWidth, lineHeight, radix, digits, charset, charTable, selection,
-                 data, text] = before;
+    const auto& [position, fileLength, geometry, charWidth, lineHeight, radix, digits, charset, charTable, around,
+                 aroundBefore, selection, data, text] = before;
     EXPECT_NE(position, fresh.position);
     EXPECT_NE(fileLength, fresh.fileLength);
     EXPECT_NE(geometry, fresh.geometry);
@@ -631,6 +631,9 @@ TEST_F(FaultTest, AFailedOpenPutsTheWholePageBack)
     EXPECT_NE(digits, fresh.digits);
     EXPECT_NE(charset, fresh.charset);
     EXPECT_NE(charTable, fresh.charTable);
+    // A single-byte table reads nothing around the page; a multi-byte encoding's is restored too.
+    EXPECT_EQ(around, fresh.around);
+    EXPECT_EQ(aroundBefore, fresh.aroundBefore);
     EXPECT_NE(selection, fresh.selection);
     EXPECT_NE(data, fresh.data);
     EXPECT_NE(text, fresh.text);

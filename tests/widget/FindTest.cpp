@@ -290,6 +290,32 @@ TEST_F(FindTest, TextIsFoundInTheCodePageShownInEitherCase)
     EXPECT_EQ(CaretOffset(), 0x300);
 }
 
+// Text in UTF-8, UTF-16LE and KOI8-R, case-blind: a capital "Р" of UTF-8 (D0 A0) found for a
+// small "р" (D1 80), the entry encoded anew when the encoding changes.
+TEST_F(FindTest, TextIsFoundInEveryEncodingInEitherCase)
+{
+    QByteArray bytes(4096, '.');
+    bytes.replace(0x100, 12, QStringLiteral("ПРИВЕТ").toUtf8());
+    const QString utf16 = QStringLiteral("ПрИвЕт");
+    bytes.replace(0x401, 12, QByteArray(reinterpret_cast<const char*>(utf16.utf16()), 12));
+    bytes.replace(0x800, 6, Encoded("KOI8-R", QStringLiteral("пРиВеТ")));
+    StartOn(bytes);
+    frame()->ExecuteCommand(ID_CHARSET_UTF8);
+    Find(QStringLiteral("привет"), IDC_FIND_TEXT);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), 0x100);
+    frame()->ExecuteCommand(ID_CHARSET_UTF16LE);
+    Repeat(false);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), 0x401) << "at an odd offset too: the file's units are wherever the text is";
+    frame()->ExecuteCommand(ID_CHARSET_KOI8R);
+    Repeat(false);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CaretOffset(), 0x800);
+    Repeat(false);
+    ASSERT_EQ(boxes.size(), 1u) << "nothing more";
+}
+
 // A long search: the progress bar and its Cancel button in the status bar, no key or click
 // moves the page, the file stays locked; Esc stops it and the view is as it was.
 TEST_F(FindTest, EscStopsALongSearchAndLeavesTheViewAsItWas)

@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "res/Resource.h"
+#include "view/ViewProbes.h"
 
 #include <QEventLoop>
 #include <QScreen>
@@ -150,6 +151,22 @@ TEST_F(HighDpiTest, ThePageIsDrawnAtTheDensityOfTheScreen)
         }
         EXPECT_TRUE(finerThanBlocks) << "the page was drawn at low density and enlarged";
     }
+}
+
+// A UTF-8 page at the screen's density: its dimmed dots and a glyph scaled into its cell come
+// from the cells exactly as Qt's own glyph runs draw them.
+TEST_F(HighDpiTest, AUtf8PageIsComposedAsItsGlyphRunsDrawIt)
+{
+    ASSERT_TRUE(Start({MakeFile(QStringLiteral("utf8.txt"),
+                                QStringLiteral("Привет, █ мир! 😀 ").repeated(40).toUtf8())}));
+    ASSERT_TRUE(frame()->ExecuteCommand(ID_CHARSET_UTF8));
+    QCoreApplication::processEvents();
+    const QImage composed = view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_DOUBLE_EQ(composed.devicePixelRatio(), scale);
+    ViewProbes::SetDrawGlyphRuns(true);
+    const QImage runs = view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ViewProbes::SetDrawGlyphRuns(false);
+    EXPECT_EQ(composed, runs);
 }
 
 TEST_F(HighDpiTest, ToolbarImagesAreEnlargedPixelForPixel)

@@ -145,6 +145,9 @@ const CommandRow kCommands[] = {
     {ID_FONT_SIZE, 2, nullptr, 11, "Размер &шрифта...", 0, 0, 0, "Изменение размера шрифта", nullptr, Rule::Always},
     {ID_CHARSET_DOS, 2, "Кодировка", 0, "DOS", 0, 0, 0, "Кодировка DOS", nullptr, Rule::Charset, 0},
     {ID_CHARSET_WINDOWS, 2, "Кодировка", 1, "WINDOWS", 0, 0, 0, "Кодировка Windows", nullptr, Rule::Charset, 1},
+    {ID_CHARSET_KOI8R, 2, "Кодировка", 3, "KOI8-R", 0, 0, 0, "Кодировка KOI8-R", nullptr, Rule::Charset, 2},
+    {ID_CHARSET_UTF8, 2, "Кодировка", 4, "UTF-8", 0, 0, 0, "Кодировка UTF-8", nullptr, Rule::Charset, 3},
+    {ID_CHARSET_UTF16LE, 2, "Кодировка", 5, "UTF-16LE", 0, 0, 0, "Кодировка UTF-16LE", nullptr, Rule::Charset, 4},
     {ID_APP_ABOUT, 3, nullptr, 0, "&О программе...", VK_F1, V, 3, "Отображение информации о программе",
      "О программе", Rule::Always},
     {ID_FILE_NEW, -1, nullptr, 0, nullptr, 0, 0, 0, nullptr, nullptr, Rule::Always},
@@ -247,7 +250,7 @@ TEST_F(ShellTest, TheMenuBarHasTheFourMenusInOrder)
                            "OCT", "DEC", "HEX", "-", "Размер &шрифта...", ">Кодировка"}));
     QMenu* codePage = Submenu(TopMenu(frame(), 2), QStringLiteral("Кодировка"));
     ASSERT_NE(codePage, nullptr);
-    EXPECT_EQ(MenuTexts(codePage), (QStringList{"DOS", "WINDOWS"}));
+    EXPECT_EQ(MenuTexts(codePage), (QStringList{"DOS", "WINDOWS", "-", "KOI8-R", "UTF-8", "UTF-16LE"}));
     EXPECT_EQ(MenuTexts(TopMenu(frame(), 3)), (QStringList{"&О программе..."}));
 }
 
@@ -266,8 +269,10 @@ TEST_F(ShellTest, EveryCommandHasItsItemKeyButtonPromptAndTooltip)
         QMenu* menu = TopMenu(frame(), m);
         for (QAction* a : menu->actions()) {
             if (a->menu()) {
-                for (QAction* sub : a->menu()->actions())
-                    placed.insert(sub);
+                for (QAction* sub : a->menu()->actions()) {
+                    if (!sub->isSeparator())
+                        placed.insert(sub);
+                }
             } else if (!a->isSeparator()) {
                 placed.insert(a);
             }

@@ -4,7 +4,9 @@
 
 #include <QMimeData>
 
-PasteParse ParseClipboardPaste(const QMimeData& data, int pane, int radix, const unsigned char* charTable)
+namespace {
+
+std::optional<PasteParse> RawPaste(const QMimeData& data)
 {
     if (const std::optional<QByteArray> raw = RawBytesOf(data)) {
         PasteParse parse;
@@ -16,6 +18,23 @@ PasteParse ParseClipboardPaste(const QMimeData& data, int pane, int radix, const
         parse.bytes.assign(p, p + raw->size());
         return parse;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PasteParse ParseClipboardPaste(const QMimeData& data, int pane, int radix, const unsigned char* charTable)
+{
+    if (std::optional<PasteParse> raw = RawPaste(data))
+        return *raw;
     const QString text = data.text();
     return pane == 0 ? ParseNumericPaste(text, radix) : ParseCharacterPaste(text, charTable);
+}
+
+PasteParse ParseClipboardPaste(const QMimeData& data, int pane, int radix, TextEncoding encoding)
+{
+    if (std::optional<PasteParse> raw = RawPaste(data))
+        return *raw;
+    const QString text = data.text();
+    return pane == 0 ? ParseNumericPaste(text, radix) : ParseCharacterPaste(text, encoding);
 }

@@ -10,3 +10,5 @@ class QMimeData;
 
 // pane 0 the numeric pane, in radix; any other the character pane, through charTable.
 PasteParse ParseClipboardPaste(const QMimeData& data, int pane, int radix, const unsigned char* charTable);
+// The same with the text in the character pane's encoding.
+PasteParse ParseClipboardPaste(const QMimeData& data, int pane, int radix, TextEncoding encoding);

@@ -392,6 +392,18 @@ PasteParse ParseCharacterPaste(const QString& text, const unsigned char* charTab
     return FromPattern(EncodeTextPattern(text, charTable), text);
 }
 
+PasteParse ParseCharacterPaste(const QString& text, TextEncoding encoding)
+{
+    // Every character is one byte at least, and one UTF-16 unit at least; in UTF-8 and
+    // UTF-16LE it may be more bytes, counted once encoded.
+    if (text.size() > kMaxPasteBytes)
+        return Failure(PasteError::TooLarge, -1, {});
+    PasteParse p = FromPattern(EncodeTextPattern(text, encoding), text);
+    if (p.ok() && qsizetype(p.bytes.size()) > kMaxPasteBytes)
+        return Failure(PasteError::TooLarge, -1, {});
+    return p;
+}
+
 QString PasteParseMessage(const PasteParse& parse, int radix, const QString& codePage)
 {
     const QString where = QString::number(parse.position + 1);

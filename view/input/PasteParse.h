@@ -5,7 +5,9 @@
 // line breaks); HEX takes the find dialog's pairs, where blanks are optional. The character pane
 // takes text, encoded as the find dialog encodes it. A paste never changes the file's length.
 
-#include "view/PageLayout.h"
+#include "document/FileOffset.h"
+#include "text/ByteDigits.h"
+#include "text/TextEncoding.h"
 
 #include <QString>
 
@@ -37,6 +39,8 @@ struct PasteParse {
 PasteParse ParseNumericPaste(const QString& text, int radix);
 // charTable maps a byte to the code-page-1251 character the character pane draws for it.
 PasteParse ParseCharacterPaste(const QString& text, const unsigned char* charTable);
+// The text in the character pane's encoding: a character of UTF-8 or UTF-16LE is several bytes.
+PasteParse ParseCharacterPaste(const QString& text, TextEncoding encoding);
 // What is wrong with a parse that failed, the find dialog's way: which character, where.
 // codePage is the character pane's code page as the menu names it.
 QString PasteParseMessage(const PasteParse& parse, int radix, const QString& codePage);

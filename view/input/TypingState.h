@@ -6,7 +6,8 @@
 // through the document, and steps its own caret where it says the caret went. Nothing typed is
 // written before the caret leaves its byte, so a byte half typed can still be put back.
 
-#include "view/PageLayout.h"
+#include "document/FileOffset.h"
+#include "text/ByteDigits.h"
 
 #include <optional>
 

@@ -1,8 +1,6 @@
-#include "values/PageCharacters.h"
+#include "text/PageCharacters.h"
 
-#include "view/PageLayout.h"
-
-#include "platform/GlyphTable.h"
+#include "text/CodePages.h"
 
 #include <QChar>
 #include <QStringEncoder>
@@ -20,12 +18,17 @@ struct CodePageCharacters {
 CodePageCharacters Build(int codePage)
 {
     CodePageCharacters c;
-    std::array<unsigned char, 256> table{};
-    BuildCharTable(table.data(), codePage);
-    const auto& unicode = AfxCp1251ToUnicode();
+    SingleByteTable table;
+    if (codePage == kKoi8rCodePage) {
+        table = Koi8rTable();
+    } else {
+        std::array<unsigned char, 256> charTable{};
+        BuildCharTable(charTable.data(), codePage);
+        table = TableFromCharTable(charTable.data());
+    }
     for (int i = 0; i < 256; ++i)
-        c.shown[size_t(i)] = i == 0 ? U'\0' : char32_t(unicode[table[size_t(i)]]);
-    c.codecName = codePage == 0 ? "IBM866" : "windows-1251";
+        c.shown[size_t(i)] = i == 0 ? U'\0' : char32_t(table.shown[size_t(i)]);
+    c.codecName = codePage == 0 ? "IBM866" : codePage == kKoi8rCodePage ? "KOI8-R" : "windows-1251";
     return c;
 }
 
@@ -33,7 +36,8 @@ const CodePageCharacters& For(int codePage)
 {
     static const CodePageCharacters dos = Build(0);
     static const CodePageCharacters windows = Build(1);
-    return codePage == 0 ? dos : windows;
+    static const CodePageCharacters koi8r = Build(kKoi8rCodePage);
+    return codePage == 0 ? dos : codePage == kKoi8rCodePage ? koi8r : windows;
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #pragma once
 
 // The characters of the page's character column as Unicode: what the page shows for each byte
-// through the character table of a code page (0 = DOS, else Windows), and whether what it shows
-// is a printable character. The values window and the copy of the character pane both read the
+// through the table of a single-byte code page (codePage a TextEncoding: DOS, WINDOWS or KOI8-R),
+// and whether what it shows is a printable character. The values window and the copy of the character pane both read the
 // page's characters here, so that they can never disagree with what the page draws.
 
+#include "text/TextEncoding.h"
+
 #include <optional>
+
+inline constexpr int kKoi8rCodePage = int(TextEncoding::Koi8r);
 
 // The character the page shows for byte, through the table of codePage. The NUL byte stands
 // for itself (U+0000): the table shows it as a blank only because a text line may hold no NUL

@@ -33,6 +33,10 @@ constexpr FileOffset kLargestTake = FileOffset(16) << 20;
 const QString kSection = QStringLiteral("Compare");
 const QString kSplit = QStringLiteral("Split");
 constexpr double kEvenShare = 0.5;
+// The first page is the page model's, which always has two lines (a page step needs them); the
+// second page may shrink to one.
+constexpr int kFirstPageLeast = 2;
+constexpr int kSecondPageLeast = 1;
 
 }  // namespace
 
@@ -202,7 +206,7 @@ int CCompareCommands::FirstRows(int cy) const
     const int lh = std::max(m_pView->Page().LineHeight(), 1);
     // The header's middle at the share, on a line's boundary.
     const double rows = std::round((m_share * cy - lh / 2.0) / lh);
-    return int(std::clamp(rows, 1.0, double(SharedLines(cy) - 1)));
+    return int(std::clamp(rows, double(kFirstPageLeast), double(SharedLines(cy) - kSecondPageLeast)));
 }
 
 int CCompareCommands::FirstPageHeight(int cy) const
@@ -211,7 +215,7 @@ int CCompareCommands::FirstPageHeight(int cy) const
         return cy;
     const int lh = std::max(m_pView->Page().LineHeight(), 1);
     // Too low a window for a line each: halves, as far as there is anything to halve.
-    if (SharedLines(cy) < 2)
+    if (SharedLines(cy) < kFirstPageLeast + kSecondPageLeast)
         return std::max((cy - lh) / 2, 0);
     return FirstRows(cy) * lh;
 }
@@ -269,9 +273,10 @@ bool CCompareCommands::DragSplit(int y)
     const int cy = m_pView->GetClientRect().height();
     const int lh = std::max(m_pView->Page().LineHeight(), 1);
     const int lines = SharedLines(cy);
-    if (!IsOpen() || lines < 2)
+    if (!IsOpen() || lines < kFirstPageLeast + kSecondPageLeast)
         return true;
-    const int rows = int(std::clamp(std::round(double(y - m_nGrab) / lh), 1.0, double(lines - 1)));
+    const int rows = int(std::clamp(std::round(double(y - m_nGrab) / lh), double(kFirstPageLeast),
+                                    double(lines - kSecondPageLeast)));
     if (rows == FirstRows(cy))
         return true;
     m_share = (rows * lh + lh / 2.0) / cy;

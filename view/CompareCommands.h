@@ -60,8 +60,8 @@ public:
     // The page the caret is in: the second file's cannot be written.
     bool CaretInSecond() const { return IsOpen() && m_bCaretInSecond; }
     // The first page's height in a client area of height cy: while comparing, its whole lines
-    // at the split's share (half of what the header leaves unless the user moved it), each page
-    // keeping a line at the least; all of it otherwise.
+    // at the split's share (half of what the header leaves unless the user moved it), the first
+    // page keeping two lines at the least (as every page does) and the second one; all of it otherwise.
     int FirstPageHeight(int cy) const;
     // Where the header and the second page start, in the client area; the second page's lines.
     int HeaderTop() const;

@@ -327,7 +327,8 @@ void CCompareCommands::Follow()
     m_first.assign(std::size_t(pageBytes), 0);
     m_nFirstCount = int(std::min<FileOffset>(shown, pageBytes));
     std::copy_n(p.Data() ? p.Data() : m_first.data(), m_nFirstCount, m_first.begin());
-    const FileOffset more = std::clamp<FileOffset>(p.FileLength() - p.Top() - m_nFirstCount, 0, pageBytes - m_nFirstCount);
+    const FileOffset more =
+        std::clamp<FileOffset>(p.FileLength() - p.Top() - m_nFirstCount, 0, pageBytes - m_nFirstCount);
     if (CTolvaneDoc* doc = m_pView->GetDocument(); more > 0 && m_nFirstCount == p.PageBytes() && doc) {
         try {
             doc->ReadBlock(p.Top() + m_nFirstCount, m_first.data() + m_nFirstCount, unsigned(more));

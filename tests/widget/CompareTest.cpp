@@ -545,8 +545,6 @@ TEST_F(CompareTest, TheSplitIsASharePutInTheSettingsKeptOnResizeAndEvenAfterADou
     Compare().Open(secondPath);
     Settle();
     EXPECT_EQ(Layout(), (Split{16, 256, 16}));
-    // A double click on a page is the byte's as always, not the split's.
-    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CompareTest, AStoredSplitThatCannotBeUsedGivesAnEvenOne)

@@ -15,11 +15,13 @@
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace {
 
@@ -27,7 +29,46 @@ namespace {
 // journal's copy of those they replace).
 constexpr FileOffset kLargestTake = FileOffset(16) << 20;
 
+// Where the split is kept in the settings.
+const QString kSection = QStringLiteral("Compare");
+const QString kSplit = QStringLiteral("Split");
+constexpr double kEvenShare = 0.5;
+// The first page is the page model's, which always has two lines (a page step needs them); the
+// second page may shrink to one.
+constexpr int kFirstPageLeast = 2;
+constexpr int kSecondPageLeast = 1;
+
 }  // namespace
+
+// The pointer over the page's area, buttons held or not: the view itself is told of moves only
+// while the left button is held, and so could not show the split's shape before a press.
+class CSplitCursor : public QObject
+{
+public:
+    explicit CSplitCursor(CCompareCommands& owner) : m_owner(owner)
+    {
+        QWidget* port = owner.m_pView->viewport();
+        port->setMouseTracking(true);
+        port->installEventFilter(this);
+    }
+    ~CSplitCursor() override
+    {
+        QWidget* port = m_owner.m_pView->viewport();
+        port->removeEventFilter(this);
+        port->setMouseTracking(false);
+        port->setCursor(Qt::IBeamCursor);
+    }
+
+private:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove)
+            m_owner.ShowCursorAt(int(static_cast<QMouseEvent*>(e)->position().y()));
+        return false;
+    }
+
+    CCompareCommands& m_owner;
+};
 
 CCompareCommands::CCompareCommands(CTolvaneView* view) : CBackgroundCommand(view, Hold::PageInput) {}
 
@@ -84,6 +125,10 @@ void CCompareCommands::Open(const QByteArray& path)
     m_pSecond = std::move(second);
     m_nShift = 0;
     m_bCaretInSecond = false;
+    m_share = StoredShare();
+    m_bSplitting = false;
+    if (!m_pCursor)
+        m_pCursor = std::make_unique<CSplitCursor>(*this);
     Relayout();
 }
 
@@ -94,7 +139,11 @@ void CCompareCommands::Close()
     StopScan();
     m_pSecond.reset();
     m_page.Clear();
+    m_first.clear();
+    m_nFirstCount = 0;
     m_bCaretInSecond = false;
+    m_bSplitting = false;
+    m_pCursor.reset();
     Relayout();
 }
 
@@ -146,12 +195,29 @@ QColor CCompareCommands::AccentColour()
     return QColor(0xC0, 0x00, 0x00);
 }
 
+int CCompareCommands::SharedLines(int cy) const
+{
+    const int lh = std::max(m_pView->Page().LineHeight(), 1);
+    return std::max((cy - lh) / lh, 0);
+}
+
+int CCompareCommands::FirstRows(int cy) const
+{
+    const int lh = std::max(m_pView->Page().LineHeight(), 1);
+    // The header's middle at the share, on a line's boundary.
+    const double rows = std::round((m_share * cy - lh / 2.0) / lh);
+    return int(std::clamp(rows, double(kFirstPageLeast), double(SharedLines(cy) - kSecondPageLeast)));
+}
+
 int CCompareCommands::FirstPageHeight(int cy) const
 {
     if (!IsOpen())
         return cy;
     const int lh = std::max(m_pView->Page().LineHeight(), 1);
-    return std::max((cy - lh) / 2, 0);
+    // Too low a window for a line each: halves, as far as there is anything to halve.
+    if (SharedLines(cy) < kFirstPageLeast + kSecondPageLeast)
+        return std::max((cy - lh) / 2, 0);
+    return FirstRows(cy) * lh;
 }
 
 int CCompareCommands::HeaderTop() const
@@ -164,15 +230,115 @@ int CCompareCommands::SecondPageTop() const
     return HeaderTop() + m_pView->Page().LineHeight();
 }
 
+int CCompareCommands::SecondPageRows() const
+{
+    const int lh = std::max(m_pView->Page().LineHeight(), 1);
+    return std::max((m_pView->GetClientRect().height() - SecondPageTop()) / lh, 0);
+}
+
+bool CCompareCommands::OnHeader(int y) const
+{
+    return IsOpen() && y >= HeaderTop() && y < SecondPageTop();
+}
+
+double CCompareCommands::StoredShare()
+{
+    CWinApp* app = AfxGetApp();
+    const QString text = app ? app->GetProfileString(kSection, kSplit) : QString();
+    bool ok = false;
+    const double share = text.toDouble(&ok);
+    return ok && std::isfinite(share) && share > 0 && share < 1 ? share : kEvenShare;
+}
+
+void CCompareCommands::StoreShare() const
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(kSection, kSplit, QString::number(m_share, 'g', 10));
+}
+
+bool CCompareCommands::PressSplit(int y)
+{
+    if (!OnHeader(y))
+        return false;
+    m_bSplitting = true;
+    m_nGrab = y - HeaderTop();
+    m_shareAtPress = m_share;
+    return true;
+}
+
+bool CCompareCommands::DragSplit(int y)
+{
+    if (!m_bSplitting)
+        return false;
+    const int cy = m_pView->GetClientRect().height();
+    const int lh = std::max(m_pView->Page().LineHeight(), 1);
+    const int lines = SharedLines(cy);
+    if (!IsOpen() || lines < kFirstPageLeast + kSecondPageLeast)
+        return true;
+    const int rows = int(std::clamp(std::round(double(y - m_nGrab) / lh), double(kFirstPageLeast),
+                                    double(lines - kSecondPageLeast)));
+    if (rows == FirstRows(cy))
+        return true;
+    m_share = (rows * lh + lh / 2.0) / cy;
+    Relayout();
+    return true;
+}
+
+bool CCompareCommands::ReleaseSplit()
+{
+    if (!m_bSplitting)
+        return false;
+    m_bSplitting = false;
+    if (m_share != m_shareAtPress)
+        StoreShare();
+    return true;
+}
+
+bool CCompareCommands::EvenSplit(int y)
+{
+    if (!OnHeader(y))
+        return false;
+    m_share = kEvenShare;
+    StoreShare();
+    Relayout();
+    return true;
+}
+
+void CCompareCommands::ShowCursorAt(int y)
+{
+    QWidget* port = m_pView->viewport();
+    const Qt::CursorShape shape = m_bSplitting || OnHeader(y) ? Qt::SplitVCursor : Qt::IBeamCursor;
+    if (port->cursor().shape() != shape)
+        port->setCursor(shape);
+}
+
 void CCompareCommands::Follow()
 {
     if (!IsOpen())
         return;
     const PageModel& p = m_pView->Page();
-    const FileOffset shown = std::clamp<FileOffset>(p.FileLength() - p.Top(), 0, p.PageBytes());
-    m_page.Build(*m_pSecond, p.Top(), m_nShift, p.Data(), p.Data() ? int(shown) : 0, p.Geometry(), p.Radix(),
-                 p.CharTable());
-    m_page.ShowCharacters(p.Encoding(), p.Geometry(), [&p](std::span<const TextCell> cells, unsigned char* codes) {
+    PageGeometry g = p.Geometry();
+    g.rows = SecondPageRows();
+    g.pageBytes = g.rows * g.bytesPerLine;
+    const int pageBytes = std::max(g.pageBytes, 0);
+    // The first page's bytes, and where the second page has more lines, the first file's bytes
+    // beside those: the differences are marked there too.
+    const FileOffset shown = p.Data() ? std::clamp<FileOffset>(p.FileLength() - p.Top(), 0, p.PageBytes()) : 0;
+    m_first.assign(std::size_t(pageBytes), 0);
+    m_nFirstCount = int(std::min<FileOffset>(shown, pageBytes));
+    std::copy_n(p.Data() ? p.Data() : m_first.data(), m_nFirstCount, m_first.begin());
+    const FileOffset more =
+        std::clamp<FileOffset>(p.FileLength() - p.Top() - m_nFirstCount, 0, pageBytes - m_nFirstCount);
+    if (CTolvaneDoc* doc = m_pView->GetDocument(); more > 0 && m_nFirstCount == p.PageBytes() && doc) {
+        try {
+            doc->ReadBlock(p.Top() + m_nFirstCount, m_first.data() + m_nFirstCount, unsigned(more));
+            m_nFirstCount += int(more);
+        } catch (const CFileException&) {
+            // The first page said so when it was read; these lines are marked as past its end.
+        }
+    }
+    m_page.Build(*m_pSecond, p.Top(), m_nShift, m_first.data(), m_nFirstCount, g, p.Radix(), p.CharTable());
+    m_page.ShowCharacters(p.Encoding(), g, [&p](std::span<const TextCell> cells, unsigned char* codes) {
         p.PlaceGlyphs(cells, codes);
     });
 }
@@ -182,8 +348,10 @@ void CCompareCommands::FirstByteShown(int index)
     if (!IsOpen())
         return;
     const PageModel& p = m_pView->Page();
-    const FileOffset shown = std::clamp<FileOffset>(p.FileLength() - p.Top(), 0, p.PageBytes());
-    m_page.Recompare(p.Data(), int(shown), p.PageBytes());
+    if (index < 0 || std::size_t(index) >= m_first.size() || !p.Data())
+        return;
+    m_first[std::size_t(index)] = p.Data()[index];
+    m_page.Recompare(m_first.data(), m_nFirstCount, int(m_first.size()));
     const PageGeometry& g = p.Geometry();
     const int w = p.CharWidth(), h = p.LineHeight();
     const int y = SecondPageTop() + index / g.bytesPerLine * h;
@@ -207,13 +375,43 @@ bool CCompareCommands::TakePoint(int& y)
     return true;
 }
 
-std::vector<GlyphMark> CCompareCommands::Marks(int, const std::vector<GlyphMark>& selection) const
+std::vector<GlyphMark> CCompareCommands::SelectionMarks(int rows) const
+{
+    // As the first page marks them, over the second page's lines: the same offsets of the first
+    // file stand there.
+    std::vector<GlyphMark> marks;
+    const PageModel& p = m_pView->Page();
+    const Selection& selection = p.GetSelection();
+    const PageGeometry& g = p.Geometry();
+    const int B = g.bytesPerLine, D = p.Digits();
+    const FileOffset top = p.Top(), length = p.FileLength();
+    if (!selection.IsActive() || B == 0 || rows <= 0 || top >= length)
+        return marks;
+    const FileOffset last = top + std::min<FileOffset>(FileOffset(rows) * B, length - top) - 1;
+    if (selection.End() < top || selection.Start() > last)
+        return marks;
+    const int s = int(std::max(selection.Start(), top) - top);
+    const int e = int(std::min(selection.End(), last) - top);
+    for (int row = s / B; row <= e / B; ++row) {
+        const int from = row == s / B ? s % B : 0;
+        const int to = row == e / B ? e % B : B - 1;
+        marks.push_back({row, DigitColumn(g, D, from), DigitColumn(g, D, to) + D - 1});
+        marks.push_back({row, CharColumn(g, from), CharColumn(g, to)});
+    }
+    return marks;
+}
+
+std::vector<GlyphMark> CCompareCommands::Marks(int page, const std::vector<GlyphMark>& selection) const
 {
     const CPageDifferences& diff = m_page.Differences();
     if (!IsOpen() || !diff.Any())
         return selection;
     const PageModel& p = m_pView->Page();
-    const PageGeometry& g = p.Geometry();
+    PageGeometry g = p.Geometry();
+    if (page == 1) {
+        g.rows = SecondPageRows();
+        g.pageBytes = g.rows * g.bytesPerLine;
+    }
     const int B = g.bytesPerLine, L = g.lineLength, D = p.Digits();
     if (B <= 0 || L <= 0)
         return selection;
@@ -283,6 +481,9 @@ void CCompareCommands::Draw(QPainter& painter, GlyphCells& cells, const GlyphPag
     // The second page, drawn as the first: the same lines, rules and marks.
     GlyphPage second = first;
     second.text = reinterpret_cast<const unsigned char*>(m_page.Text());
+    second.rows = SecondPageRows();
+    const std::vector<GlyphMark> marks = Marks(1, SelectionMarks(second.rows));
+    second.marks = marks;
     second.client = QRect(0, 0, client.width(), std::max(client.height() - SecondPageTop(), 0));
     if (second.client.isEmpty())
         return;

@@ -6,7 +6,9 @@
 // colour in both panes of both pages; the next and the previous difference found by the engine
 // of compare/ on a thread of its own (the view's background base: progress, Esc); the shift of
 // the second file against the first; the caret moved between the pages; and the second file's
-// bytes taken over the first's through the view's one write path.
+// bytes taken over the first's through the view's one write path. The split between the pages
+// is moved by dragging the lower page's header and kept in the settings as a share of the
+// client area's height, so that every comparison starts where the user left it.
 
 #include "view/BackgroundCommand.h"
 #include "view/ComparePage.h"
@@ -27,6 +29,7 @@
 class CCmdUI;
 class CComparedFile;
 class CompareJob;
+class CSplitCursor;
 class QPainter;
 
 class CCompareCommands : public CBackgroundCommand
@@ -56,12 +59,23 @@ public:
 
     // The page the caret is in: the second file's cannot be written.
     bool CaretInSecond() const { return IsOpen() && m_bCaretInSecond; }
-    // The first page's height in a client area of height cy: half of what the header leaves
-    // while comparing, all of it otherwise.
+    // The first page's height in a client area of height cy: while comparing, its whole lines
+    // at the split's share (half of what the header leaves unless the user moved it), the first
+    // page keeping two lines at the least (as every page does) and the second one; all of it otherwise.
     int FirstPageHeight(int cy) const;
-    // Where the header and the second page start, in the client area.
+    // Where the header and the second page start, in the client area; the second page's lines.
     int HeaderTop() const;
     int SecondPageTop() const;
+    int SecondPageRows() const;
+    // The split's place: the middle of the header as a share of the client area's height.
+    double SplitShare() const { return m_share; }
+    // The split bar under the left button, routed from the view's mouse handlers: a press on
+    // the header starts a drag (true: the click is the split's), a move drags it by whole
+    // lines, the release keeps it in the settings; a double click on the header makes it even.
+    bool PressSplit(int y);
+    bool DragSplit(int y);
+    bool ReleaseSplit();
+    bool EvenSplit(int y);
     // The first page has moved or was read again: the second follows it.
     void Follow();
     // The first page shows the byte at index anew (typed, not yet written): whether it differs
@@ -111,11 +125,32 @@ private:
     void ShowMessage(const QString& text);
     // The second file changed on disk: its page is read again.
     void OnSecondChanged();
+    // The selection's marks on the second page's rows lines.
+    std::vector<GlyphMark> SelectionMarks(int rows) const;
+    // The first page's lines in a client area of height cy, and how many both pages share.
+    int FirstRows(int cy) const;
+    int SharedLines(int cy) const;
+    bool OnHeader(int y) const;
+    // The split's share as the settings keep it, even where they hold none that can be used.
+    static double StoredShare();
+    void StoreShare() const;
+    // The pointer over the header (or dragging it) shows the resize shape.
+    void ShowCursorAt(int y);
+    friend class CSplitCursor;
 
     std::unique_ptr<CComparedFile> m_pSecond;
     std::int64_t m_nShift = 0;
     bool m_bCaretInSecond = false;
     CComparePage m_page;
+    // The first file's bytes beside the second page's, which may have more lines than the
+    // first page, and how many of them the file has.
+    std::vector<unsigned char> m_first;
+    int m_nFirstCount = 0;
+    double m_share = 0.5;
+    bool m_bSplitting = false;
+    int m_nGrab = 0;  // where in the header the drag took it
+    double m_shareAtPress = 0.5;
+    std::unique_ptr<CSplitCursor> m_pCursor;
     // The header as last drawn, and its text.
     QImage m_header;
     QString m_strHeader;

@@ -790,6 +790,8 @@ bool CTolvaneView::MoveCaretToPoint(int x, int y, PageMove::Select select, FileO
 
 void CTolvaneView::OnLButtonDown(UINT nFlags, QPoint point)
 {
+    if (m_pCompare->PressSplit(point.y()))
+        return;
     const FileOffset from = m_page.CaretOffset();
     // Shift+click selects from where the caret was (or the selection's anchor) to the byte
     // clicked; a plain click ends the selection and may start a drag from its byte.
@@ -803,6 +805,8 @@ void CTolvaneView::OnLButtonDown(UINT nFlags, QPoint point)
 
 void CTolvaneView::OnLButtonDblClk(UINT nFlags, QPoint point)
 {
+    if (m_pCompare->EvenSplit(point.y()))
+        return;
     if (MoveCaretToPoint(point.x(), point.y()))
         OnChangeValue();
     CView::OnLButtonDblClk(nFlags, point);

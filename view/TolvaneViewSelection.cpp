@@ -5,6 +5,7 @@
 
 #include "selection/ClipboardData.h"
 #include "selection/CopyFormatter.h"
+#include "view/CompareCommands.h"
 #include "view/PageCells.h"
 #include "view/SaveRangeCommand.h"
 
@@ -75,6 +76,8 @@ void CTolvaneView::ShowMessagePane()
 
 void CTolvaneView::OnMouseMove(UINT nFlags, QPoint point)
 {
+    if (m_pCompare->DragSplit(point.y()))
+        return;
     if (m_bDragging && (nFlags & MK_LBUTTON)) {
         // Held above the page's first line or below its last, the drag scrolls the page and
         // goes on selecting until the pointer comes back or the button is released.
@@ -118,6 +121,7 @@ void CTolvaneView::DragScrollStep()
 
 void CTolvaneView::OnLButtonUp(UINT nFlags, QPoint point)
 {
+    m_pCompare->ReleaseSplit();
     m_bDragging = false;
     m_dragScroll.stop();
     CView::OnLButtonUp(nFlags, point);

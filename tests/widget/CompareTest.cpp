@@ -2,7 +2,8 @@
 // the keys and the scroll bar, Ctrl+Tab between them, the differing bytes in the accent colour
 // (pixels), the lower page's header and its shift, F6 and Shift+F6 with their notes, the second
 // file's bytes taken over the first's (on disk, one undo step, refused where nothing may be
-// written), and the comparison's end.
+// written), the split between the pages dragged by the header and remembered, and the
+// comparison's end.
 
 #include "ViewFixture.h"
 #include "ShellProbe.h"
@@ -112,8 +113,42 @@ protected:
         return n;
     }
 
+    // The left button pressed at y on the page's area, moved to each of the points and released
+    // at the last.
+    void DragSplit(int from, std::initializer_list<int> to)
+    {
+        QWidget* port = view()->viewport();
+        QTest::mousePress(port, Qt::LeftButton, {}, QPoint(100, from));
+        int last = from;
+        for (int y : to) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(100, y), port->mapToGlobal(QPointF(100, y)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+            last = y;
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(100, last));
+        Settle();
+    }
+    // The split as the view lays it out: the first page's lines, the header's top, the second
+    // page's lines.
+    struct Split {
+        int first, header, second;
+        bool operator==(const Split&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const Split& s)
+        {
+            return os << s.first << " lines, header at " << s.header << ", " << s.second << " lines";
+        }
+    };
+    Split Layout() { return {view()->Page().Rows(), Compare().HeaderTop(), Compare().SecondPageRows()}; }
+    QString StoredSplit() const
+    {
+        QSettings settings(SettingsPath(), QSettings::IniFormat);
+        return settings.value(QStringLiteral("Compare/Split")).toString();
+    }
+
     QByteArray secondPath;
 };
+
 
 TEST_F(CompareTest, ThePagesMoveTogetherByKeysAndTheScrollBar)
 {
@@ -409,6 +444,128 @@ TEST_F(CompareTest, ASecondFileThatCannotBeOpenedIsReportedAndChangesNothing)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("сравнивать его с самим собой"))) << boxes[0].text.toStdString();
     EXPECT_FALSE(Compare().IsOpen());
+}
+
+TEST_F(CompareTest, DraggingTheHeaderMovesTheSplitByWholeLinesAndBothPagesFollow)
+{
+    StartComparing();
+    ASSERT_EQ(Layout(), (Split{16, 256, 16}));
+    // Taken by the middle of the header and let go three lines and a bit lower: three lines.
+    DragSplit(256 + 8, {256 + 8 + 20, 256 + 8 + 3 * 16 + 5});
+    EXPECT_EQ(Layout(), (Split{19, 304, 13}));
+    EXPECT_EQ(view()->Page().PageBytes(), 19 * 16);
+    EXPECT_TRUE(FirstLine(18).startsWith(QStringLiteral("00000120: 20 21")));
+    EXPECT_TRUE(SecondLine(12).startsWith(QStringLiteral("000000C0: C0 C1")));
+    // A click lands on the lower page where it now stands.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, QPoint(10 * 8 + 1, 304 + 16 + 16 + 1));
+    EXPECT_TRUE(Compare().CaretInSecond());
+    EXPECT_EQ(CaretOffset(), 0x10);
+
+    // Up to a first page of four lines: the second's 28 lines show the difference at 0x12C far
+    // below the first page's end, and the bytes beside it that are equal are not marked.
+    PutAt(0, 0);
+    DragSplit(304 + 8, {4 * 16 + 8});
+    ASSERT_EQ(Layout(), (Split{4, 64, 28}));
+    EXPECT_TRUE(Compare().SecondPage().Differences().Differs(0x12C));
+    EXPECT_FALSE(Compare().SecondPage().Differences().Differs(0x12B));
+    EXPECT_FALSE(Compare().SecondPage().Differences().Differs(0x1BF));
+    view()->HideCaret();
+    const QImage img = Grab();
+    EXPECT_GT(InkPixels(img, 0x12C, 0, 64 + 16, Ink::Accent), 4);
+    EXPECT_EQ(InkPixels(img, 0x12D, 0, 64 + 16, Ink::Accent), 0);
+
+    // Neither page is squeezed away, however far the header is dragged: the first keeps the two
+    // lines every page has, the second one.
+    DragSplit(64 + 8, {-200});
+    EXPECT_EQ(Layout(), (Split{2, 32, 30}));
+    DragSplit(32 + 8, {5000});
+    EXPECT_EQ(Layout(), (Split{31, 496, 1}));
+    EXPECT_TRUE(SecondLine(0).startsWith(QStringLiteral("00000000: 00 01")));
+    // A press on a page is no drag of the split: it selects as always.
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, QPoint(10 * 8 + 1, 8));
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 200), view()->viewport()->mapToGlobal(QPointF(100, 200)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view()->viewport(), &move);
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, QPoint(100, 200));
+    Settle();
+    EXPECT_EQ(Layout(), (Split{31, 496, 1}));
+    EXPECT_TRUE(view()->Page().GetSelection().IsActive());
+}
+
+TEST_F(CompareTest, ThePointerOverTheHeaderShowsTheResizeShape)
+{
+    StartComparing();
+    QWidget* port = view()->viewport();
+    QTest::mouseMove(port, QPoint(100, 256 + 4));
+    EXPECT_EQ(port->cursor().shape(), Qt::SplitVCursor);
+    QTest::mouseMove(port, QPoint(100, 100));
+    EXPECT_EQ(port->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(port, QPoint(100, 256 + 15));
+    EXPECT_EQ(port->cursor().shape(), Qt::SplitVCursor);
+    // Without the comparison there is no header to take.
+    Compare().Close();
+    Settle();
+    EXPECT_EQ(port->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(port, QPoint(100, 256 + 4));
+    EXPECT_EQ(port->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(CompareTest, TheSplitIsASharePutInTheSettingsKeptOnResizeAndEvenAfterADoubleClick)
+{
+    StartComparing();
+    DragSplit(256 + 8, {256 + 8 + 3 * 16});
+    ASSERT_EQ(Layout(), (Split{19, 304, 13}));
+    // The header's middle at 312 of 528 pixels.
+    EXPECT_NEAR(StoredSplit().toDouble(), 312.0 / 528, 1e-9);
+
+    // A new run starts where the last left it.
+    Stop();
+    ASSERT_TRUE(Start());
+    SetClientSize(kCompareClient);
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    Compare().Open(secondPath);
+    Settle();
+    EXPECT_EQ(Layout(), (Split{19, 304, 13}));
+
+    // Half as high again: the same share, of 792 pixels, on whole lines; and back again, with
+    // nothing lost to the rounding.
+    SetClientSize(QSize(632, 792));
+    Settle();
+    EXPECT_EQ(Layout(), (Split{29, 464, 19}));
+    SetClientSize(kCompareClient);
+    Settle();
+    EXPECT_EQ(Layout(), (Split{19, 304, 13}));
+    EXPECT_TRUE(SecondLine(12).startsWith(QStringLiteral("000000C0: C0 C1")));
+
+    // A double click on the header: even again, and so it stays for the next comparison.
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, QPoint(100, 304 + 8));
+    Settle();
+    EXPECT_EQ(Layout(), (Split{16, 256, 16}));
+    EXPECT_NEAR(StoredSplit().toDouble(), 0.5, 1e-9);
+    Compare().Close();
+    Compare().Open(secondPath);
+    Settle();
+    EXPECT_EQ(Layout(), (Split{16, 256, 16}));
+}
+
+TEST_F(CompareTest, AStoredSplitThatCannotBeUsedGivesAnEvenOne)
+{
+    StartOn(First(), kCompareClient);
+    secondPath = MakeFile(QStringLiteral("second.bin"), Second());
+    for (const char* stored : {"0.75", "abc", "", "0", "1", "-0.25", "1.5", "nan", "inf"}) {
+        SCOPED_TRACE(stored);
+        {
+            QSettings settings(SettingsPath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Compare/Split"), QString::fromLatin1(stored));
+        }
+        Compare().Open(secondPath);
+        Settle();
+        // 0.75 of 528 is 396, the header's middle: 24 lines above it.
+        EXPECT_EQ(Layout(), std::string(stored) == "0.75" ? (Split{24, 384, 8}) : (Split{16, 256, 16}));
+        Compare().Close();
+        Settle();
+        EXPECT_EQ(view()->Page().Rows(), 33);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // argument can hold). The outcome is compared with the rules restated here: switches end at
 // "--", the first of --help/-h/--version wins, -r/--read-only before "--" asks for a look only,
 // the first other non-empty argument is the file, its bytes kept exactly apart from the
-// surrounding quotes.
+// surrounding quotes, and with --compare the next such argument is the file compared with it.
 
 #include "FuzzCheck.h"
 
@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     CCommandLineInfo::Shell print = CCommandLineInfo::FileNew;
     QByteArray file;
+    QByteArray second;
     qsizetype unknown = 0;
     bool readOnly = false;
+    bool compare = false;
     bool ended = false;
     for (const QByteArray& arg : args) {
         if (!ended && arg == "--") {
@@ -57,12 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             const bool look = arg == "--read-only" || arg == "-r";
             if (look)
                 readOnly = true;
+            else if (arg == "--compare")
+                compare = true;
             else if (!help && !version)
                 ++unknown;
             else if (print == CCommandLineInfo::FileNew)
                 print = help ? CCommandLineInfo::PrintHelp : CCommandLineInfo::PrintVersion;
         } else if (file.isEmpty()) {
             file = ReferenceStrip(arg);
+        } else if (second.isEmpty()) {
+            second = ReferenceStrip(arg);
         }
         CHECK(CCommandLineInfo::StripPathQuotes(arg) == ReferenceStrip(arg));
     }
@@ -70,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     CHECK(info.m_strFileName == file);
     CHECK(info.m_unknownSwitches.size() == unknown);
     CHECK(info.m_bReadOnly == readOnly);
+    CHECK(info.m_bCompare == compare);
+    CHECK(info.m_strCompareFileName == (compare ? second : QByteArray()));
     if (print != CCommandLineInfo::FileNew)
         CHECK(info.m_nShellCommand == print);
     else

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -49,6 +53,26 @@ double Timed(F&& f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// path made afresh and filled with mib MiB of random bytes from seed, written a MiB at a time so
+// that this process never holds the file; the descriptor, open for reading and writing. fail takes
+// what went wrong and does not return.
+template <class Fail>
+int CreateRandomFile(const std::string& path, std::int64_t mib, std::uint64_t seed, Fail&& fail)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("cannot create " + path);
+    std::mt19937_64 random(seed);
+    std::vector<std::uint64_t> chunk((1 << 20) / 8);
+    for (std::int64_t i = 0; i < mib; ++i) {
+        for (auto& w : chunk)
+            w = random();
+        if (::pwrite(fd, chunk.data(), 1 << 20, off_t(i) << 20) != (1 << 20))
+            fail("cannot write " + path);
+    }
+    return fd;
 }
 
 struct Row {

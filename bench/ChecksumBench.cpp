@@ -29,6 +29,7 @@
 
 namespace {
 
+using bench::CreateRandomFile;
 using bench::Fmt;
 using bench::Median;
 using bench::PeakRssKiB;
@@ -163,19 +164,7 @@ int main(int argc, char** argv)
 
     // Random bytes, written a MiB at a time and then in the page cache for every run.
     const std::string dense = dir + "/checksum-dense.bin";
-    const int fd = ::open(dense.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("cannot create " + dense);
-    {
-        std::mt19937_64 random(7);
-        std::vector<std::uint64_t> chunk((1 << 20) / 8);
-        for (std::int64_t i = 0; i < mib; ++i) {
-            for (auto& w : chunk)
-                w = random();
-            if (::pwrite(fd, chunk.data(), 1 << 20, off_t(i) << 20) != (1 << 20))
-                Fail("cannot write " + dense);
-        }
-    }
+    const int fd = CreateRandomFile(dense, mib, 7, Fail);
     const std::int64_t length = mib << 20;
     Pass(fd, length, {ChecksumId::Sum8});  // read once, into the cache
 

@@ -30,6 +30,7 @@
 
 namespace {
 
+using bench::CreateRandomFile;
 using bench::Fmt;
 using bench::Median;
 using bench::PeakRssKiB;
@@ -93,19 +94,7 @@ int main(int argc, char** argv)
     // A file of random bytes written a MiB at a time (this process never holds it), read once so
     // that every run finds it in the page cache.
     const std::string dense = dir + "/search-dense.bin";
-    const int fd = ::open(dense.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("cannot create " + dense);
-    {
-        std::mt19937_64 random(42);
-        std::vector<std::uint64_t> chunk((1 << 20) / 8);
-        for (std::int64_t i = 0; i < mib; ++i) {
-            for (auto& w : chunk)
-                w = random();
-            if (::pwrite(fd, chunk.data(), 1 << 20, off_t(i) << 20) != (1 << 20))
-                Fail("cannot write " + dense);
-        }
-    }
+    const int fd = CreateRandomFile(dense, mib, 42, Fail);
     const std::int64_t length = mib << 20;
     const std::vector<unsigned char> absent = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00};
     if (PlainLoop(fd, absent) >= 0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -21,6 +23,12 @@ inline double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// As Median, but NAN when there were none: a figure never measured does not pass for zero.
+inline double MedianOrNan(std::vector<double> v)
+{
+    return v.empty() ? NAN : Median(std::move(v));
 }
 
 // A line of /proc/self/status in KiB ("VmHWM:", "VmRSS:"), -1 when it cannot be read.

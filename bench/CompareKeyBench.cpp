@@ -32,6 +32,7 @@
 
 namespace {
 
+using bench::MedianOrNan;
 using bench::PrintHeader;
 using bench::ViewSizedTo;
 
@@ -41,14 +42,6 @@ using Clock = std::chrono::steady_clock;
 {
     std::fprintf(stderr, "compare_key_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void Settle()
@@ -163,8 +156,8 @@ int main(int argc, char** argv)
             open();
             b.push_back(PageDownSteps(view, kBatch));
         }
-        without = Median(a);
-        with = Median(b);
+        without = MedianOrNan(a);
+        with = MedianOrNan(b);
         frame->close();
         app.ExitInstance();
     }

@@ -48,6 +48,7 @@ namespace {
 
 using bench::ExitStatus;
 using bench::Fmt;
+using bench::MedianOrNan;
 using bench::PrintRow;
 using bench::Row;
 using bench::ViewSizedTo;
@@ -58,14 +59,6 @@ using Clock = std::chrono::steady_clock;
 {
     std::fprintf(stderr, "selection_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double Ms(Clock::duration d)
@@ -200,12 +193,12 @@ std::vector<Row> KeyStepRows(const QByteArray& path, int runs)
         refresh.push_back(Ms(Clock::now() - start) * 1000.0);
     }
 
-    const double a = Median(without), b = Median(with);
+    const double a = MedianOrNan(without), b = MedianOrNan(with);
     const double ratio = b / a;
     return {
         {"Page Down step 1920x1080, values window shown", Fmt("%.0f us (without it %.0f us)", b, a),
          "<= 1.1 x without it", Fmt("%.2f", ratio), ratio <= 1.1 ? "yes" : "NO"},
-        {"values window refresh (read, decode, paint)", Fmt("%.0f us", Median(refresh)), "(figure only)", "-", "-"},
+        {"values window refresh (read, decode, paint)", Fmt("%.0f us", MedianOrNan(refresh)), "(figure only)", "-", "-"},
     };
 }
 

@@ -39,6 +39,7 @@ namespace {
 
 using bench::ExitStatus;
 using bench::Fmt;
+using bench::MedianOrNan;
 using bench::PrintRow;
 using bench::Row;
 using bench::ViewSizedTo;
@@ -49,14 +50,6 @@ using Clock = std::chrono::steady_clock;
 {
     std::fprintf(stderr, "typing_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double MicrosSince(Clock::time_point t0)
@@ -194,7 +187,7 @@ TypingFigures MeasureTyping(const std::string& dir, int runs)
         Fail("the typed bytes are not on disk");
     if (ViewProbes::PageDraws() - draws0 < 3 * kBatch * runs)
         Fail("a typed byte was not painted");
-    return {Median(chars), Median(hex), Median(steps), Median(edits)};
+    return {MedianOrNan(chars), MedianOrNan(hex), MedianOrNan(steps), MedianOrNan(edits)};
 }
 
 struct PasteFigures {
@@ -250,7 +243,7 @@ PasteFigures MeasurePaste(const std::string& dir, int runs)
     for (const std::string& s : sources)
         ::unlink(s.c_str());
     ::unlink(path.c_str());
-    return {Median(pastes), Median(dds)};
+    return {MedianOrNan(pastes), MedianOrNan(dds)};
 }
 
 }  // namespace

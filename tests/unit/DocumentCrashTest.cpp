@@ -3,6 +3,7 @@
 // against the file before anything is shown (taken off, standing, or finished).
 
 #include "tests/unit/FileBytes.h"
+#include "tests/unit/JournalOnDisk.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -117,16 +118,7 @@ protected:
     }
     std::size_t RecordsOnDisk() const
     {
-        const int fd = ::open(doc->GetJournal().JournalPath().constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return 0;
-        CJournalReader reader(fd, doc->GetJournal().JournalPath());
-        JournalRecord r;
-        std::size_t n = 0;
-        while (reader.Next(r))
-            ++n;
-        ::close(fd);
-        return n;
+        return JournalRecordsOnDisk(*doc).size();
     }
 
     CTempDir dir;

@@ -3,6 +3,7 @@
 // cannot be written, and the three cases of an undo or redo.
 
 #include "tests/unit/FileBytes.h"
+#include "tests/unit/JournalOnDisk.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -147,16 +148,7 @@ protected:
     // The records the journal holds on disk now, read by a reader of its own.
     std::vector<JournalRecord> RecordsOnDisk() const
     {
-        std::vector<JournalRecord> records;
-        const int fd = ::open(doc->GetJournal().JournalPath().constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return records;
-        CJournalReader reader(fd, doc->GetJournal().JournalPath());
-        JournalRecord r;
-        while (reader.Next(r))
-            records.push_back(r);
-        ::close(fd);
-        return records;
+        return JournalRecordsOnDisk(*doc);
     }
 
     CTempDir dir;

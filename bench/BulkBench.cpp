@@ -18,6 +18,8 @@
 
 #include "platform/Resources.h"
 
+#include "BenchSupport.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -37,53 +39,20 @@
 
 namespace {
 
+using bench::ExitStatus;
+using bench::Fmt;
+using bench::Median;
+using bench::PrintRows;
+using bench::Row;
+using bench::StatusKiB;
+using bench::Timed;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what)
 {
     std::fprintf(stderr, "bulk_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-long StatusKiB(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kib = -1;
-    const std::size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, n) == 0)
-            kib = std::strtol(line + n, nullptr, 10);
-    }
-    std::fclose(f);
-    return kib;
-}
-
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0)
-{
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b, c);
-    return buf;
-}
-
-template <class F>
-double Timed(F&& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 void WriteFile(const std::string& path, std::int64_t length, const std::function<void(std::int64_t, std::vector<unsigned char>&)>& make)
@@ -320,10 +289,6 @@ int main(int argc, char** argv)
     else
         std::fprintf(stderr, "bulk_bench: no tmpfs: the fill's figure is left out\n");
     rows.push_back(Replace(dir, runs));
-    std::printf("| figure | value | target | ratio | met? |\n|---|---|---|---|---|\n");
-    for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.ratio.c_str(), r.met.c_str());
-    const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });
-    return all ? 0 : 2;
+    PrintRows(rows);
+    return ExitStatus(rows);
 }

@@ -13,6 +13,8 @@
 #include "checksum/ChecksumCatalog.h"
 #include "checksum/RangeChecksums.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,41 +29,21 @@
 
 namespace {
 
+using bench::CreateRandomFile;
+using bench::Fmt;
+using bench::Median;
+using bench::PeakRssKiB;
+using bench::PrintHeader;
+using bench::PrintRow;
+using bench::Row;
+using bench::Timed;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what)
 {
     std::fprintf(stderr, "checksum_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-long PeakRssKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::strtol(line + 6, nullptr, 10);
-    }
-    std::fclose(f);
-    return kib;
-}
-
-template <class F>
-double Timed(F&& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // The pass's block size and blocks in flight, when the command line sets them (0: the pass's own).
@@ -120,17 +102,6 @@ struct Tool {
     ChecksumId id;
     std::vector<std::string> argv;  // the file's path is added last
 };
-
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0)
-{
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b, c);
-    return buf;
-}
 
 // The peak memory a pass adds, in KiB, measured in a fresh process of this program (one that
 // never held the buffers of an earlier pass) running one pass over the first length bytes.
@@ -193,19 +164,7 @@ int main(int argc, char** argv)
 
     // Random bytes, written a MiB at a time and then in the page cache for every run.
     const std::string dense = dir + "/checksum-dense.bin";
-    const int fd = ::open(dense.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("cannot create " + dense);
-    {
-        std::mt19937_64 random(7);
-        std::vector<std::uint64_t> chunk((1 << 20) / 8);
-        for (std::int64_t i = 0; i < mib; ++i) {
-            for (auto& w : chunk)
-                w = random();
-            if (::pwrite(fd, chunk.data(), 1 << 20, off_t(i) << 20) != (1 << 20))
-                Fail("cannot write " + dense);
-        }
-    }
+    const int fd = CreateRandomFile(dense, mib, 7, Fail);
     const std::int64_t length = mib << 20;
     Pass(fd, length, {ChecksumId::Sum8});  // read once, into the cache
 
@@ -236,7 +195,7 @@ int main(int argc, char** argv)
     bool allMet = true;
     const double mibD = double(mib);
     std::vector<double> alone(ChecksumCatalog().size());
-    std::printf("| figure | value | target | ratio | met? |\n|---|---|---|---|---|\n");
+    PrintHeader();
     for (std::size_t k = 0; k < ChecksumCatalog().size(); ++k) {
         const ChecksumInfo& info = ChecksumCatalog()[k];
         if (!only.empty() && only.find(info.key) == std::string::npos) {
@@ -292,8 +251,7 @@ int main(int argc, char** argv)
             row.met = speed >= 0.9 ? "yes" : "NO";
             allMet = allMet && speed >= 0.9;
         }
-        std::printf("| %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.value.c_str(), row.target.c_str(),
-                    row.ratio.c_str(), row.met.c_str());
+        PrintRow(row);
         std::fflush(stdout);
     }
 

@@ -9,6 +9,8 @@
 
 #include "compare/DifferenceScan.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,13 @@ extern char** environ;
 
 namespace {
 
+using bench::Fmt;
+using bench::Median;
+using bench::PeakRssKiB;
+using bench::PrintRows;
+using bench::Row;
+using bench::Timed;
+
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBlock = std::size_t(1) << 20;
 
@@ -33,36 +42,6 @@ constexpr std::size_t kBlock = std::size_t(1) << 20;
 {
     std::fprintf(stderr, "compare_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// VmHWM of this process in KiB.
-long PeakRssKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::strtol(line + 6, nullptr, 10);
-    }
-    std::fclose(f);
-    return kib;
-}
-
-template <class F>
-double Timed(F&& f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // The least any comparison must do: both files read a block at a time, nothing compared.
@@ -106,25 +85,6 @@ CompareResult Next(int a, int b, std::int64_t length, std::int64_t from = 0)
     r.second = {b, length, true};
     r.from = from;
     return FindDifference(r);
-}
-
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
-
-void Print(const std::vector<Row>& rows)
-{
-    std::printf("| figure | value | target | ratio | met? |\n|---|---|---|---|---|\n");
-    for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.ratio.c_str(), r.met.c_str());
-}
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0)
-{
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b, c);
-    return buf;
 }
 
 }  // namespace
@@ -261,7 +221,7 @@ int main(int argc, char** argv)
         {"compare peak RSS growth, " + size, Fmt("%+.2f MiB", rssGrowthMiB), "<= +8 MiB", Fmt("%+.2f MiB", rssGrowthMiB),
          rssGrowthMiB <= 8.0 ? "yes" : "NO"},
     };
-    Print(rows);
+    PrintRows(rows);
     const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });
     return all ? 0 : 2;
 }

@@ -12,6 +12,9 @@
 #include "view/TolvaneView.h"
 #include "view/ViewProbes.h"
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,20 +32,16 @@
 
 namespace {
 
+using bench::MedianOrNan;
+using bench::PrintHeader;
+using bench::ViewSizedTo;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what)
 {
     std::fprintf(stderr, "compare_key_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void Settle()
@@ -131,14 +130,9 @@ int main(int argc, char** argv)
         if (!app.InitInstance())
             Fail("the program did not start");
         auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-        auto* view = frame ? dynamic_cast<CTolvaneView*>(frame->GetActiveView()) : nullptr;
         const QSize client(1920, 1080);
-        for (int attempt = 0; view && attempt < 5 && view->GetClientRect().size() != client; ++attempt) {
-            QApplication::processEvents();
-            frame->resize(frame->size() + client - view->GetClientRect().size());
-            QApplication::processEvents();
-        }
-        if (!view || view->GetClientRect().size() != client)
+        auto* view = ViewSizedTo(frame, client);
+        if (!view)
             Fail("the view has no page of 1920 x 1080");
         auto open = [&] {
             view->Compare().Open(QFile::encodeName(second));
@@ -162,8 +156,8 @@ int main(int argc, char** argv)
             open();
             b.push_back(PageDownSteps(view, kBatch));
         }
-        without = Median(a);
-        with = Median(b);
+        without = MedianOrNan(a);
+        with = MedianOrNan(b);
         frame->close();
         app.ExitInstance();
     }
@@ -171,7 +165,7 @@ int main(int argc, char** argv)
     QFile::remove(second);
 
     const double ratio = with / without;
-    std::printf("| figure | value | target | ratio | met? |\n|---|---|---|---|---|\n");
+    PrintHeader();
     std::printf("| Page Down step 1920x1080, comparison open | %.0f us (without one %.0f us) | <= 1.3 x without one "
                 "| %.2f | %s |\n",
                 with, without, ratio, ratio <= 1.3 ? "yes" : "NO");

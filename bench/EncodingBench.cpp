@@ -13,6 +13,9 @@
 #include "view/TolvaneView.h"
 #include "view/ViewProbes.h"
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -27,6 +30,11 @@
 
 namespace {
 
+using bench::Fmt;
+using bench::Median;
+using bench::PrintHeader;
+using bench::ViewSizedTo;
+
 [[noreturn]] void Fail(const std::string& what)
 {
     std::fprintf(stderr, "encoding_bench: %s\n", what.c_str());
@@ -38,19 +46,6 @@ double CpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-std::string Fmt(const char* format, double a, double b = 0)
-{
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
 }
 
 // Words of Russian prose in UTF-8, with capitals, punctuation and line breaks.
@@ -105,14 +100,9 @@ int main(int argc, char** argv)
     if (!app.InitInstance())
         Fail("the program did not start on " + path);
     auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-    CTolvaneView* view = frame ? dynamic_cast<CTolvaneView*>(frame->GetActiveView()) : nullptr;
     const QSize client(1920, 1080);
-    for (int attempt = 0; view && attempt < 5 && view->GetClientRect().size() != client; ++attempt) {
-        QApplication::processEvents();
-        frame->resize(frame->size() + client - view->GetClientRect().size());
-        QApplication::processEvents();
-    }
-    if (!view || view->GetClientRect().size() != client)
+    CTolvaneView* view = ViewSizedTo(frame, client);
+    if (!view)
         Fail("the view has no page of 1920 x 1080");
 
     constexpr int kSteps = 300;
@@ -151,7 +141,7 @@ int main(int argc, char** argv)
 
     const double w = Median(windows), u = Median(utf8), u16 = Median(utf16);
     const double ratio = u / w;
-    std::printf("| figure | value | target | ratio | met? |\n|---|---|---|---|---|\n");
+    PrintHeader();
     std::printf("| Down step, 1920x1080, Russian UTF-8 text, WINDOWS | %s | (figure only) | - | - |\n",
                 Fmt("%.0f us CPU", w).c_str());
     std::printf("| Down step, 1920x1080, Russian UTF-8 text, UTF-8 | %s | <= 1.2 x WINDOWS | %.2f | %s |\n",

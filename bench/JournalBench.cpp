@@ -22,6 +22,9 @@
 #include "platform/TestHooks.h"
 #include "platform/File.h"
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -40,6 +43,12 @@
 #include <vector>
 
 namespace {
+
+using bench::ExitStatus;
+using bench::Fmt;
+using bench::PrintRow;
+using bench::Row;
+using bench::ViewSizedTo;
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,17 +74,6 @@ double MicrosSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0, double d = 0)
-{
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, a, b, c, d);
-    return buf;
-}
-
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
 
 void MakeFile(const std::string& path, int size)
 {
@@ -217,14 +215,9 @@ UndoFigures MeasureUndos(const std::string& dir)
     if (!app.InitInstance())
         Fail("the program did not start on " + path);
     auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-    CTolvaneView* view = frame ? dynamic_cast<CTolvaneView*>(frame->GetActiveView()) : nullptr;
     const QSize client(1920, 1080);
-    for (int attempt = 0; view && attempt < 5 && view->GetClientRect().size() != client; ++attempt) {
-        QApplication::processEvents();
-        frame->resize(frame->size() + client - view->GetClientRect().size());
-        QApplication::processEvents();
-    }
-    if (!view || view->GetClientRect().size() != client)
+    CTolvaneView* view = ViewSizedTo(frame, client);
+    if (!view)
         Fail("the view has no page of 1920 x 1080");
 
     std::vector<double> keys;
@@ -349,8 +342,6 @@ int main(int argc, char** argv)
                         Met(rMedian <= 1.0 && rSlow <= 1.0)});
     }
     for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.ratio.c_str(), r.met.c_str());
-    const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });
-    return all ? 0 : 2;
+        PrintRow(r);
+    return ExitStatus(rows);
 }

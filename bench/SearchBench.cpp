@@ -14,6 +14,8 @@
 #include "search/SearchPattern.h"
 #include "text/CodePages.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -28,34 +30,19 @@
 
 namespace {
 
+using bench::CreateRandomFile;
+using bench::Fmt;
+using bench::Median;
+using bench::PeakRssKiB;
+using bench::PrintRows;
+using bench::Row;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what)
 {
     std::fprintf(stderr, "search_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// VmHWM of this process in KiB.
-long PeakRssKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kib = std::strtol(line + 6, nullptr, 10);
-    }
-    std::fclose(f);
-    return kib;
 }
 
 // The baseline: what a programmer would write first. Reads of 1 MiB, each overlapping the last by
@@ -78,25 +65,6 @@ std::int64_t PlainLoop(int fd, const std::vector<unsigned char>& pattern)
             return -1;
         at += off_t(kBlock);
     }
-}
-
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
-
-void Print(const std::vector<Row>& rows)
-{
-    std::printf("| figure | value | target | ratio | met? |\n|---|---|---|---|---|\n");
-    for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.ratio.c_str(), r.met.c_str());
-}
-
-std::string Fmt(const char* format, double a, double b = 0)
-{
-    char buf[128];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
 }
 
 }  // namespace
@@ -126,19 +94,7 @@ int main(int argc, char** argv)
     // A file of random bytes written a MiB at a time (this process never holds it), read once so
     // that every run finds it in the page cache.
     const std::string dense = dir + "/search-dense.bin";
-    const int fd = ::open(dense.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("cannot create " + dense);
-    {
-        std::mt19937_64 random(42);
-        std::vector<std::uint64_t> chunk((1 << 20) / 8);
-        for (std::int64_t i = 0; i < mib; ++i) {
-            for (auto& w : chunk)
-                w = random();
-            if (::pwrite(fd, chunk.data(), 1 << 20, off_t(i) << 20) != (1 << 20))
-                Fail("cannot write " + dense);
-        }
-    }
+    const int fd = CreateRandomFile(dense, mib, 42, Fail);
     const std::int64_t length = mib << 20;
     const std::vector<unsigned char> absent = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00};
     if (PlainLoop(fd, absent) >= 0)
@@ -275,7 +231,7 @@ int main(int argc, char** argv)
         {"search " + textSize + " Russian UTF-8, word, case-blind", Fmt("%.1f ms, %.0f MiB/s", ub, textSpeed(ub)),
          ">= 0.5 x exact speed", Fmt("%.2f", utf8Speed), utf8Speed >= 0.5 ? "yes" : "NO"},
     };
-    Print(rows);
+    PrintRows(rows);
     const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });
     return all ? 0 : 2;
 }

@@ -21,6 +21,9 @@
 
 #include "platform/TestHooks.h"
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,20 +46,19 @@
 
 namespace {
 
+using bench::ExitStatus;
+using bench::Fmt;
+using bench::MedianOrNan;
+using bench::PrintRow;
+using bench::Row;
+using bench::ViewSizedTo;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what)
 {
     std::fprintf(stderr, "selection_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double Ms(Clock::duration d)
@@ -80,17 +82,6 @@ double PeakRssMiB()
     return NAN;
 }
 
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
-
-std::string Format(const char* format, double a, double b = 0)
-{
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
-
 // The program started on path, its view's client brought to cx x cy.
 struct Program {
     CTolvaneApp app;
@@ -103,13 +94,8 @@ struct Program {
         if (!app.InitInstance())
             Fail("the program did not start on " + path.toStdString());
         frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-        view = frame ? dynamic_cast<CTolvaneView*>(frame->GetActiveView()) : nullptr;
-        for (int attempt = 0; view && attempt < 5 && view->GetClientRect().size() != client; ++attempt) {
-            QApplication::processEvents();
-            frame->resize(frame->size() + client - view->GetClientRect().size());
-            QApplication::processEvents();
-        }
-        if (!view || view->GetClientRect().size() != client)
+        view = ViewSizedTo(frame, client);
+        if (!view)
             Fail("the view has no page of the requested size");
     }
     ~Program()
@@ -207,12 +193,12 @@ std::vector<Row> KeyStepRows(const QByteArray& path, int runs)
         refresh.push_back(Ms(Clock::now() - start) * 1000.0);
     }
 
-    const double a = Median(without), b = Median(with);
+    const double a = MedianOrNan(without), b = MedianOrNan(with);
     const double ratio = b / a;
     return {
-        {"Page Down step 1920x1080, values window shown", Format("%.0f us (without it %.0f us)", b, a),
-         "<= 1.1 x without it", Format("%.2f", ratio), ratio <= 1.1 ? "yes" : "NO"},
-        {"values window refresh (read, decode, paint)", Format("%.0f us", Median(refresh)), "(figure only)", "-", "-"},
+        {"Page Down step 1920x1080, values window shown", Fmt("%.0f us (without it %.0f us)", b, a),
+         "<= 1.1 x without it", Fmt("%.2f", ratio), ratio <= 1.1 ? "yes" : "NO"},
+        {"values window refresh (read, decode, paint)", Fmt("%.0f us", MedianOrNan(refresh)), "(figure only)", "-", "-"},
     };
 }
 
@@ -269,14 +255,14 @@ std::vector<Row> TebibyteRows(const QString& dir)
             Fail("the selection was not saved whole");
         const double used = double(st.st_blocks) * 512.0 / 1024.0 / 1024.0;
         rows = {
-            {"select 1 TiB sparse (Shift+Ctrl+End)", Format("%.2f ms", select), "<= 250 ms", "-",
+            {"select 1 TiB sparse (Shift+Ctrl+End)", Fmt("%.2f ms", select), "<= 250 ms", "-",
              select <= 250 ? "yes" : "NO"},
-            {"copy 1 TiB selection (refused, its message)", Format("%.2f ms", copy), "<= 250 ms", "-",
+            {"copy 1 TiB selection (refused, its message)", Fmt("%.2f ms", copy), "<= 250 ms", "-",
              copy <= 250 ? "yes" : "NO"},
-            {"save 1 TiB selection, sparse", Format("%.2f ms, %.2f MiB on disk", save, used), "<= 250 ms, sparse", "-",
+            {"save 1 TiB selection, sparse", Fmt("%.2f ms, %.2f MiB on disk", save, used), "<= 250 ms, sparse", "-",
              save <= 250 && used < 1 ? "yes" : "NO"},
-            {"peak RSS growth, select + copy + save 1 TiB", Format("%+.2f MiB", rssGrowth), "<= +4 MiB",
-             Format("%+.2f MiB", rssGrowth), rssGrowth <= 4 ? "yes" : "NO"},
+            {"peak RSS growth, select + copy + save 1 TiB", Fmt("%+.2f MiB", rssGrowth), "<= +4 MiB",
+             Fmt("%+.2f MiB", rssGrowth), rssGrowth <= 4 ? "yes" : "NO"},
         };
     }
     AfxSetMessageBoxHook(nullptr);
@@ -327,8 +313,6 @@ int main(int argc, char** argv)
         rows.push_back(std::move(r));
 
     for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.ratio.c_str(), r.met.c_str());
-    const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });
-    return all ? 0 : 2;
+        PrintRow(r);
+    return ExitStatus(rows);
 }

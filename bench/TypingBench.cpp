@@ -17,6 +17,9 @@
 #include "view/ViewProbes.h"
 #include "view/TolvaneView.h"
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -34,6 +37,13 @@
 
 namespace {
 
+using bench::ExitStatus;
+using bench::Fmt;
+using bench::MedianOrNan;
+using bench::PrintRow;
+using bench::Row;
+using bench::ViewSizedTo;
+
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what)
@@ -42,29 +52,10 @@ using Clock = std::chrono::steady_clock;
     std::exit(1);
 }
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double MicrosSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
 }
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0, double d = 0)
-{
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, a, b, c, d);
-    return buf;
-}
-
-struct Row {
-    std::string figure, value, target, ratio, met;
-};
 
 std::string Met(bool ok)
 {
@@ -102,14 +93,9 @@ struct Program {
         if (!app.InitInstance())
             Fail("the program did not start on " + path);
         frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd);
-        view = frame ? dynamic_cast<CTolvaneView*>(frame->GetActiveView()) : nullptr;
         const QSize client(1920, 1080);
-        for (int attempt = 0; view && attempt < 5 && view->GetClientRect().size() != client; ++attempt) {
-            QApplication::processEvents();
-            frame->resize(frame->size() + client - view->GetClientRect().size());
-            QApplication::processEvents();
-        }
-        if (!view || view->GetClientRect().size() != client)
+        view = ViewSizedTo(frame, client);
+        if (!view)
             Fail("the view has no page of 1920 x 1080");
     }
     ~Program()
@@ -201,7 +187,7 @@ TypingFigures MeasureTyping(const std::string& dir, int runs)
         Fail("the typed bytes are not on disk");
     if (ViewProbes::PageDraws() - draws0 < 3 * kBatch * runs)
         Fail("a typed byte was not painted");
-    return {Median(chars), Median(hex), Median(steps), Median(edits)};
+    return {MedianOrNan(chars), MedianOrNan(hex), MedianOrNan(steps), MedianOrNan(edits)};
 }
 
 struct PasteFigures {
@@ -257,7 +243,7 @@ PasteFigures MeasurePaste(const std::string& dir, int runs)
     for (const std::string& s : sources)
         ::unlink(s.c_str());
     ::unlink(path.c_str());
-    return {Median(pastes), Median(dds)};
+    return {MedianOrNan(pastes), MedianOrNan(dds)};
 }
 
 }  // namespace
@@ -312,8 +298,6 @@ int main(int argc, char** argv)
                         "<= 1.5 x dd", Fmt("%.2f", rPaste), Met(rPaste <= 1.5)});
     }
     for (const Row& r : rows)
-        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.ratio.c_str(), r.met.c_str());
-    const bool all = std::all_of(rows.begin(), rows.end(), [](const Row& r) { return r.met != "NO"; });
-    return all ? 0 : 2;
+        PrintRow(r);
+    return ExitStatus(rows);
 }

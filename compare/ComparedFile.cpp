@@ -7,21 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// The second file is only ever read: a failure to close it cannot lose anything.
-void CloseQuietly(std::unique_ptr<CFile> file)
-{
-    if (!file)
-        return;
-    try {
-        file->Close();
-    } catch (const CFileException&) {
-    }
-}
-
-}  // namespace
-
 CComparedFile::CComparedFile()
 {
     m_watcher.m_onContentChanged = [this] {

@@ -18,18 +18,6 @@
 
 namespace {
 
-// Closing is the end of the file's use; a failure to close cannot lose a change, since every
-// write already waited for the device.
-void CloseQuietly(std::unique_ptr<CFile> file)
-{
-    if (!file)
-        return;
-    try {
-        file->Close();
-    } catch (const CFileException&) {
-    }
-}
-
 // How the bytes found at a step's offset stand against the step: all as it leaves them, all as
 // it found them, each one or the other (a write cut short), or some byte neither: another
 // program's.
@@ -470,22 +458,9 @@ CTolvaneDoc::StepResult CTolvaneDoc::Step(bool undo)
     // What the file held before the step: the edit's bytes, or, where a crash cut a write,
     // some of them already as the step leaves them.
     result.from = result.found;
-    if (held.state == BytesHeld::State::After) {
-        // Nothing is written, so nothing needs asking: without a journal the chain moves all the
-        // same, and the next start finds the bytes in place again.
-        try {
-            record();
-        } catch (const CJournalException&) {
-            takeUnrecorded();
-        }
-        result.outcome = StepResult::Outcome::Already;
+    result.outcome = TakeStep(held.state == BytesHeld::State::After, record, takeUnrecorded);
+    if (result.outcome != StepResult::Outcome::Written)
         return result;
-    }
-    switch (RecordOrAsk(record)) {
-    case Recorded::Yes: break;
-    case Recorded::WithoutJournal: takeUnrecorded(); break;
-    case Recorded::Declined: result.outcome = StepResult::Outcome::Declined; return result;
-    }
     WriteFile(result.offset, result.to.data(), result.to.size());
     result.outcome = StepResult::Outcome::Written;
     return result;
@@ -504,6 +479,27 @@ CTolvaneDoc::Recorded CTolvaneDoc::RecordOrAsk(F&& record)
     }
     return AfxQuestionBox(AfxLoadString(IDS_WRITE_WITHOUT_UNDO), MsgIcon::Warning, false) ? Recorded::WithoutJournal
                                                                                            : Recorded::Declined;
+}
+
+template <class R, class T>
+CTolvaneDoc::StepResult::Outcome CTolvaneDoc::TakeStep(bool nothingToWrite, R&& record, T&& takeUnrecorded)
+{
+    if (nothingToWrite) {
+        // Nothing is written, so nothing needs asking: without a journal the chain moves all the
+        // same, and the next start finds the bytes in place again.
+        try {
+            record();
+        } catch (const CJournalException&) {
+            takeUnrecorded();
+        }
+        return StepResult::Outcome::Already;
+    }
+    switch (RecordOrAsk(record)) {
+    case Recorded::Yes: break;
+    case Recorded::WithoutJournal: takeUnrecorded(); break;
+    case Recorded::Declined: return StepResult::Outcome::Declined;
+    }
+    return StepResult::Outcome::Written;
 }
 
 std::vector<unsigned char> CTolvaneDoc::ReadAt(FileOffset offset, std::size_t count)
@@ -693,20 +689,9 @@ CTolvaneDoc::StepResult CTolvaneDoc::StepPieces(bool undo, std::size_t count)
         for (std::size_t i = 0; i < count; ++i)
             undo ? m_journal.TakeUndoUnrecorded() : m_journal.TakeRedoUnrecorded();
     };
-    if (bytes.empty()) {
-        try {
-            record();
-        } catch (const CJournalException&) {
-            takeUnrecorded();
-        }
-        result.outcome = StepResult::Outcome::Already;
+    result.outcome = TakeStep(bytes.empty(), record, takeUnrecorded);
+    if (result.outcome != StepResult::Outcome::Written)
         return result;
-    }
-    switch (RecordOrAsk(record)) {
-    case Recorded::Yes: break;
-    case Recorded::WithoutJournal: takeUnrecorded(); break;
-    case Recorded::Declined: result.outcome = StepResult::Outcome::Declined; return result;
-    }
     // Pieces close together go as one write over the span they cover, read afresh; an undo
     // takes them back newest first, and pieces never overlap within a step of this kind, so
     // their order within the file is free.

@@ -195,6 +195,12 @@ private:
     // without it.
     template <class F>
     Recorded RecordOrAsk(F&& record);
+    // Moves the chain by the step about to be taken. With nothing to write nothing is asked: the
+    // step is recorded or, where the journal cannot take it, taken unrecorded. Otherwise as
+    // RecordOrAsk, taken unrecorded where the user writes without the journal. Already or Declined
+    // end the step; Written: the caller writes its bytes now.
+    template <class R, class T>
+    StepResult::Outcome TakeStep(bool nothingToWrite, R&& record, T&& takeUnrecorded);
     // Opens the open file's journal and settles its newest record; true when the page must be
     // shown afresh (the file was written, or the message pane has a note on keeping to show).
     bool OpenJournal(const QByteArray& path);

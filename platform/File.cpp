@@ -532,3 +532,13 @@ void CFile::Close()
     if (result != 0)
         throw CFileException(CFileException::OsErrorToCause(error), error);
 }
+
+void CloseQuietly(std::unique_ptr<CFile> file)
+{
+    if (!file)
+        return;
+    try {
+        file->Close();
+    } catch (const CFileException&) {
+    }
+}

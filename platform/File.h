@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <sys/types.h>
 
 class CFileException
@@ -132,3 +133,7 @@ private:
     // The file system refused RWF_DSYNC once: this file is written and then synced.
     bool m_bPlainWrites = false;
 };
+
+// Closes file, if any, and lets a failure to close pass unreported: for the callers whose every
+// write already waited for the device, or that only ever read, so that nothing can be lost.
+void CloseQuietly(std::unique_ptr<CFile> file);

@@ -2,6 +2,9 @@
 
 #include "view/TolvaneView.h"
 
+#include "platform/File.h"
+#include "platform/Report.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -44,6 +47,12 @@ void CBackgroundCommand::Release()
     m_bRunning = false;
     m_bEscHeld = false;
     RemoveFilter();
+}
+
+void CBackgroundCommand::ReleaseAfterError(int error, const QByteArray& path)
+{
+    Release();
+    AfxReportFileException(CFileException(CFileException::OsErrorToCause(error), error, path));
 }
 
 void CBackgroundCommand::Run(Job job, ProgressText text)

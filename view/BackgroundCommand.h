@@ -17,6 +17,7 @@
 
 #include "platform/Afx.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -79,6 +80,9 @@ protected:
     void Run(Job job, ProgressText text);
     // The job did not start after HoldInput: the input goes back to the page.
     void Release();
+    // The job did not start after HoldInput, the system's error saying why (errno, taken before
+    // the job was destroyed): the input goes back to the page and the error is shown with path.
+    void ReleaseAfterError(int error, const QByteArray& path);
     // The job's thread ends: called on that thread (the job's finished callback). The outcome
     // is taken up on the window's thread; a job abandoned meanwhile is not asked again.
     void PostFinished();

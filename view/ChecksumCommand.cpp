@@ -79,8 +79,7 @@ void CChecksumCommand::Start(const ChecksumRequest& request)
     if (!m_pJob->Start(doc->GetFileHandle(), m_request)) {
         const int error = errno;
         m_pJob.reset();
-        Release();
-        AfxReportFileException(CFileException(CFileException::OsErrorToCause(error), error, doc->GetPathName()));
+        ReleaseAfterError(error, doc->GetPathName());
         return;
     }
     Run(Job::Of(*m_pJob), {QString(), IDS_CHECKSUM_RUNNING, IDS_CHECKSUM_RUNNING_SHORT});

@@ -598,8 +598,7 @@ void CCompareCommands::Scan(CompareDirection direction)
     if (!m_pJob->Start(request)) {
         const int error = errno;
         m_pJob.reset();
-        Release();
-        AfxReportFileException(CFileException(CFileException::OsErrorToCause(error), error, doc->GetPathName()));
+        ReleaseAfterError(error, doc->GetPathName());
         return;
     }
     Run(Job::Of(*m_pJob), {m_pSecond->GetDisplayName(), IDS_COMPARE_RUNNING, IDS_COMPARE_RUNNING_SHORT});

@@ -86,9 +86,7 @@ void CFindCommands::Start(SearchDirection direction)
     if (!m_pJob->Start(doc->GetFileHandle(), m_request)) {
         const int error = errno;
         m_pJob.reset();
-        Release();
-        AfxReportFileException(
-            CFileException(CFileException::OsErrorToCause(error), error, doc->GetPathName()));
+        ReleaseAfterError(error, doc->GetPathName());
         return;
     }
     Run(Job::Of(*m_pJob), {m_dlg.m_strFind, IDS_FIND_RUNNING, IDS_FIND_RUNNING_SHORT});

@@ -108,8 +108,7 @@ void CReplaceCommands::FindNext(FileOffset from)
     if (!m_pSearch->Start(doc->GetFileHandle(), request)) {
         const int error = errno;
         m_pSearch.reset();
-        Release();
-        AfxReportFileException(CFileException(CFileException::OsErrorToCause(error), error, doc->GetPathName()));
+        ReleaseAfterError(error, doc->GetPathName());
         return;
     }
     Run(Job::Of(*m_pSearch), {m_dlg.m_strFind, IDS_FIND_RUNNING, IDS_FIND_RUNNING_SHORT});
@@ -214,8 +213,7 @@ void CReplaceCommands::ReplaceAll()
         const int error = errno;
         m_pReplace.reset();
         m_pHandOver.reset();
-        Release();
-        AfxReportFileException(CFileException(CFileException::OsErrorToCause(error), error, doc->GetPathName()));
+        ReleaseAfterError(error, doc->GetPathName());
         return;
     }
     Job job = Job::Of(*m_pReplace);

@@ -2,6 +2,8 @@
 // an undo or redo compares byte by byte, and the next open settles the journal's newest record
 // against the file before anything is shown (taken off, standing, or finished).
 
+#include "tests/unit/FileBytes.h"
+#include "tests/unit/JournalOnDisk.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -61,31 +63,6 @@ QByteArray Pattern(int size, int seed)
     return bytes;
 }
 
-bool WriteFile(const QByteArray& path, const QByteArray& bytes)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QByteArray& path)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteOutside(const QByteArray& path, off_t offset, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset), bytes.size());
-    ::close(fd);
-}
-
-std::vector<unsigned char> Bytes(const QByteArray& b)
-{
-    return {b.begin(), b.end()};
-}
-
 class DocumentCrashTest : public ::testing::Test
 {
 protected:
@@ -141,16 +118,7 @@ protected:
     }
     std::size_t RecordsOnDisk() const
     {
-        const int fd = ::open(doc->GetJournal().JournalPath().constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return 0;
-        CJournalReader reader(fd, doc->GetJournal().JournalPath());
-        JournalRecord r;
-        std::size_t n = 0;
-        while (reader.Next(r))
-            ++n;
-        ::close(fd);
-        return n;
+        return JournalRecordsOnDisk(*doc).size();
     }
 
     CTempDir dir;

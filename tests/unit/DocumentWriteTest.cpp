@@ -2,6 +2,8 @@
 // journal and the file reach the disk, what a later run finds, the question when the journal
 // cannot be written, and the three cases of an undo or redo.
 
+#include "tests/unit/FileBytes.h"
+#include "tests/unit/JournalOnDisk.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -107,32 +109,6 @@ QByteArray Pattern(int size)
     return bytes;
 }
 
-bool WriteFile(const QByteArray& path, const QByteArray& bytes)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QByteArray& path)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Another program writes bytes into the file, past the document's lock.
-void WriteOutside(const QByteArray& path, off_t offset, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset), bytes.size());
-    ::close(fd);
-}
-
-std::vector<unsigned char> Bytes(const QByteArray& b)
-{
-    return {b.begin(), b.end()};
-}
-
 class DocumentWriteTest : public ::testing::Test
 {
 protected:
@@ -172,16 +148,7 @@ protected:
     // The records the journal holds on disk now, read by a reader of its own.
     std::vector<JournalRecord> RecordsOnDisk() const
     {
-        std::vector<JournalRecord> records;
-        const int fd = ::open(doc->GetJournal().JournalPath().constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return records;
-        CJournalReader reader(fd, doc->GetJournal().JournalPath());
-        JournalRecord r;
-        while (reader.Next(r))
-            records.push_back(r);
-        ::close(fd);
-        return records;
+        return JournalRecordsOnDisk(*doc);
     }
 
     CTempDir dir;

@@ -5,6 +5,7 @@
 // missing.
 
 #include "tests/unit/LoopDevice.h"
+#include "tests/unit/FileBytes.h"
 #include "tests/unit/TempDir.h"
 
 #include "document/TolvaneDoc.h"
@@ -27,18 +28,6 @@ namespace {
 
 using Outcome = CTolvaneDoc::StepResult::Outcome;
 constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
-
-bool WriteFile(const QByteArray& path, const QByteArray& bytes)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QByteArray& path)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool Exists(const QByteArray& path)
 {

@@ -2,6 +2,7 @@
 // reopen, what a damaged journal still gives, journals of other files and strangers' files in
 // the folder, the cap, failing appends and the removal of journals whose file is gone.
 
+#include "tests/unit/FileBytes.h"
 #include "tests/unit/TempDir.h"
 
 #include "journal/JournalException.h"
@@ -32,18 +33,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray ReadFile(const QByteArray& path)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QByteArray& path, const QByteArray& bytes)
-{
-    QFile f(QFile::decodeName(path));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 mode_t ModeOf(const QByteArray& path)
 {

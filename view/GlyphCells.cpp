@@ -13,6 +13,15 @@
 
 namespace {
 
+// Whether a character needs far more than its cell, as one of two columns does: only such a one
+// is drawn smaller. A letter whose ink reaches a pixel past its cell ("ж", "щ", "б") is drawn as
+// the single-byte tables draw it: shrunk, it would stand out small among its neighbours.
+bool LargerThanCell(const CGlyphTable& table, unsigned char code, int w, int h)
+{
+    const QRectF ink = table.InkRect(code);
+    return table.Advance(code) > w * 1.25 || ink.width() > w * 1.5 || ink.height() > h * 1.5;
+}
+
 // What the probes report: how often cells were made, and whether the last page composed from
 // them was written into the painter's own back buffer (no copy of ours).
 int g_cellBuilds = 0;
@@ -191,8 +200,7 @@ bool GlyphCells::Fits(unsigned char code, int w, int h) const
 {
     if (!m_fitted.test(code) || !m_table.IsValid())
         return false;
-    const QRectF ink = m_table.InkRect(code).translated(0, m_table.Ascent());
-    return ink.left() < 0 || ink.top() < 0 || ink.right() > w || ink.bottom() > h;
+    return LargerThanCell(m_table, code, w, h);
 }
 
 void GlyphCells::DrawInCell(QPainter& painter, const QRect& cell, unsigned char ch, QColor ink, QColor paper) const
@@ -309,8 +317,7 @@ void GlyphCells::DrawExtra(QPainter& painter, const GlyphPage& page, std::span<c
             painter.save();
             painter.setClipRect(cell & page.client);
             painter.setPen(!mark ? QColor(Qt::black) : mark->accent ? page.accentInk : page.markInk);
-            const QRectF ink = table.InkRect(code).translated(0, table.Ascent());
-            if (ink.left() < 0 || ink.top() < 0 || ink.right() > w || ink.bottom() > h)
+            if (LargerThanCell(table, code, w, h))
                 table.DrawInCell(painter, cell, code);
             else
                 table.Draw(painter, QPointF(cell.left(), cell.top() + table.Ascent()), code);

@@ -84,11 +84,11 @@ Ink InkIn(const QImage& image, const QRect& rect, QRgb paper)
 
 TEST_F(EncodingTest, AUtf8LineShowsEachCharacterAtItsFirstByteAndDimDotsInItsOthers)
 {
-    // "A", "р" (2 bytes), "█" (3 bytes, a glyph taller than the cell), "😀" (4 bytes), a lone
+    // "A", "р" (2 bytes), "Ὕ" (3 bytes, a glyph far wider than the cell), "😀" (4 bytes), a lone
     // continuation byte, "Z".
-    const QByteArray bytes = QByteArray("A\xD1\x80\xE2\x96\x88\xF0\x9F\x98\x80\x80Z") + QByteArray(200, ' ');
+    const QByteArray bytes = QByteArray("A\xD1\x80\xE1\xBD\x9D\xF0\x9F\x98\x80\x80Z") + QByteArray(200, ' ');
     StartIn(bytes, ID_CHARSET_UTF8);
-    const QStringList expected = {"A", "р", "·", "█", "·", "·", "😀", "·", "·", "·", ".", "Z"};
+    const QStringList expected = {"A", "р", "·", "Ὕ", "·", "·", "😀", "·", "·", "·", ".", "Z"};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(Shows(i), expected[i]) << "byte " << i;
     EXPECT_TRUE(ShowsWhatItWouldPaint());
@@ -104,13 +104,12 @@ TEST_F(EncodingTest, AUtf8LineShowsEachCharacterAtItsFirstByteAndDimDotsInItsOth
         EXPECT_GT(dot.darkest, 80) << "dimmed, not in the text's black";
         EXPECT_LE(std::abs(dot.box.center().x() - Cell(i).center().x()), 1);
     }
-    // The block is larger than its cell: drawn smaller, all of it inside the cell, and still
-    // most of it.
-    const Ink block = InkIn(shown, Cell(3), paper);
-    EXPECT_GT(block.pixels, Cell(3).width() * Cell(3).height() / 4);
-    EXPECT_LT(block.darkest, 40);
+    // The wide letter is larger than its cell: drawn smaller, all of it inside the cell.
+    const Ink wide = InkIn(shown, Cell(3), paper);
+    EXPECT_GT(wide.pixels, Cell(3).width() * Cell(3).height() / 16);
+    EXPECT_LT(wide.darkest, 160);
     for (const int neighbour : {2, 4}) {
-        EXPECT_GT(InkIn(shown, Cell(neighbour), paper).darkest, 80) << "no black of the block in cell " << neighbour;
+        EXPECT_GT(InkIn(shown, Cell(neighbour), paper).darkest, 80) << "no black of the letter in cell " << neighbour;
     }
     // The same line drawn by Qt's glyph runs, the reference, is the same picture.
     ViewProbes::SetDrawGlyphRuns(true);
@@ -118,6 +117,31 @@ TEST_F(EncodingTest, AUtf8LineShowsEachCharacterAtItsFirstByteAndDimDotsInItsOth
     const QImage reference = Shown();
     ViewProbes::SetDrawGlyphRuns(false);
     EXPECT_EQ(reference, shown);
+}
+
+// Russian text in UTF-8 looks as it does in WINDOWS: letters whose ink reaches a pixel past their
+// cell are drawn at their size, not shrunk among their neighbours.
+TEST_F(EncodingTest, CyrillicLettersInUtf8LookAsInTheSingleByteTable)
+{
+    const QString letters = QStringLiteral("жщцбфЖЩЮ");
+    StartIn(letters.toUtf8() + QByteArray(200, ' '), ID_CHARSET_UTF8);
+    const QImage utf8 = Shown();
+    std::vector<QRect> utf8Cells;
+    for (int i = 0; i < 2 * letters.size(); i += 2)
+        utf8Cells.push_back(Cell(i));
+    Stop();
+    // Each letter between blanks, as in UTF-8 it stands between the dots of its second byte and
+    // of the letter before: nothing of a neighbour reaches into its cell.
+    QByteArray cp1251;
+    for (const QChar c : letters)
+        cp1251 += char(0xE0 + (c.unicode() >= 0x0430 ? c.unicode() - 0x0430 : c.unicode() - 0x0410 - 0x20)) + QByteArray(" ");
+    StartIn(cp1251 + QByteArray(200, ' '), ID_CHARSET_WINDOWS);
+    const QImage windows = Shown();
+    for (int k = 0; k < letters.size(); ++k) {
+        SCOPED_TRACE(QString(letters[k]).toStdString());
+        EXPECT_EQ(Shows(2 * k), QString(letters[k]));
+        EXPECT_TRUE(utf8.copy(utf8Cells[size_t(k)]) == windows.copy(Cell(2 * k))) << "drawn otherwise than in WINDOWS";
+    }
 }
 
 TEST_F(EncodingTest, APageStartingInsideACharacterShowsItsLastBytesAsDots)
@@ -182,7 +206,9 @@ TEST_F(EncodingTest, APageOfMoreCharactersThanCodesShowsThemAll)
         alone.replace(i, 2, ch);
         StartIn(alone, ID_CHARSET_UTF8, large);
         ASSERT_TRUE(view()->Page().Unplaced().empty());
-        EXPECT_EQ(Shown().copy(Cell(i)), many.copy(Cell(i))) << "byte " << i << " " << ch.toHex().toStdString();
+        // Inside the cell's outer columns, where the ink of a neighbour may reach on the full page.
+        const QRect inside = Cell(i).adjusted(1, 0, -1, 0);
+        EXPECT_EQ(Shown().copy(inside), many.copy(inside)) << "byte " << i << " " << ch.toHex().toStdString();
         Stop();
     }
 }
